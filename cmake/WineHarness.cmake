@@ -1,0 +1,21 @@
+# Windows tests run through wine64 in a prefix of this build tree; see
+# scripts/wine-harness.sh. The emulator wrapper starts the harness on first
+# use; a cleanup fixture stops the server and Xvfb at the end of a test run.
+set(QVR_WINE_HOME ${CMAKE_BINARY_DIR}/wine)
+set(QVR_WINE_HARNESS ${CMAKE_SOURCE_DIR}/scripts/wine-harness.sh)
+file(WRITE ${CMAKE_BINARY_DIR}/wine-run
+  "#!/bin/sh\nexec '${QVR_WINE_HARNESS}' '${QVR_WINE_HOME}' run \"$@\"\n")
+file(CHMOD ${CMAKE_BINARY_DIR}/wine-run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+add_test(NAME wine.harness.start COMMAND ${QVR_WINE_HARNESS} ${QVR_WINE_HOME} start)
+set_tests_properties(wine.harness.start PROPERTIES FIXTURES_SETUP wine)
+add_test(NAME wine.harness.stop COMMAND ${QVR_WINE_HARNESS} ${QVR_WINE_HOME} stop)
+set_tests_properties(wine.harness.stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# Adds a GoogleTest program that runs under Wine, one ctest test per case.
+function(qvr_add_wine_gtest target)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+endfunction()

@@ -1,0 +1,20 @@
+#include "platform/platform.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+Platform* g_current = nullptr;
+}
+
+Platform& Current() {
+  if (g_current == nullptr) std::abort();  // a programming error, not a runtime state
+  return *g_current;
+}
+void SetCurrent(Platform* platform) { g_current = platform; }
+
+void RegKeyTraits::Close(Handle h) { (void)Current().registry().CloseKey(h); }
+void ScHandleTraits::Close(Handle h) { (void)Current().services().CloseHandle(h); }
+void TokenTraits::Close(Handle h) { (void)Current().security().CloseToken(h); }
+
+}  // namespace platform

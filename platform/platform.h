@@ -1,0 +1,240 @@
+// The interfaces through which wizard, globals and toolkit reach the
+// operating system. platform/win32 implements them with the real API,
+// platform/sim with an in-memory Windows for tests.
+//
+// Conventions: every effectful call returns its Win32 error or COM result,
+// captured where it happened; out-parameters are untouched on failure; no
+// call throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/native_ui.h"
+#include "platform/types.h"
+#include "platform/unique_handle.h"
+
+namespace platform {
+
+struct RegKeyTraits { static void Close(Handle h); };
+struct ScHandleTraits { static void Close(Handle h); };
+struct TokenTraits { static void Close(Handle h); };
+using UniqueRegKey = UniqueHandle<RegKeyTraits>;
+using UniqueScHandle = UniqueHandle<ScHandleTraits>;
+using UniqueToken = UniqueHandle<TokenTraits>;
+
+// ---------------------------------------------------------------- registry
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  // Opens `path` below `parent` (a RegRoot value or an open key). With
+  // `create`, a missing key is created (RegCreateKeyEx), else only opened
+  // (RegOpenKeyEx). An empty path opens `parent` itself again.
+  [[nodiscard]] virtual Error OpenKey(Handle parent, std::string_view path,
+                                      std::uint32_t access, bool create,
+                                      UniqueRegKey& out) = 0;
+  // Type and size in bytes of a value (RegQueryValueEx without a buffer).
+  [[nodiscard]] virtual Error QueryValueInfo(Handle key, std::string_view name,
+                                             ValueType& type,
+                                             std::uint32_t& size) = 0;
+  // Type and data of a value; `data` is resized to what was read.
+  [[nodiscard]] virtual Error QueryValue(Handle key, std::string_view name,
+                                         ValueType& type,
+                                         std::vector<std::uint8_t>& data) = 0;
+  // REG_SZ with its terminating zero.
+  [[nodiscard]] virtual Error SetStringValue(Handle key, std::string_view name,
+                                             std::string_view text) = 0;
+  // Any type and raw data (tests use it to prepare other types).
+  [[nodiscard]] virtual Error SetValue(Handle key, std::string_view name,
+                                       ValueType type,
+                                       std::span<const std::uint8_t> data) = 0;
+  [[nodiscard]] virtual Error DeleteValue(Handle key, std::string_view name) = 0;
+  // Deletes a key and everything below it (RegDeleteTree on parent+path).
+  [[nodiscard]] virtual Error DeleteTree(Handle parent, std::string_view path) = 0;
+  [[nodiscard]] virtual Error FlushKey(Handle key) = 0;
+  virtual Error CloseKey(Handle key) = 0;
+};
+
+// ------------------------------------------------- service control manager
+struct ServiceConfig {
+  std::string name;
+  std::string display_name;
+  std::uint32_t desired_access = 0;
+  std::uint32_t service_type = 0;
+  std::uint32_t start_type = 0;
+  std::uint32_t error_control = 0;
+  std::string binary_path;
+  // Load order group, tag, dependencies, account and password: none.
+};
+
+class ServiceControl {
+ public:
+  virtual ~ServiceControl() = default;
+  // OpenSCManager(NULL, SERVICES_ACTIVE_DATABASE, access).
+  [[nodiscard]] virtual Error OpenManager(std::uint32_t access, UniqueScHandle& out) = 0;
+  [[nodiscard]] virtual Error OpenService(Handle manager, std::string_view name,
+                                          std::uint32_t access, UniqueScHandle& out) = 0;
+  [[nodiscard]] virtual Error CreateService(Handle manager, const ServiceConfig& config,
+                                            UniqueScHandle& out) = 0;
+  [[nodiscard]] virtual Error QueryStatus(Handle service, ServiceState& state) = 0;
+  // ControlService; `state` receives the status the manager returned.
+  [[nodiscard]] virtual Error Control(Handle service, std::uint32_t control,
+                                      ServiceState& state) = 0;
+  [[nodiscard]] virtual Error Delete(Handle service) = 0;
+  // StartService with no arguments.
+  [[nodiscard]] virtual Error Start(Handle service) = 0;
+  // The registered binary path (QueryServiceConfig), for checks.
+  [[nodiscard]] virtual Error QueryBinaryPath(Handle service, std::string& path) = 0;
+  virtual Error CloseHandle(Handle h) = 0;
+};
+
+// ------------------------------------------------------- top-level windows
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  // FindWindow: class and caption compared without regard to case; 0 = none.
+  virtual Handle FindTopLevel(std::string_view class_name, std::string_view caption) = 0;
+  // SendMessageTimeout(SMTO_NORMAL): waits for the window to answer, at most
+  // `timeout_ms`. kTimeout when it did not answer in time.
+  [[nodiscard]] virtual Error SendMessageWait(Handle window, std::uint32_t message,
+                                              std::uintptr_t wparam, std::intptr_t lparam,
+                                              std::uint32_t timeout_ms,
+                                              std::intptr_t& result) = 0;
+};
+
+// ------------------------------------------------------------------ shell
+struct FolderBrowseRequest {
+  Handle owner = 0;
+  std::string prompt;
+  std::string start_folder;  // selected when the browser opens
+  bool new_folder_button = true;
+  bool centred = true;
+};
+
+// The shell link object seen through IShellLinkA and IPersistFile.
+class ShellLink {
+ public:
+  virtual ~ShellLink() = default;  // releases the interface
+  [[nodiscard]] virtual HResult SetPath(std::string_view path) = 0;
+  [[nodiscard]] virtual HResult SetDescription(std::string_view text) = 0;
+  [[nodiscard]] virtual HResult SetArguments(std::string_view args) = 0;
+  [[nodiscard]] virtual HResult SetIconLocation(std::string_view path, int index) = 0;
+  [[nodiscard]] virtual HResult GetPath(std::string& path) = 0;
+  [[nodiscard]] virtual HResult GetDescription(std::string& text) = 0;
+  [[nodiscard]] virtual HResult GetArguments(std::string& args) = 0;
+  [[nodiscard]] virtual HResult GetIconLocation(std::string& path, int& index) = 0;
+};
+class PersistFile {
+ public:
+  virtual ~PersistFile() = default;  // releases the interface
+  // IPersistFile::Save(name, remember). `name` is zero-terminated UTF-16.
+  [[nodiscard]] virtual HResult Save(const char16_t* name, bool remember) = 0;
+  [[nodiscard]] virtual HResult Load(const char16_t* name) = 0;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  [[nodiscard]] virtual HResult InitializeCom() = 0;  // single-threaded apartment
+  virtual void UninitializeCom() = 0;
+  // ShellExecute; returns its instance value (> 32 = success).
+  virtual std::intptr_t Execute(Handle owner, std::string_view verb, std::string_view file,
+                                std::string_view parameters, std::string_view directory,
+                                int show) = 0;
+  // WinExec; returns its value (> 31 = success).
+  virtual std::uint32_t Exec(std::string_view command_line, int show) = 0;
+  // SHBrowseForFolder; false when cancelled. `chosen` is a file-system path
+  // or, for a virtual folder, its parsing name.
+  virtual bool BrowseForFolder(const FolderBrowseRequest& request, std::string& chosen) = 0;
+  // CoCreateInstance(CLSID_ShellLink, in-process, IID_IShellLinkA).
+  [[nodiscard]] virtual HResult CreateShellLink(std::unique_ptr<ShellLink>& out) = 0;
+  // QueryInterface(IID_IPersistFile) on a link made above.
+  [[nodiscard]] virtual HResult QueryPersistFile(ShellLink& link,
+                                                 std::unique_ptr<PersistFile>& out) = 0;
+};
+
+// ------------------------------------------------------------------ files
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual bool DirectoryExists(std::string_view path) = 0;
+  virtual bool FileExists(std::string_view path) = 0;  // a file, not a directory
+  // One level only: the parent must exist.
+  [[nodiscard]] virtual Error CreateDirectory(std::string_view path) = 0;
+  [[nodiscard]] virtual Error RemoveDirectory(std::string_view path) = 0;
+  [[nodiscard]] virtual Error DeleteFile(std::string_view path) = 0;
+  // Writes beside the target and then replaces it, so a failure never leaves
+  // a half-written file in place of the old one.
+  [[nodiscard]] virtual Error WriteFile(std::string_view path,
+                                        std::span<const std::uint8_t> bytes) = 0;
+  [[nodiscard]] virtual Error ReadFile(std::string_view path,
+                                       std::vector<std::uint8_t>& bytes) = 0;
+};
+
+// ---------------------------------------- resources of the running program
+class Resources {
+ public:
+  virtual ~Resources() = default;
+  // FindResource/LoadResource/LockResource; the bytes stay valid for the life
+  // of the process.
+  [[nodiscard]] virtual Error Find(std::string_view name, std::string_view type,
+                                   std::span<const std::uint8_t>& bytes) = 0;
+};
+
+// ------------------------------------------------------ the access token
+class Security {
+ public:
+  virtual ~Security() = default;
+  // kNoToken when the thread has no token of its own.
+  [[nodiscard]] virtual Error OpenThreadToken(UniqueToken& out) = 0;
+  [[nodiscard]] virtual Error OpenProcessToken(UniqueToken& out) = 0;
+  // The token's group identifiers as strings ("S-1-5-32-544"), any attributes.
+  [[nodiscard]] virtual Error TokenGroups(Handle token, std::vector<std::string>& sids) = 0;
+  virtual Error CloseToken(Handle token) = 0;
+};
+
+// ----------------------------------------------------- system information
+class SystemInfo {
+ public:
+  virtual ~SystemInfo() = default;
+  // GetVersionEx with an OSVERSIONINFO of size 148: dwPlatformId.
+  [[nodiscard]] virtual Error PlatformId(std::uint32_t& id) = 0;
+  virtual void Sleep(std::uint32_t ms) = 0;
+  // Milliseconds since an arbitrary start (virtual in sim).
+  virtual std::uint64_t TickCount() = 0;
+  // MultiByteToWideChar(CP_ACP) of `ansi` plus its terminating zero into
+  // `buffer` of `capacity` characters; kInsufficientBuffer when it does not
+  // fit (the buffer is then unspecified).
+  [[nodiscard]] virtual Error AnsiToWide(std::string_view ansi, char16_t* buffer,
+                                         std::size_t capacity, std::size_t& written) = 0;
+  // Full path of the running executable.
+  virtual std::string ModulePath() = 0;
+  // The current directory (used for "the root of the current drive").
+  virtual std::string CurrentDirectory() = 0;
+};
+
+// ------------------------------------------------------- the whole system
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Registry& registry() = 0;
+  virtual ServiceControl& services() = 0;
+  virtual WindowSystem& windows() = 0;
+  virtual Shell& shell() = 0;
+  virtual FileSystem& files() = 0;
+  virtual Resources& resources() = 0;
+  virtual Security& security() = 0;
+  virtual SystemInfo& system() = 0;
+  virtual NativeUi& ui() = 0;
+};
+
+// The platform in use by this process. Set once at start-up (win32) or by
+// each test (sim); the handle owners close through it.
+Platform& Current();
+void SetCurrent(Platform* platform);
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The one place that knows how Windows programs run here: a Wine prefix and an
+# Xvfb display private to one build tree, never the user's own set-up.
+#
+#   wine-harness.sh HOME start        prepare the prefix, start Xvfb and a persistent wineserver
+#   wine-harness.sh HOME run EXE ...  run a Windows program (starts the harness when needed)
+#   wine-harness.sh HOME stop         stop the wineserver and Xvfb
+#   wine-harness.sh HOME env          print the environment, for `eval`
+#
+# HOME is a folder in the build tree (created when missing). Start is
+# idempotent and safe to call from concurrent processes.
+set -euo pipefail
+
+home=$(mkdir -p "$1" && cd "$1" && pwd)
+cmd=$2
+shift 2
+
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+
+export WINEPREFIX="$home/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+export XDG_DATA_HOME="$home/xdg/data"
+export XDG_CONFIG_HOME="$home/xdg/config"
+export XDG_CACHE_HOME="$home/xdg/cache"
+export WINEARCH=win64
+
+display_file="$home/display"
+
+xvfb_alive() {
+  [[ -f "$home/xvfb.pid" ]] && kill -0 "$(cat "$home/xvfb.pid")" 2>/dev/null
+}
+
+start_xvfb() {
+  if xvfb_alive; then return; fi
+  local n
+  for n in $(seq 91 140); do
+    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+      echo $! >"$home/xvfb.pid"
+      for _ in $(seq 1 50); do
+        [[ -e /tmp/.X11-unix/X$n ]] && break
+        sleep 0.1
+      done
+      if kill -0 "$(cat "$home/xvfb.pid")" 2>/dev/null; then
+        echo ":$n" >"$display_file"
+        return
+      fi
+    fi
+  done
+  echo "wine-harness: no free X display" >&2
+  exit 1
+}
+
+server_alive() {
+  [[ -f "$home/server.pid" ]] && kill -0 "$(cat "$home/server.pid")" 2>/dev/null
+}
+
+start() {
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+  start_xvfb
+  export DISPLAY
+  DISPLAY=$(cat "$display_file")
+  if [[ ! -f "$home/prefix.ready" ]]; then
+    # Output goes nowhere: helper processes started here (services.exe and
+    # others) must not inherit a test runner's pipe, or it waits forever.
+    "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d Y /f </dev/null >/dev/null 2>&1
+    "$WINE" reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1
+    touch "$home/prefix.ready"
+  fi
+  if ! server_alive; then
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 &
+    echo $! >"$home/server.pid"
+    "$WINE" wineboot </dev/null >/dev/null 2>&1
+  fi
+}
+
+stop() {
+  if [[ -d "$WINEPREFIX" ]]; then "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true; fi
+  "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+  rm -f "$home/server.pid"
+  if xvfb_alive; then kill "$(cat "$home/xvfb.pid")" 2>/dev/null || true; fi
+  rm -f "$home/xvfb.pid" "$display_file"
+}
+
+locked() {
+  exec 9>"$home/lock"
+  flock 9
+  "$@"
+  flock -u 9
+}
+
+case "$cmd" in
+  start) locked start ;;
+  stop) locked stop ;;
+  env)
+    locked start
+    echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES'"
+    echo "export XDG_DATA_HOME='$XDG_DATA_HOME' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' XDG_CACHE_HOME='$XDG_CACHE_HOME'"
+    echo "export DISPLAY='$(cat "$display_file")'"
+    ;;
+  run)
+    if ! server_alive || ! xvfb_alive || [[ ! -f "$home/prefix.ready" ]]; then locked start; fi
+    DISPLAY=$(cat "$display_file")
+    export DISPLAY
+    exec "$WINE" "$@"
+    ;;
+  *) echo "usage: wine-harness.sh HOME start|stop|run|env" >&2; exit 2 ;;
+esac

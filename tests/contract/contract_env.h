@@ -1,0 +1,41 @@
+// What a contract test needs of the implementation under test. Defined once
+// for the simulation (env_sim.cpp) and once for the real API (env_win32.cpp).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace contract {
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  virtual platform::Platform& platform() = 0;
+  // True on the simulation, for the few assertions that differ in detail.
+  virtual bool simulated() const = 0;
+  // An existing, empty folder private to the running test (no trailing
+  // backslash), removed afterwards.
+  virtual std::string scratch_dir() = 0;
+  // A registry path below HKCU private to the running test, removed afterwards.
+  virtual std::string scratch_key() = 0;
+};
+
+// A fresh environment per test; installs its platform as Current().
+std::unique_ptr<Env> MakeEnv();
+
+class ContractTest : public ::testing::Test {
+ protected:
+  void SetUp() override { env_ = MakeEnv(); }
+  void TearDown() override { env_.reset(); }
+  platform::Platform& P() { return env_->platform(); }
+  Env& env() { return *env_; }
+
+ private:
+  std::unique_ptr<Env> env_;
+};
+
+}  // namespace contract

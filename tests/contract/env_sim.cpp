@@ -1,0 +1,30 @@
+#include <memory>
+
+#include "platform/sim/sim_platform.h"
+#include "tests/contract/contract_env.h"
+
+namespace contract {
+namespace {
+
+class SimEnv : public Env {
+ public:
+  SimEnv() { platform::SetCurrent(&sim_); }
+  ~SimEnv() override { platform::SetCurrent(nullptr); }
+  platform::Platform& platform() override { return sim_; }
+  bool simulated() const override { return true; }
+  std::string scratch_dir() override {
+    const std::string dir = "C:\\scratch";
+    if (!sim_.files().DirectoryExists(dir)) (void)sim_.files().CreateDirectory(dir);
+    return dir;
+  }
+  std::string scratch_key() override { return "Software\\QvrContractTest"; }
+
+ private:
+  platform::sim::SimPlatform sim_;
+};
+
+}  // namespace
+
+std::unique_ptr<Env> MakeEnv() { return std::make_unique<SimEnv>(); }
+
+}  // namespace contract

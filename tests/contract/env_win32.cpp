@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/win32/win32_platform.h"
+#include "tests/contract/contract_env.h"
+
+namespace contract {
+namespace {
+
+platform::win32::Win32Platform& RealPlatform() {
+  static platform::win32::Win32Platform real;  // one per process, like the program
+  return real;
+}
+
+void RemoveTree(const std::string& dir) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = dir + "\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+class Win32Env : public Env {
+ public:
+  Win32Env() {
+    platform::SetCurrent(&RealPlatform());
+    static int counter = 0;
+    suffix_ = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  }
+  ~Win32Env() override {
+    if (!dir_.empty()) RemoveTree(dir_);
+    if (!key_.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str());
+  }
+  platform::Platform& platform() override { return RealPlatform(); }
+  bool simulated() const override { return false; }
+  std::string scratch_dir() override {
+    if (dir_.empty()) {
+      char temp[MAX_PATH];
+      DWORD n = GetTempPathA(MAX_PATH, temp);
+      std::string base(temp, n);
+      if (!base.empty() && base.back() == '\\') base.pop_back();
+      dir_ = base + "\\qvr-contract-" + suffix_;
+      CreateDirectoryA(dir_.c_str(), nullptr);
+    }
+    return dir_;
+  }
+  std::string scratch_key() override {
+    if (key_.empty()) key_ = "Software\\QvrContractTest\\" + suffix_;
+    return key_;
+  }
+
+ private:
+  std::string suffix_, dir_, key_;
+};
+
+}  // namespace
+
+std::unique_ptr<Env> MakeEnv() { return std::make_unique<Win32Env>(); }
+
+}  // namespace contract
