@@ -27,6 +27,13 @@ class Env {
 // A fresh environment per test; installs its platform as Current().
 std::unique_ptr<Env> MakeEnv();
 
+// The resource every contract test program carries: type "DATA", name
+// "PROBE", language 1033, these bytes (tests/contract/probe.bin). The test
+// program on Windows has it built in; on the simulation this adds it.
+inline constexpr unsigned char kProbeBytes[] = {'Q', 'V', 'R', ' ', 'p', 'r', 'o', 'b', 'e',
+                                                '\r', '\n', 0x00, 0xFF, 0x80, 0x01};
+void SeedProbeResource(Env& env);
+
 class ContractTest : public ::testing::Test {
  protected:
   void SetUp() override { env_ = MakeEnv(); }

@@ -27,4 +27,10 @@ class SimEnv : public Env {
 
 std::unique_ptr<Env> MakeEnv() { return std::make_unique<SimEnv>(); }
 
+void SeedProbeResource(Env& env) {
+  static_cast<platform::sim::SimPlatform&>(env.platform())
+      .sim_resources()
+      .AddResource("PROBE", "DATA", kProbeBytes);
+}
+
 }  // namespace contract

@@ -71,4 +71,6 @@ class Win32Env : public Env {
 
 std::unique_ptr<Env> MakeEnv() { return std::make_unique<Win32Env>(); }
 
+void SeedProbeResource(Env&) {}  // built in: probe.rc
+
 }  // namespace contract

@@ -1,0 +1,31 @@
+#include "event_log.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "contract.h"
+#include "handles.h"
+#include "paths.h"
+
+namespace qvr {
+
+void LogEvent(const char* event) {
+  SYSTEMTIME t{};
+  ::GetLocalTime(&t);
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u %s\r\n", t.wYear,
+                              t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, event);
+  if (n <= 0) return;
+  const DWORD size = static_cast<DWORD>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1);
+  // Append-only access makes every write land at the current end of file, so
+  // lines from two processes never overwrite each other.
+  FileHandle file(::CreateFileA(InOwnFolder(kEventLogFile).c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  DWORD written = 0;
+  ::WriteFile(file.get(), line, size, &written, nullptr);
+}
+
+}  // namespace qvr

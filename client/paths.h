@@ -1,0 +1,16 @@
+// Where the running client lives. Everything the client writes or removes
+// is named relative to its own folder, never from outside input.
+#pragma once
+
+#include <string>
+
+namespace qvr {
+
+// Full path of the running executable.
+std::string OwnExePath();
+// Folder of the running executable, without trailing backslash.
+std::string OwnFolder();
+// Folder + "\" + name.
+std::string InOwnFolder(const char* name);
+
+}  // namespace qvr

@@ -1,0 +1,74 @@
+#include "service.h"
+
+#include <windows.h>
+
+#include "contract.h"
+#include "event_log.h"
+#include "handles.h"
+
+namespace qvr {
+namespace {
+
+// The control handler and the service thread share these; the manager calls
+// the handler on the dispatcher thread.
+SERVICE_STATUS_HANDLE g_status_handle = nullptr;
+SERVICE_STATUS g_status{};
+HANDLE g_stop_event = nullptr;
+
+void Report(DWORD state) {
+  g_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  g_status.dwCurrentState = state;
+  g_status.dwControlsAccepted =
+      state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+  g_status.dwWin32ExitCode = NO_ERROR;
+  g_status.dwWaitHint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : 3000;
+  ::SetServiceStatus(g_status_handle, &g_status);
+}
+
+DWORD WINAPI ControlHandler(DWORD control, DWORD, LPVOID, LPVOID) {
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+      Report(SERVICE_STOP_PENDING);
+      ::SetEvent(g_stop_event);
+      return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+      ::SetServiceStatus(g_status_handle, &g_status);
+      return NO_ERROR;
+    default:
+      return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+}
+
+void WINAPI ServiceMain(DWORD, LPSTR*) {
+  g_status_handle = ::RegisterServiceCtrlHandlerExA(kServiceName, ControlHandler, nullptr);
+  if (!g_status_handle) return;
+  KernelHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!stop) {
+    g_status.dwWin32ExitCode = ::GetLastError();
+    g_status.dwCurrentState = SERVICE_STOPPED;
+    ::SetServiceStatus(g_status_handle, &g_status);
+    return;
+  }
+  g_stop_event = stop.get();
+  Report(SERVICE_START_PENDING);
+  LogEvent("service started");
+  Report(SERVICE_RUNNING);
+  ::WaitForSingleObject(g_stop_event, INFINITE);
+  // The log line comes first: once STOPPED is reported the manager may end
+  // the process, and an uninstaller waiting for STOPPED may delete the log.
+  LogEvent("service stopped");
+  g_stop_event = nullptr;
+  Report(SERVICE_STOPPED);
+}
+
+}  // namespace
+
+int RunService() {
+  char name[sizeof kServiceName];
+  lstrcpynA(name, kServiceName, sizeof name);
+  const SERVICE_TABLE_ENTRYA table[] = {{name, ServiceMain}, {nullptr, nullptr}};
+  return ::StartServiceCtrlDispatcherA(table) ? 0 : 1;
+}
+
+}  // namespace qvr

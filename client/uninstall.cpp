@@ -1,0 +1,194 @@
+#include "uninstall.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "contract.h"
+#include "handles.h"
+#include "paths.h"
+#include "uninstall_report.h"
+
+namespace qvr {
+namespace {
+
+constexpr DWORD kAnswerTimeoutMs = 5000;
+constexpr DWORD kExitTimeoutMs = 10000;
+constexpr DWORD kServiceStopTimeoutMs = 10000;
+constexpr DWORD kPollMs = 100;
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// An interactive client keeps its files open (and would write Events.log
+// again as it exits), so it must be gone before anything is removed.
+void CloseRunningClients(UninstallReport& report) {
+  const std::string action = "Close the running Orvex QVR";
+  bool closed_any = false;
+  // A few rounds: each closes one window; more than that means one refuses.
+  for (int round = 0; round < 4; ++round) {
+    HWND window = ::FindWindowA(kWindowClass, nullptr);
+    if (!window) {
+      if (closed_any) report.Done(action);
+      else report.Note(action, "not running");
+      return;
+    }
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    KernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
+                               &answer)) {
+      report.Failed(action, "it did not answer");
+      return;
+    }
+    if (process && ::WaitForSingleObject(process.get(), kExitTimeoutMs) != WAIT_OBJECT_0) {
+      report.Failed(action, "it did not exit");
+      return;
+    }
+    closed_any = true;
+  }
+  report.Failed(action, "it did not exit");
+}
+
+void RemoveService(UninstallReport& report) {
+  const std::string action = std::string("Remove the service ") + kServiceName;
+  ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return report.Failed(action, ::GetLastError());
+  ServiceHandle service(
+      ::OpenServiceA(manager.get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+  if (!service) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SERVICE_DOES_NOT_EXIST) return report.Absent(action);
+    return report.Failed(action, error);
+  }
+  SERVICE_STATUS status{};
+  if (::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
+    ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+    // The service writes its last log line before it reports STOPPED; waiting
+    // for that keeps the log from coming back after it is deleted below.
+    for (DWORD waited = 0; waited < kServiceStopTimeoutMs; waited += kPollMs) {
+      if (!::QueryServiceStatus(service.get(), &status) ||
+          status.dwCurrentState == SERVICE_STOPPED) {
+        break;
+      }
+      ::Sleep(kPollMs);
+    }
+  }
+  if (!::DeleteService(service.get())) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_SERVICE_MARKED_FOR_DELETE) return report.Failed(action, error);
+  }
+  report.Done(action);
+}
+
+void RemoveFile(UninstallReport& report, const std::string& action, const std::string& path) {
+  if (::DeleteFileA(path.c_str())) return report.Done(action);
+  const DWORD error = ::GetLastError();
+  if (IsMissing(error)) return report.Absent(action);
+  report.Failed(action, error);
+}
+
+void RemoveFolder(UninstallReport& report, const std::string& action, const std::string& path) {
+  if (::RemoveDirectoryA(path.c_str())) return report.Done(action);
+  const DWORD error = ::GetLastError();
+  if (IsMissing(error)) return report.Absent(action);
+  if (error == ERROR_DIR_NOT_EMPTY) return report.Note(action, "kept (not empty)");
+  report.Failed(action, error);
+}
+
+void RemoveProgramGroup(UninstallReport& report) {
+  char programs[MAX_PATH] = {};
+  if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs))) {
+    return report.Failed("Remove the Start-menu group", "no Programs folder");
+  }
+  const std::string group = std::string(programs) + "\\" + kProgramGroup;
+  for (const char* link : kProgramGroupLinks) {
+    RemoveFile(report, std::string("Remove the Start-menu link ") + link, group + "\\" + link);
+  }
+  RemoveFolder(report, std::string("Remove the Start-menu folder ") + kProgramGroup, group);
+}
+
+void RemoveUninstallEntry(UninstallReport& report) {
+  const std::string action = "Remove the add/remove-programs entry";
+  const LSTATUS result = ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  if (result == ERROR_SUCCESS) return report.Done(action);
+  if (IsMissing(static_cast<DWORD>(result))) return report.Absent(action);
+  report.Failed(action, static_cast<DWORD>(result));
+}
+
+void RemoveAtRestart(UninstallReport& report, const std::string& action, const std::string& path) {
+  if (::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    return report.Note(action, "at the next restart");
+  }
+  report.Failed(action, ::GetLastError());
+}
+
+// True when nothing but the running executable is left in the folder.
+bool OnlyExeLeft(const std::string& folder, const std::string& exe_name) {
+  WIN32_FIND_DATAA entry{};
+  HANDLE found = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (found == INVALID_HANDLE_VALUE) return false;
+  bool only_exe = true;
+  do {
+    const char* name = entry.cFileName;
+    if (lstrcmpA(name, ".") == 0 || lstrcmpA(name, "..") == 0) continue;
+    if (lstrcmpiA(name, exe_name.c_str()) != 0) only_exe = false;
+  } while (only_exe && ::FindNextFileA(found, &entry));
+  ::FindClose(found);
+  return only_exe;
+}
+
+// Only the names an install writes, in the executable's own folder; other
+// files there are the user's.
+void RemoveOwnFiles(UninstallReport& report) {
+  const std::string folder = OwnFolder();
+  const std::string exe = OwnExePath();
+  const std::string exe_name = exe.substr(folder.size() + 1);
+  for (const char* name : {kReadmeFile, kEventLogFile}) {
+    RemoveFile(report, std::string("Remove ") + name, folder + "\\" + name);
+  }
+  // A running program cannot delete its own file.
+  RemoveAtRestart(report, "Remove " + exe_name, exe);
+  const std::string folder_action = "Remove the folder " + folder;
+  if (OnlyExeLeft(folder, exe_name)) {
+    RemoveAtRestart(report, folder_action, folder);
+  } else {
+    report.Note(folder_action, "kept (not empty)");
+  }
+}
+
+void ShowReport(const UninstallReport& report, bool quiet) {
+  const std::string& text = report.Text();
+  if (quiet) {
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    return;
+  }
+  ::MessageBoxA(nullptr, text.c_str(), kProductName,
+                MB_OK | (report.AnyFailed() ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+}  // namespace
+
+int RunUninstall(bool quiet) {
+  if (!quiet && ::MessageBoxA(nullptr, "Remove Orvex QVR from this computer?", kProductName,
+                              MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    return 1;
+  }
+  UninstallReport report;
+  CloseRunningClients(report);
+  RemoveService(report);
+  RemoveProgramGroup(report);
+  RemoveUninstallEntry(report);
+  RemoveOwnFiles(report);
+  ShowReport(report, quiet);
+  return report.AnyFailed() ? 2 : 0;
+}
+
+}  // namespace qvr

@@ -1,0 +1,273 @@
+#include "platform/sim/sim_files.h"
+
+#include <algorithm>
+
+#include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_text.h"
+
+namespace platform::sim {
+namespace {
+
+constexpr Error kDirectoryError = 267;  // ERROR_DIRECTORY
+constexpr Error kInvalidName = 123;     // ERROR_INVALID_NAME
+
+// A name's trailing dots and blanks are not part of it on Windows.
+std::string_view TrimName(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return name;
+}
+
+void Append(std::vector<std::string>& parts, std::string_view rest) {
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('\\', start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (parts.size() > 1) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      const std::string_view name = TrimName(part);
+      if (!name.empty()) parts.emplace_back(name);
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+SimFiles::SimFiles(SimPlatform& sim) : sim_(sim) {}
+
+SimFiles::FullPath SimFiles::Full(std::string_view path) const {
+  FullPath p;
+  std::string s(path);
+  std::replace(s.begin(), s.end(), '/', '\\');
+  if (s.empty() || s.rfind("\\\\", 0) == 0) return p;  // no network paths here
+  const std::string cwd = sim_.system().CurrentDirectory();
+  const std::string cwd_drive = cwd.size() >= 2 && cwd[1] == ':'
+                                    ? std::string{FoldCase(cwd[0]), ':'}
+                                    : std::string("C:");
+  std::string_view rest = s;
+  if (s.size() >= 2 && s[1] == ':') {
+    p.parts.push_back(std::string{FoldCase(s[0]), ':'});
+    rest.remove_prefix(2);
+    // "C:name" counts from the current directory when it is on that drive.
+    if ((rest.empty() || rest.front() != '\\') && p.parts[0] == cwd_drive)
+      Append(p.parts, std::string_view(cwd).substr(2));
+  } else {
+    p.parts.push_back(cwd_drive);
+    if (rest.front() != '\\') Append(p.parts, std::string_view(cwd).substr(2));
+  }
+  p.trailing_separator = rest.size() > 1 && rest.back() == '\\';
+  Append(p.parts, rest);
+  p.valid = true;
+  return p;
+}
+
+std::string SimFiles::Key(const std::vector<std::string>& parts, std::size_t count) {
+  std::string key;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) key += '\\';
+    key += Folded(parts[i]);
+  }
+  return key;
+}
+
+std::string SimFiles::Shown(const std::vector<std::string>& parts) {
+  std::string shown;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i != 0) shown += '\\';
+    shown += parts[i];
+  }
+  return parts.size() == 1 ? shown + "\\" : shown;
+}
+
+const SimFiles::Entry* SimFiles::Lookup(const FullPath& p) const {
+  if (!p.valid) return nullptr;
+  const auto it = entries_.find(Key(p.parts, p.parts.size()));
+  if (it == entries_.end()) return nullptr;
+  // "name\" names a folder; a file by that name is not found.
+  if (p.trailing_separator && !it->second.directory) return nullptr;
+  return &it->second;
+}
+
+const SimFiles::Entry* SimFiles::Parent(const FullPath& p) const {
+  if (!p.valid || p.parts.size() < 2) return nullptr;
+  const auto it = entries_.find(Key(p.parts, p.parts.size() - 1));
+  if (it == entries_.end() || !it->second.directory) return nullptr;
+  return &it->second;
+}
+
+bool SimFiles::WriteDenied(const FullPath& p) const {
+  const std::string key = Key(p.parts, p.parts.size());
+  for (const std::string& d : denied_)
+    if (key == d || key.rfind(d + "\\", 0) == 0) return true;
+  return false;
+}
+
+void SimFiles::Log(bool ok, std::string_view call, const FullPath& p) {
+  std::string entry = "files." + std::string(call) + " " + Shown(p.parts);
+  sim_.journal().Add(ok ? entry : "failed " + entry);
+}
+
+bool SimFiles::DirectoryExists(std::string_view path) {
+  const Entry* e = Lookup(Full(path));
+  return e != nullptr && e->directory;
+}
+
+bool SimFiles::FileExists(std::string_view path) {
+  const Entry* e = Lookup(Full(path));
+  return e != nullptr && !e->directory;
+}
+
+Error SimFiles::CreateDirectory(std::string_view path) {
+  const FullPath p = Full(path);
+  if (!p.valid) return err::kPathNotFound;
+  Error e = err::kSuccess;
+  if (entries_.count(Key(p.parts, p.parts.size())) != 0)
+    e = err::kAlreadyExists;
+  else if (Parent(p) == nullptr)
+    e = err::kPathNotFound;
+  else if (WriteDenied(p))
+    e = err::kAccessDenied;
+  if (e == err::kSuccess)
+    entries_[Key(p.parts, p.parts.size())] = Entry{p.parts.back(), true, false, {}};
+  Log(e == err::kSuccess, "CreateDirectory", p);
+  return e;
+}
+
+Error SimFiles::RemoveDirectory(std::string_view path) {
+  const FullPath p = Full(path);
+  if (!p.valid) return err::kPathNotFound;
+  const std::string key = Key(p.parts, p.parts.size());
+  const auto it = entries_.find(key);
+  Error e = err::kSuccess;
+  if (it == entries_.end())
+    e = Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
+  else if (!it->second.directory)
+    e = p.trailing_separator ? kInvalidName : kDirectoryError;
+  else if (p.parts.size() == 1 || WriteDenied(p))
+    e = err::kAccessDenied;
+  else if (!List(Shown(p.parts)).empty())
+    e = err::kDirNotEmpty;
+  if (e == err::kSuccess) entries_.erase(it);
+  Log(e == err::kSuccess, "RemoveDirectory", p);
+  return e;
+}
+
+Error SimFiles::DeleteFile(std::string_view path) {
+  const FullPath p = Full(path);
+  if (!p.valid) return err::kPathNotFound;
+  const auto it = entries_.find(Key(p.parts, p.parts.size()));
+  Error e = err::kSuccess;
+  if (it == entries_.end())
+    e = Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
+  else if (p.trailing_separator && !it->second.directory)
+    e = kInvalidName;
+  else if (it->second.directory || it->second.in_use || WriteDenied(p))
+    e = err::kAccessDenied;
+  if (e == err::kSuccess) {
+    if (free_bytes_) *free_bytes_ += it->second.data.size();
+    entries_.erase(it);
+  }
+  Log(e == err::kSuccess, "DeleteFile", p);
+  return e;
+}
+
+Error SimFiles::WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) {
+  const FullPath p = Full(path);
+  if (!p.valid) return err::kPathNotFound;
+  const std::string key = Key(p.parts, p.parts.size());
+  const auto it = entries_.find(key);
+  Error e = err::kSuccess;
+  if (Parent(p) == nullptr || p.trailing_separator)
+    e = err::kPathNotFound;
+  else if (WriteDenied(p))
+    e = err::kAccessDenied;
+  else if (free_bytes_ && *free_bytes_ < bytes.size())
+    e = err::kDiskFull;  // the new copy is written before the old one goes
+  else if (it != entries_.end() && (it->second.directory || it->second.in_use))
+    e = err::kAccessDenied;
+  if (e == err::kSuccess) {
+    Entry& entry = entries_[key];
+    if (free_bytes_) *free_bytes_ = *free_bytes_ - bytes.size() + entry.data.size();
+    if (entry.name.empty()) entry.name = p.parts.back();
+    entry.data.assign(bytes.begin(), bytes.end());
+  }
+  Log(e == err::kSuccess, "WriteFile", p);
+  return e;
+}
+
+Error SimFiles::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) {
+  const FullPath p = Full(path);
+  if (!p.valid) return err::kPathNotFound;
+  const auto it = entries_.find(Key(p.parts, p.parts.size()));
+  if (it == entries_.end() || (p.trailing_separator && !it->second.directory))
+    return Parent(p) == nullptr || p.trailing_separator ? err::kPathNotFound
+                                                        : err::kFileNotFound;
+  if (it->second.directory) return err::kAccessDenied;
+  bytes = it->second.data;
+  return err::kSuccess;
+}
+
+// ---------------------------------------------------------------- set-up
+
+void SimFiles::AddDrive(char letter) {
+  const std::string drive{FoldCase(letter), ':'};
+  entries_.try_emplace(drive, Entry{drive, true, false, {}});
+}
+
+void SimFiles::SeedDirectory(std::string_view path) {
+  const FullPath p = Full(path);
+  if (!p.valid) return;
+  for (std::size_t n = 1; n <= p.parts.size(); ++n)
+    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}});
+}
+
+void SimFiles::SeedFile(std::string_view path, std::span<const std::uint8_t> bytes) {
+  const FullPath p = Full(path);
+  if (!p.valid || p.parts.size() < 2) return;
+  for (std::size_t n = 1; n < p.parts.size(); ++n)
+    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}});
+  Entry& entry = entries_[Key(p.parts, p.parts.size())];
+  entry.name = p.parts.back();
+  entry.directory = false;
+  entry.data.assign(bytes.begin(), bytes.end());
+}
+
+void SimFiles::SeedFile(std::string_view path, std::string_view text) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  SeedFile(path, std::span<const std::uint8_t>(data, text.size()));
+}
+
+std::optional<std::vector<std::uint8_t>> SimFiles::Contents(std::string_view path) const {
+  const Entry* e = Lookup(Full(path));
+  if (e == nullptr || e->directory) return std::nullopt;
+  return e->data;
+}
+
+std::vector<std::string> SimFiles::List(std::string_view dir) const {
+  const FullPath p = Full(dir);
+  std::vector<std::string> names;
+  if (!p.valid) return names;
+  const std::string prefix = Key(p.parts, p.parts.size()) + "\\";
+  for (auto it = entries_.lower_bound(prefix);
+       it != entries_.end() && it->first.rfind(prefix, 0) == 0; ++it)
+    if (it->first.find('\\', prefix.size()) == std::string::npos)
+      names.push_back(it->second.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void SimFiles::SetInUse(std::string_view path, bool in_use) {
+  const FullPath p = Full(path);
+  if (!p.valid) return;
+  const auto it = entries_.find(Key(p.parts, p.parts.size()));
+  if (it != entries_.end()) it->second.in_use = in_use;
+}
+
+void SimFiles::DenyWrites(std::string_view dir) {
+  const FullPath p = Full(dir);
+  if (p.valid) denied_.push_back(Key(p.parts, p.parts.size()));
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,79 @@
+// Simulated file system: drive letters, case-insensitive names, files and
+// folders, files in use, a disk that can fill up and folders the user may
+// not write to. Paths are made full the way Windows does it (relative to the
+// current directory, "\x" on the current drive, "/" as a separator, "." and
+// ".." resolved, trailing dots and blanks dropped from names).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::sim {
+
+class SimPlatform;
+
+class SimFiles : public FileSystem {
+ public:
+  explicit SimFiles(SimPlatform& sim);
+
+  bool DirectoryExists(std::string_view path) override;
+  bool FileExists(std::string_view path) override;
+  Error CreateDirectory(std::string_view path) override;
+  Error RemoveDirectory(std::string_view path) override;
+  Error DeleteFile(std::string_view path) override;
+  Error WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) override;
+  Error ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) override;
+
+  // ---- set-up and inspection for tests; no checks, no journal
+  void AddDrive(char letter);
+  // Creates every missing folder on the way.
+  void SeedDirectory(std::string_view path);
+  void SeedFile(std::string_view path, std::span<const std::uint8_t> bytes);
+  void SeedFile(std::string_view path, std::string_view text);
+  std::optional<std::vector<std::uint8_t>> Contents(std::string_view path) const;
+  // Names (as stored) of the entries directly in a folder, sorted.
+  std::vector<std::string> List(std::string_view dir) const;
+  // A file in use, like a running program: it can be read, not deleted or
+  // replaced.
+  void SetInUse(std::string_view path, bool in_use);
+  // Free bytes on every drive; nullopt = unlimited. Files written consume
+  // it, deleted files return it.
+  void SetFreeBytes(std::optional<std::uint64_t> bytes) { free_bytes_ = bytes; }
+  // The user may read but not change this folder or anything below it.
+  void DenyWrites(std::string_view dir);
+
+ private:
+  struct Entry {
+    std::string name;  // as first written
+    bool directory = false;
+    bool in_use = false;
+    std::vector<std::uint8_t> data;
+  };
+  struct FullPath {
+    std::vector<std::string> parts;  // "C:", then names
+    bool trailing_separator = false;
+    bool valid = false;
+  };
+
+  FullPath Full(std::string_view path) const;
+  static std::string Key(const std::vector<std::string>& parts, std::size_t count);
+  static std::string Shown(const std::vector<std::string>& parts);
+  const Entry* Lookup(const FullPath& p) const;
+  const Entry* Parent(const FullPath& p) const;
+  bool WriteDenied(const FullPath& p) const;
+  void Log(bool ok, std::string_view call, const FullPath& p);
+
+  SimPlatform& sim_;
+  std::map<std::string, Entry> entries_;  // key: upper-cased full path
+  std::vector<std::string> denied_;       // upper-cased folder keys
+  std::optional<std::uint64_t> free_bytes_;
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,114 @@
+#include "platform/win32/win32_files.h"
+
+#include <windows.h>
+// The interface's method names, not the A/W macros.
+#undef CreateDirectory
+#undef RemoveDirectory
+#undef DeleteFile
+
+#include <atomic>
+#include <string>
+
+#include "platform/win32/owned.h"
+
+namespace platform::win32 {
+namespace {
+
+DWORD Attributes(std::string_view path) {
+  const std::string p(path);
+  return GetFileAttributesA(p.c_str());
+}
+
+// A name beside the target that no other writer in this or another process
+// picks: the target's name plus process id and a counter.
+std::string TempNameBeside(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + "." + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(++counter) + ".part";
+}
+
+Error WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
+    DWORD done = 0;
+    if (!::WriteFile(file, bytes.data(), chunk, &done, nullptr)) return GetLastError();
+    if (done == 0) return ERROR_WRITE_FAULT;
+    bytes = bytes.subspan(done);
+  }
+  if (!FlushFileBuffers(file)) return GetLastError();
+  return err::kSuccess;
+}
+
+}  // namespace
+
+bool Win32Files::DirectoryExists(std::string_view path) {
+  const DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32Files::FileExists(std::string_view path) {
+  const DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Error Win32Files::CreateDirectory(std::string_view path) {
+  const std::string p(path);
+  if (!CreateDirectoryA(p.c_str(), nullptr)) return GetLastError();
+  return err::kSuccess;
+}
+
+Error Win32Files::RemoveDirectory(std::string_view path) {
+  const std::string p(path);
+  if (!RemoveDirectoryA(p.c_str())) return GetLastError();
+  return err::kSuccess;
+}
+
+Error Win32Files::DeleteFile(std::string_view path) {
+  const std::string p(path);
+  if (!DeleteFileA(p.c_str())) return GetLastError();
+  return err::kSuccess;
+}
+
+Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) {
+  const std::string target(path);
+  const std::string temp = TempNameBeside(target);
+  Error e;
+  {
+    OwnedHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    e = WriteAll(file.Get(), bytes);
+  }  // closed before it is moved or removed
+  if (e == err::kSuccess &&
+      !MoveFileExA(temp.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    e = GetLastError();
+  if (e != err::kSuccess) DeleteFileA(temp.c_str());
+  return e;
+}
+
+Error Win32Files::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) {
+  const std::string p(path);
+  OwnedHandle file(CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return GetLastError();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size)) return GetLastError();
+  if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > 0x7FFFFFFFull)
+    return err::kNotEnoughMemory;
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size.QuadPart));
+  std::size_t got = 0;
+  while (got < data.size()) {
+    DWORD n = 0;
+    if (!::ReadFile(file.Get(), data.data() + got, static_cast<DWORD>(data.size() - got), &n,
+                    nullptr))
+      return GetLastError();
+    if (n == 0) break;  // shrank while reading
+    got += n;
+  }
+  data.resize(got);
+  bytes = std::move(data);
+  return err::kSuccess;
+}
+
+}  // namespace platform::win32

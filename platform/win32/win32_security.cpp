@@ -1,0 +1,56 @@
+#include "platform/win32/win32_security.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include "platform/win32/handle_cast.h"
+#include "platform/win32/owned.h"
+
+namespace platform::win32 {
+
+Error Win32Security::OpenThreadToken(UniqueToken& out) {
+  HANDLE token = nullptr;
+  // Check access against the process, not a client being impersonated.
+  if (!::OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return GetLastError();
+  out.Reset(FromNative(token));
+  return err::kSuccess;
+}
+
+Error Win32Security::OpenProcessToken(UniqueToken& out) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return GetLastError();
+  out.Reset(FromNative(token));
+  return err::kSuccess;
+}
+
+Error Win32Security::TokenGroups(Handle token, std::vector<std::string>& sids) {
+  DWORD size = 0;
+  std::vector<std::uint8_t> buffer;
+  for (;;) {
+    if (GetTokenInformation(ToNative(token), ::TokenGroups,
+                            buffer.empty() ? nullptr : buffer.data(),
+                            static_cast<DWORD>(buffer.size()), &size))
+      break;
+    const DWORD e = GetLastError();
+    if (e != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) return e;
+    buffer.resize(size);
+  }
+  if (buffer.empty()) return err::kInvalidData;
+  const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
+  std::vector<std::string> result;
+  result.reserve(groups->GroupCount);
+  for (DWORD i = 0; i < groups->GroupCount; ++i) {
+    OwnedLocal<char*> text;
+    if (!ConvertSidToStringSidA(groups->Groups[i].Sid, text.Put())) return GetLastError();
+    result.emplace_back(text.Get());
+  }
+  sids = std::move(result);
+  return err::kSuccess;
+}
+
+Error Win32Security::CloseToken(Handle token) {
+  if (!CloseHandle(ToNative(token))) return GetLastError();
+  return err::kSuccess;
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,43 @@
+// The shell link object behind the platform's ShellLink and PersistFile.
+#pragma once
+
+#include <windows.h>
+#include <objidl.h>
+#include <shobjidl.h>
+
+#include "platform/platform.h"
+#include "platform/win32/owned.h"
+
+namespace platform::win32 {
+
+class Win32ShellLink : public ShellLink {
+ public:
+  explicit Win32ShellLink(ComPtr<IShellLinkA> link) : link_(std::move(link)) {}
+
+  HResult SetPath(std::string_view path) override;
+  HResult SetDescription(std::string_view text) override;
+  HResult SetArguments(std::string_view args) override;
+  HResult SetIconLocation(std::string_view path, int index) override;
+  HResult GetPath(std::string& path) override;
+  HResult GetDescription(std::string& text) override;
+  HResult GetArguments(std::string& args) override;
+  HResult GetIconLocation(std::string& path, int& index) override;
+
+  IShellLinkA* get() const { return link_.Get(); }
+
+ private:
+  ComPtr<IShellLinkA> link_;
+};
+
+class Win32PersistFile : public PersistFile {
+ public:
+  explicit Win32PersistFile(ComPtr<IPersistFile> file) : file_(std::move(file)) {}
+
+  HResult Save(const char16_t* name, bool remember) override;
+  HResult Load(const char16_t* name) override;
+
+ private:
+  ComPtr<IPersistFile> file_;
+};
+
+}  // namespace platform::win32

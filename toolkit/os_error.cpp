@@ -1,0 +1,40 @@
+#include "toolkit/os_error.h"
+
+#include <string_view>
+
+namespace toolkit {
+namespace {
+
+// The system's texts for the codes this program can meet, trimmed of their
+// final full stop as the error box shows them.
+std::string_view SystemText(platform::Error code) {
+  namespace err = platform::err;
+  switch (code) {
+    case err::kSuccess: return "The operation completed successfully";
+    case err::kFileNotFound: return "The system cannot find the file specified";
+    case err::kPathNotFound: return "The system cannot find the path specified";
+    case err::kAccessDenied: return "Access is denied";
+    case err::kInvalidHandle: return "The handle is invalid";
+    case err::kNotEnoughMemory:
+      return "Not enough storage is available to process this command";
+    case err::kInvalidData: return "The data is invalid";
+    case err::kInvalidParameter: return "The parameter is incorrect";
+    case err::kInsufficientBuffer:
+      return "The data area passed to a system call is too small";
+    case err::kCallNotImplemented:
+      return "This function is not supported on this system";
+    case err::kNoToken:
+      return "An attempt was made to reference a token that does not exist";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string OsErrorMessage(platform::Error code) {
+  return "System Error.  Code: " + std::to_string(code) + ".\r\n" + std::string(SystemText(code));
+}
+
+OsError::OsError(platform::Error code) : std::runtime_error(OsErrorMessage(code)), code_(code) {}
+
+}  // namespace toolkit

@@ -1,0 +1,126 @@
+#include "wizard/unit1.h"
+
+#include "globals/globals.h"
+#include "platform/platform.h"
+#include "toolkit/application.h"
+#include "wizard/form_layout.h"
+#include "wizard/release_history.h"
+
+namespace {
+
+using wizard::LayoutOf;
+
+toolkit::Application& App() { return toolkit::Application::Instance(); }
+
+constexpr std::string_view kExistingFolderQuestion =
+    "The target directory already exists, are you sure you want to install to this directory?"
+    "\r\n"
+    "If the QVR is already installed here, it will be upgraded to the this version.";
+
+}  // namespace
+
+TOrvexInstaller::TOrvexInstaller()
+    : toolkit::Form(LayoutOf("OrvexInstaller")),
+      PageControl1(*this, LayoutOf("PageControl1")),
+      TabSheet1(PageControl1, LayoutOf("TabSheet1")),
+      Label1(TabSheet1, LayoutOf("Label1")),
+      Image1(TabSheet1, LayoutOf("Image1")),
+      Label3(TabSheet1, LayoutOf("Label3")),
+      TabSheet2(PageControl1, LayoutOf("TabSheet2")),
+      Label2(TabSheet2, LayoutOf("Label2")),
+      DirectoryEdit1(TabSheet2, LayoutOf("DirectoryEdit1")),
+      CheckBox1(TabSheet2, LayoutOf("CheckBox1")),
+      CheckBox2(TabSheet2, LayoutOf("CheckBox2")),
+      CheckBox3(TabSheet2, LayoutOf("CheckBox3")),
+      CheckBox4(TabSheet2, LayoutOf("CheckBox4")),
+      TabSheet4(PageControl1, LayoutOf("TabSheet4")),
+      Memo1(TabSheet4, LayoutOf("Memo1")),
+      TabSheet3(PageControl1, LayoutOf("TabSheet3")),
+      Label9(TabSheet3, LayoutOf("Label9")),
+      Label10(TabSheet3, LayoutOf("Label10")),
+      Label4(TabSheet3, LayoutOf("Label4")),
+      Label6(TabSheet3, LayoutOf("Label6")),
+      Label5(TabSheet3, LayoutOf("Label5")),
+      Label7(TabSheet3, LayoutOf("Label7")),
+      Label8(TabSheet3, LayoutOf("Label8")),
+      Button1(*this, LayoutOf("Button1")),
+      Button2(*this, LayoutOf("Button2")) {
+  // What the stored layout holds beyond positions and texts.
+  Memo1.SetLines(wizard::ReleaseHistory());
+  DirectoryEdit1.DialogPrompt = "Please select the directory you wish to install the Orvex QVR into.";
+  // The stored layout leaves the Changes page active; FormCreate overrides it.
+  PageControl1.SetActivePage(&TabSheet4);
+
+  Button1.OnClick = [this] { Button1Click(); };
+  Button2.OnClick = [this] { Button2Click(); };
+  OnCloseQuery = [this](bool& can_close) { FormCloseQuery(can_close); };
+  OnClose = [this](toolkit::CloseAction& action) { FormClose(action); };
+  TabSheet2.OnShow = [this] { TabSheet2Show(); };
+  TabSheet3.OnShow = [this] { TabSheet3Show(); };
+
+  App().Dispatch([this] { FormCreate(); });
+}
+
+TOrvexInstaller::~TOrvexInstaller() = default;
+
+void TOrvexInstaller::FormCreate() {
+  SetCaption(Caption() + ClientVersion);
+  for (int i = 0; i < PageControl1.PageCount(); ++i) PageControl1.Pages(i)->SetTabVisible(false);
+  PageControl1.SetActivePage(&TabSheet1);
+  // The release history reaches down to just above the buttons. Button1's
+  // top is in window coordinates, Memo1's in page coordinates.
+  Memo1.SetHeight(Button1.Top() - Memo1.Top() - 10);
+}
+
+void TOrvexInstaller::Button1Click() {
+  int step = 1;
+  if (PageControl1.ActivePage() == &TabSheet2) {
+    if (!CheckBox4.Checked()) step = 2;  // skip the Changes page
+    const std::string folder = InstallFolder();
+    if (!folder.empty() && platform::Current().files().DirectoryExists(folder)) {
+      const int answer = App().MessageBox(kExistingFolderQuestion, "Orvex QVR Installer",
+                                          platform::mb::kYesNo | platform::mb::kIconQuestion);
+      if (answer == platform::id::kNo) {
+        DirectoryEdit1.Browse();
+        return;
+      }
+    }
+  }
+  const int index = PageControl1.ActivePageIndex();
+  if (index < PageControl1.PageCount() - 1) {
+    PageControl1.SetActivePage(PageControl1.Pages(index + step));
+  } else {
+    OnCloseQuery = nullptr;  // Finish asks nothing
+    Close();
+  }
+}
+
+void TOrvexInstaller::Button2Click() { Close(); }
+
+void TOrvexInstaller::FormCloseQuery(bool& CanClose) {
+  CanClose = App().Confirm("Are you sure you wish to cancel the setup?");
+}
+
+void TOrvexInstaller::FormClose(toolkit::CloseAction& /*Action*/) {
+  // Only a close from the finished Copy Files page starts anything; while its
+  // show handler still runs, the previous page is the active one.
+  if (PageControl1.ActivePage() != &TabSheet3) return;
+  auto& shell = platform::Current().shell();
+  const std::string folder = InstallFolder();
+  if (CheckBox2.Checked()) {
+    // Quoted, so that a folder with blanks cannot make Windows start another
+    // program (C:\Program.exe for C:\Program Files\...). A double quote
+    // cannot occur in a real path; such a text names nothing to start.
+    const std::string exe = folder + "\\QVR20.exe";
+    if (exe.find('"') == std::string::npos)
+      (void)shell.Exec("\"" + exe + "\"", platform::kSwShowNormal);
+  }
+  if (CheckBox3.Checked())
+    (void)shell.Execute(0, "Open", folder + "\\Readme.txt", "", "", platform::kSwShowNormal);
+}
+
+// The Installer Setup page's default folder comes in a later step.
+void TOrvexInstaller::TabSheet2Show() {}
+
+// The install sequence of the Copy Files page comes in a later step.
+void TOrvexInstaller::TabSheet3Show() {}

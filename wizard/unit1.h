@@ -1,0 +1,51 @@
+// Unit1: the wizard window. Four pages without tabs (Introduction, Installer
+// Setup, Changes, Copy Files) and the Next/Finish and Cancel buttons.
+#pragma once
+
+#include <string>
+
+#include "toolkit/controls.h"
+
+class TOrvexInstaller : public toolkit::Form {
+ public:
+  // Builds the window from its layout and runs FormCreate; not yet shown.
+  TOrvexInstaller();
+  ~TOrvexInstaller() override;
+
+  toolkit::PageControl PageControl1;
+  toolkit::TabSheet TabSheet1;
+  toolkit::Label Label1;
+  toolkit::Picture Image1;
+  toolkit::Label Label3;
+  toolkit::TabSheet TabSheet2;
+  toolkit::Label Label2;
+  toolkit::FolderEdit DirectoryEdit1;
+  toolkit::CheckBox CheckBox1;
+  toolkit::CheckBox CheckBox2;
+  toolkit::CheckBox CheckBox3;
+  toolkit::CheckBox CheckBox4;
+  toolkit::TabSheet TabSheet4;
+  toolkit::Memo Memo1;
+  toolkit::TabSheet TabSheet3;
+  toolkit::Label Label9;
+  toolkit::Label Label10;
+  toolkit::Label Label4;
+  toolkit::Label Label6;
+  toolkit::Label Label5;
+  toolkit::Label Label7;
+  toolkit::Label Label8;
+  toolkit::Button Button1;
+  toolkit::Button Button2;
+
+  // Handlers, called by the toolkit.
+  void FormCreate();
+  void Button1Click();
+  void Button2Click();
+  void FormCloseQuery(bool& CanClose);
+  void FormClose(toolkit::CloseAction& Action);
+  void TabSheet2Show();
+  void TabSheet3Show();
+
+  // The install folder: the folder edit's text, exactly as typed or set.
+  std::string InstallFolder() const { return DirectoryEdit1.Text(); }
+};
