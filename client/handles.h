@@ -8,41 +8,66 @@
 
 namespace qvr {
 
-template <typename T, auto Close, T Invalid>
+template <typename Traits>
 class Owned {
  public:
+  using Handle = typename Traits::Handle;
+
   Owned() = default;
-  explicit Owned(T value) : value_(value) {}
+  explicit Owned(Handle value) : value_(value) {}
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
-  Owned(Owned&& other) noexcept : value_(std::exchange(other.value_, Invalid)) {}
+  Owned(Owned&& other) noexcept : value_(std::exchange(other.value_, Traits::Invalid())) {}
   Owned& operator=(Owned&& other) noexcept {
     if (this != &other) {
       reset();
-      value_ = std::exchange(other.value_, Invalid);
+      value_ = std::exchange(other.value_, Traits::Invalid());
     }
     return *this;
   }
   ~Owned() { reset(); }
 
-  T get() const { return value_; }
-  explicit operator bool() const { return value_ != Invalid; }
+  Handle get() const { return value_; }
+  explicit operator bool() const { return value_ != Traits::Invalid(); }
   void reset() {
-    if (value_ != Invalid) Close(std::exchange(value_, Invalid));
+    if (*this) Traits::Close(std::exchange(value_, Traits::Invalid()));
   }
 
  private:
-  T value_ = Invalid;
+  Handle value_ = Traits::Invalid();
 };
 
-inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
-inline void CloseRegKey(HKEY h) { ::RegCloseKey(h); }
-inline void CloseService(SC_HANDLE h) { ::CloseServiceHandle(h); }
+struct KernelTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::CloseHandle(h); }
+};
+// CreateFile signals failure with INVALID_HANDLE_VALUE, not null.
+struct FileTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Handle h) { ::CloseHandle(h); }
+};
+struct FindTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Handle h) { ::FindClose(h); }
+};
+struct RegKeyTraits {
+  using Handle = HKEY;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::RegCloseKey(h); }
+};
+struct ServiceTraits {
+  using Handle = SC_HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::CloseServiceHandle(h); }
+};
 
-// CreateFile signals failure with INVALID_HANDLE_VALUE, most other calls with null.
-using FileHandle = Owned<HANDLE, CloseKernelHandle, INVALID_HANDLE_VALUE>;
-using KernelHandle = Owned<HANDLE, CloseKernelHandle, nullptr>;
-using RegKey = Owned<HKEY, CloseRegKey, nullptr>;
-using ServiceHandle = Owned<SC_HANDLE, CloseService, nullptr>;
+using KernelHandle = Owned<KernelTraits>;
+using FileHandle = Owned<FileTraits>;
+using FindHandle = Owned<FindTraits>;
+using RegKey = Owned<RegKeyTraits>;
+using ServiceHandle = Owned<ServiceTraits>;
 
 }  // namespace qvr

@@ -22,6 +22,17 @@ bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Waits for the client's process to end, or, where it cannot be opened,
+// for its window to go.
+bool WaitUntilGone(HWND window, HANDLE process) {
+  if (process) return ::WaitForSingleObject(process, kExitTimeoutMs) == WAIT_OBJECT_0;
+  for (DWORD waited = 0; waited < kExitTimeoutMs; waited += kPollMs) {
+    if (!::IsWindow(window)) return true;
+    ::Sleep(kPollMs);
+  }
+  return false;
+}
+
 // An interactive client keeps its files open (and would write Events.log
 // again as it exits), so it must be gone before anything is removed.
 void CloseRunningClients(UninstallReport& report) {
@@ -44,7 +55,7 @@ void CloseRunningClients(UninstallReport& report) {
       report.Failed(action, "it did not answer");
       return;
     }
-    if (process && ::WaitForSingleObject(process.get(), kExitTimeoutMs) != WAIT_OBJECT_0) {
+    if (!WaitUntilGone(window, process.get())) {
       report.Failed(action, "it did not exit");
       return;
     }
@@ -129,15 +140,14 @@ void RemoveAtRestart(UninstallReport& report, const std::string& action, const s
 // True when nothing but the running executable is left in the folder.
 bool OnlyExeLeft(const std::string& folder, const std::string& exe_name) {
   WIN32_FIND_DATAA entry{};
-  HANDLE found = ::FindFirstFileA((folder + "\\*").c_str(), &entry);
-  if (found == INVALID_HANDLE_VALUE) return false;
+  FindHandle found(::FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!found) return false;
   bool only_exe = true;
   do {
     const char* name = entry.cFileName;
     if (lstrcmpA(name, ".") == 0 || lstrcmpA(name, "..") == 0) continue;
     if (lstrcmpiA(name, exe_name.c_str()) != 0) only_exe = false;
-  } while (only_exe && ::FindNextFileA(found, &entry));
-  ::FindClose(found);
+  } while (only_exe && ::FindNextFileA(found.get(), &entry));
   return only_exe;
 }
 

@@ -8,7 +8,8 @@
 #   wine-harness.sh HOME env          print the environment, for `eval`
 #
 # HOME is a folder in the build tree (created when missing). Start is
-# idempotent and safe to call from concurrent processes.
+# idempotent and safe to call from concurrent processes. With QVR_USE_DISPLAY
+# set to an X display, programs show there instead of on the private Xvfb.
 set -euo pipefail
 
 home=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -33,6 +34,7 @@ xvfb_alive() {
 }
 
 start_xvfb() {
+  if [[ -n "${QVR_USE_DISPLAY:-}" ]]; then echo "$QVR_USE_DISPLAY" >"$display_file"; return; fi
   if xvfb_alive; then return; fi
   local n
   for n in $(seq 91 140); do
@@ -103,7 +105,11 @@ case "$cmd" in
     echo "export DISPLAY='$(cat "$display_file")'"
     ;;
   run)
-    if ! server_alive || ! xvfb_alive || [[ ! -f "$home/prefix.ready" ]]; then locked start; fi
+    if ! server_alive || [[ ! -f "$home/prefix.ready" ]] ||
+       { [[ -z "${QVR_USE_DISPLAY:-}" ]] && ! xvfb_alive; } ||
+       [[ -n "${QVR_USE_DISPLAY:-}" && "$(cat "$display_file" 2>/dev/null)" != "$QVR_USE_DISPLAY" ]]; then
+      locked start
+    fi
     DISPLAY=$(cat "$display_file")
     export DISPLAY
     exec "$WINE" "$@"

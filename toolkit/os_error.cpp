@@ -32,7 +32,11 @@ std::string_view SystemText(platform::Error code) {
 }  // namespace
 
 std::string OsErrorMessage(platform::Error code) {
-  return "System Error.  Code: " + std::to_string(code) + ".\r\n" + std::string(SystemText(code));
+  std::string message = "System Error.  Code: ";
+  message.append(std::to_string(code));
+  message.append(".\r\n");
+  message.append(SystemText(code));
+  return message;
 }
 
 OsError::OsError(platform::Error code) : std::runtime_error(OsErrorMessage(code)), code_(code) {}

@@ -22,7 +22,10 @@ SimPlatform::SimPlatform()
   files_.AddDrive('C');
   files_.SeedDirectory("C:\\Program Files");
   files_.SeedDirectory("C:\\Windows");
-  files_.SeedDirectory("C:\\Setup");
+  // The running installer's own image: readable, but neither deletable nor
+  // replaceable while it runs.
+  files_.SeedFile("C:\\Setup\\OrvexSetup.exe", std::string_view("MZ"));
+  files_.SetInUse("C:\\Setup\\OrvexSetup.exe", true);
   files_.SeedDirectory("C:\\Users\\user\\Start Menu\\Programs");
 
   registry_.SeedString(RegRoot::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",

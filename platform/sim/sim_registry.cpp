@@ -196,7 +196,9 @@ Error SimRegistry::SetRaw(Handle key, std::string_view name, ValueType type,
 Error SimRegistry::SetStringValue(Handle key, std::string_view name, std::string_view text) {
   std::vector<std::uint8_t> data(text.begin(), text.end());
   data.push_back(0);
-  return SetRaw(key, name, ValueType::kString, data, "=" + std::string(text), "SetStringValue");
+  std::string shown = "=";
+  shown += text;
+  return SetRaw(key, name, ValueType::kString, data, shown, "SetStringValue");
 }
 
 Error SimRegistry::SetValue(Handle key, std::string_view name, ValueType type,

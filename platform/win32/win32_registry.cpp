@@ -70,9 +70,21 @@ Error Win32Registry::SetStringValue(Handle key, std::string_view name, std::stri
 Error Win32Registry::SetValue(Handle key, std::string_view name, ValueType type,
                               std::span<const std::uint8_t> data) {
   const std::string value(name);
-  const LSTATUS rc = RegSetValueExA(ToHkey(key), value.c_str(), 0,
-                                    static_cast<DWORD>(type), data.data(),
-                                    static_cast<DWORD>(data.size()));
+  // For string types the ANSI call looks at the byte after the data and, when
+  // the data lacks its zero and that byte is zero, stores one byte more. A
+  // copy followed by a non-zero byte keeps the value exactly as given and the
+  // call inside our own buffer.
+  const bool text = type == ValueType::kString || type == ValueType::kExpandString ||
+                    type == ValueType::kMultiString;
+  std::vector<std::uint8_t> copy;
+  const BYTE* bytes = data.data();
+  if (text && !data.empty()) {
+    copy.assign(data.begin(), data.end());
+    copy.push_back(0xFF);
+    bytes = copy.data();
+  }
+  const LSTATUS rc = RegSetValueExA(ToHkey(key), value.c_str(), 0, static_cast<DWORD>(type),
+                                    bytes, static_cast<DWORD>(data.size()));
   return static_cast<Error>(rc);
 }
 

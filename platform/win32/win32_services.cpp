@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <winsvc.h>
 
+// The interface's method names, not the API's generic-text macros.
+#undef OpenService
+#undef CreateService
+
 #include <string>
 #include <vector>
 

@@ -126,7 +126,8 @@ TEST_F(RegistryContract, RawValuesRoundTripWithTheirType) {
       {"Binary", ValueType::kBinary, {0x00, 0xFF, 0x00}},
       {"EmptyBinary", ValueType::kBinary, {}},
       {"Expand", ValueType::kExpandString, Bytes(std::string("%WINDIR%\0", 9))},
-      {"NoZero", ValueType::kString, Bytes("abc")},  // stored as given
+      {"NoZero", ValueType::kString, Bytes("abc")},  // stored as given, nothing added
+      {"MultiNoZero", ValueType::kMultiString, Bytes(std::string("a\0b", 3))},
       {"", ValueType::kString, Bytes(std::string("default\0", 8))},
   };
   for (const Row& row : rows) {
@@ -200,6 +201,23 @@ TEST_F(RegistryContract, DeleteTreeRemovesEverythingBelow) {
   EXPECT_EQ(err::kSuccess, R().OpenKey(scratch.Get(), "Other", access::kKeyRead, false, kept));
 }
 
+TEST_F(RegistryContract, DeleteTreeWithoutPathEmptiesTheKeyButKeepsIt) {
+  UniqueRegKey scratch = Scratch();
+  UniqueRegKey sub;
+  ASSERT_EQ(err::kSuccess, R().OpenKey(scratch.Get(), "T\\Sub", access::kKeyAllAccess, true, sub));
+  sub.Reset();
+  ASSERT_EQ(err::kSuccess, R().SetStringValue(scratch.Get(), "W", "1"));
+
+  ASSERT_EQ(err::kSuccess, R().DeleteTree(scratch.Get(), ""));
+  UniqueRegKey again;
+  EXPECT_EQ(err::kSuccess,
+            R().OpenKey(kHkcu, env().scratch_key(), access::kKeyRead, false, again));
+  EXPECT_EQ(err::kFileNotFound, R().OpenKey(scratch.Get(), "T", access::kKeyRead, false, sub));
+  ValueType type{};
+  std::uint32_t size = 0;
+  EXPECT_EQ(err::kFileNotFound, R().QueryValueInfo(scratch.Get(), "W", type, size));
+}
+
 TEST_F(RegistryContract, ClosedHandleIsInvalid) {
   UniqueRegKey scratch = Scratch();
   EXPECT_EQ(err::kSuccess, R().FlushKey(scratch.Get()));
@@ -225,7 +243,7 @@ TEST_F(RegistryContract, MachineHiveHoldsTheProgramFilesFolder) {
   ASSERT_EQ(err::kSuccess, R().QueryValue(key.Get(), "ProgramFilesDir", type, data));
   EXPECT_EQ(ValueType::kString, type);
   const std::string text(data.begin(), data.end());
-  EXPECT_EQ(0, text.find(":\\", 1) - 1) << text;
+  EXPECT_EQ(":\\", text.substr(1, 2)) << text;
 }
 
 }  // namespace

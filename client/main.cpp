@@ -1,0 +1,28 @@
+// QVR20.exe: the Orvex QVR dynamic-DNS client. Without arguments it runs
+// interactively; "-service" runs it under the service control manager;
+// "-uninstall" removes an installation ("-quiet" as well: no questions, the
+// report on standard output).
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "main_window.h"
+#include "service.h"
+#include "uninstall.h"
+
+namespace {
+
+bool HasSwitch(const char* name) {
+  for (int i = 1; i < __argc; ++i) {
+    if (lstrcmpiA(__argv[i], name) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  if (HasSwitch("-service")) return qvr::RunService();
+  if (HasSwitch("-uninstall")) return qvr::RunUninstall(HasSwitch("-quiet"));
+  return qvr::RunInteractive(instance);
+}

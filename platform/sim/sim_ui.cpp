@@ -1,0 +1,311 @@
+#include "platform/sim/sim_ui.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/sim/sim_platform.h"
+
+namespace platform::sim {
+namespace {
+
+bool IsPushButton(WidgetKind k) { return k == WidgetKind::kPushButton; }
+
+// The letter after a single "&" in a caption ("&Next" -> 'N'), or 0.
+char Accelerator(const std::string& caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+  }
+  return 0;
+}
+
+}  // namespace
+
+SimUi::SimUi(SimPlatform& sim) : sim_(sim) {}
+
+SimUi::Widget& SimUi::Get(WidgetId w) {
+  auto it = widgets_.find(w);
+  if (it == widgets_.end()) std::abort();  // a stale id is a bug of the caller
+  return it->second;
+}
+
+const SimUi::Widget* SimUi::Find(WidgetId w) const {
+  auto it = widgets_.find(w);
+  return it == widgets_.end() ? nullptr : &it->second;
+}
+
+WidgetId SimUi::Create(const WidgetSpec& spec) {
+  if (spec.parent != kNoWidget && !Exists(spec.parent)) std::abort();
+  const WidgetId id = next_id_++;
+  widgets_[id].spec = spec;
+  return id;
+}
+
+void SimUi::Destroy(WidgetId widget) {
+  if (!Exists(widget)) return;
+  std::vector<WidgetId> children;
+  for (const auto& [id, w] : widgets_)
+    if (w.spec.parent == widget) children.push_back(id);
+  for (WidgetId child : children) Destroy(child);
+  widgets_.erase(widget);
+  if (focus_ == widget) focus_ = kNoWidget;
+}
+
+void SimUi::SetText(WidgetId w, std::string_view text) { Get(w).spec.text = text; }
+std::string SimUi::GetText(WidgetId w) { return Get(w).spec.text; }
+void SimUi::SetVisible(WidgetId w, bool visible) {
+  Get(w).spec.visible = visible;
+  if (!visible && focus_ != kNoWidget && !EffectivelyVisible(focus_)) focus_ = kNoWidget;
+}
+bool SimUi::IsVisible(WidgetId w) { return Get(w).spec.visible; }
+void SimUi::SetEnabled(WidgetId w, bool enabled) { Get(w).spec.enabled = enabled; }
+bool SimUi::IsEnabled(WidgetId w) { return Get(w).spec.enabled; }
+void SimUi::SetChecked(WidgetId w, bool checked) { Get(w).spec.checked = checked; }
+bool SimUi::IsChecked(WidgetId w) { return Get(w).spec.checked; }
+void SimUi::SetFont(WidgetId w, const FontSpec& font) { Get(w).spec.font = font; }
+void SimUi::SetBounds(WidgetId w, const Rect& bounds) { Get(w).spec.bounds = bounds; }
+Rect SimUi::GetBounds(WidgetId w) { return Get(w).spec.bounds; }
+void SimUi::SetFocus(WidgetId w) {
+  Get(w);
+  focus_ = w;
+}
+
+void SimUi::ShowForm(WidgetId form) {
+  Widget& w = Get(form);
+  w.spec.visible = true;
+  ++w.shown;
+}
+
+Handle SimUi::NativeHandle(WidgetId w) {
+  Get(w);
+  return 0x10000 + w;
+}
+
+const WidgetSpec& SimUi::State(WidgetId w) const {
+  const Widget* found = Find(w);
+  if (found == nullptr) std::abort();
+  return found->spec;
+}
+
+WidgetId SimUi::FindByName(std::string_view name) const {
+  WidgetId found = kNoWidget;
+  for (const auto& [id, w] : widgets_)
+    if (w.spec.name == name) found = id;
+  return found;
+}
+
+WidgetId SimUi::FormOf(WidgetId w) const {
+  const Widget* widget = Find(w);
+  while (widget != nullptr && widget->spec.parent != kNoWidget) {
+    w = widget->spec.parent;
+    widget = Find(w);
+  }
+  return widget ? w : kNoWidget;
+}
+
+bool SimUi::EffectivelyVisible(WidgetId w) const {
+  for (const Widget* widget = Find(w); widget != nullptr; widget = Find(widget->spec.parent)) {
+    if (!widget->spec.visible) return false;
+    if (widget->spec.parent == kNoWidget) return widget->shown > 0;
+  }
+  return false;
+}
+
+bool SimUi::EffectivelyEnabled(WidgetId w) const {
+  const Widget* widget = Find(w);
+  if (widget == nullptr) return false;
+  for (; widget != nullptr; widget = Find(widget->spec.parent))
+    if (!widget->spec.enabled) return false;
+  return true;
+}
+
+int SimUi::ShowCount(WidgetId form) const {
+  const Widget* w = Find(form);
+  return w ? w->shown : 0;
+}
+
+// ------------------------------------------------------------ user actions
+
+void SimUi::QueueAction(std::function<void()> action) { actions_.push_back(std::move(action)); }
+
+void SimUi::QueueClick(WidgetId w) {
+  QueueAction([this, w] { Click(w); });
+}
+
+void SimUi::QueueClick(std::string_view name) {
+  std::string n(name);
+  QueueAction([this, n] {
+    WidgetId w = FindByName(n);
+    if (w == kNoWidget) {
+      ignored_.push_back("click " + n + " ignored: no such widget");
+      return;
+    }
+    Click(w);
+  });
+}
+
+void SimUi::Click(WidgetId w) {
+  const Widget* widget = Find(w);
+  if (widget == nullptr || !EffectivelyVisible(w) || !EffectivelyEnabled(w)) {
+    ignored_.push_back("click " + (widget ? widget->spec.name : std::to_string(w)) + " ignored");
+    return;
+  }
+  if (widget->spec.kind == WidgetKind::kCheckBox) Get(w).spec.checked = !widget->spec.checked;
+  if (events_ != nullptr) events_->OnClick(w);
+}
+
+void SimUi::QueueCloseBox(WidgetId form) {
+  QueueAction([this, form] {
+    if (!EffectivelyVisible(form)) {
+      ignored_.push_back("close box of a hidden form ignored");
+      return;
+    }
+    if (events_ != nullptr) events_->OnCloseRequest(form);
+  });
+}
+
+void SimUi::QueueCloseBox(std::string_view form_name) {
+  std::string n(form_name);
+  QueueAction([this, n] {
+    WidgetId form = FindByName(n);
+    if (form == kNoWidget || !EffectivelyVisible(form)) {
+      ignored_.push_back("close box of " + n + " ignored");
+      return;
+    }
+    if (events_ != nullptr) events_->OnCloseRequest(form);
+  });
+}
+
+void SimUi::QueueQueryEndSession(WidgetId form) {
+  QueueAction([this, form] {
+    end_session_answers_.push_back(events_ == nullptr || events_->OnQueryEndSession(form));
+  });
+}
+
+void SimUi::QueueKey(int key, bool alt, WidgetId target) {
+  QueueAction([this, key, alt, target] { Key(key, alt, target); });
+}
+
+WidgetId SimUi::FindButton(WidgetId form, bool (*pick)(const Widget&, int), int arg) const {
+  for (const auto& [id, w] : widgets_)
+    if (IsPushButton(w.spec.kind) && FormOf(id) == form && pick(w, arg) &&
+        EffectivelyVisible(id) && EffectivelyEnabled(id))
+      return id;
+  return kNoWidget;
+}
+
+void SimUi::Key(int key, bool alt, WidgetId target) {
+  const WidgetId to = target != kNoWidget ? target : focus_;
+  const Widget* focused = Find(to);
+  const WidgetId form = to != kNoWidget ? FormOf(to) : kNoWidget;
+  const bool enter_or_esc = !alt && (key == kVkReturn || key == kVkEscape);
+
+  if (enter_or_esc && !(focused && focused->spec.keeps_enter_and_escape)) {
+    if (key == kVkReturn && focused && IsPushButton(focused->spec.kind)) {
+      Click(to);
+      return;
+    }
+    const WidgetId button =
+        key == kVkReturn
+            ? FindButton(form, [](const Widget& w, int) { return w.spec.is_default; }, 0)
+            : FindButton(form, [](const Widget& w, int) { return w.spec.is_cancel; }, 0);
+    if (button == kNoWidget) {
+      ignored_.push_back("key " + std::to_string(key) + " ignored");
+      return;
+    }
+    Click(button);
+    return;
+  }
+  if (alt && std::isalnum(key)) {
+    const WidgetId button = FindButton(
+        form, [](const Widget& w, int letter) { return Accelerator(w.spec.text) == letter; },
+        std::toupper(key));
+    if (button != kNoWidget) {
+      Click(button);
+      return;
+    }
+  }
+  if (to == kNoWidget || focused == nullptr) {
+    ignored_.push_back("key " + std::to_string(key) + " ignored: no target");
+    return;
+  }
+  if (events_ != nullptr) events_->OnKeyDown(to, key, alt);
+}
+
+// ------------------------------------------------------------------ loop
+
+void SimUi::RunAction() {
+  std::function<void()> action = std::move(actions_.front());
+  actions_.pop_front();
+  action();
+}
+
+int SimUi::RunLoop() {
+  starved_ = false;
+  while (!quit_) {
+    if (actions_.empty()) {
+      starved_ = true;
+      return quit_code_;
+    }
+    RunAction();
+  }
+  return quit_code_;
+}
+
+void SimUi::PumpMessages() {
+  // Only what is pending now; an action that queues another leaves it for
+  // the next pump, as a posted message would be.
+  for (std::size_t n = actions_.size(); n > 0 && !actions_.empty(); --n) RunAction();
+}
+
+void SimUi::Quit(int code) {
+  if (quit_) return;
+  quit_ = true;
+  quit_code_ = code;
+}
+
+// ----------------------------------------------------------- message boxes
+
+int SimUi::DefaultAnswer(std::uint32_t flags) {
+  const bool second = (flags & mb::kDefButton2) != 0;
+  switch (flags & 0xFu) {
+    case mb::kOkCancel: return second ? id::kCancel : id::kOk;
+    case mb::kYesNo: return second ? id::kNo : id::kYes;
+    default: return id::kOk;
+  }
+}
+
+int SimUi::MessageBox(WidgetId owner, std::string_view text, std::string_view caption,
+                      std::uint32_t flags) {
+  MessageBoxRecord box;
+  box.owner = owner;
+  box.text = text;
+  box.caption = caption;
+  box.flags = flags;
+  sim_.journal().Add("ui.MessageBox " + box.caption + ": " + box.text);
+  if (quit_) {
+    box.closed_at_once = true;
+    box.answer = id::kNone;
+  } else if (!answers_.empty()) {
+    box.scripted = true;
+    box.answer = answers_.front();
+    answers_.pop_front();
+  } else {
+    box.answer = DefaultAnswer(flags);
+  }
+  boxes_.push_back(box);
+  return box.answer;
+}
+
+std::size_t SimUi::unexpected_boxes() const {
+  std::size_t n = 0;
+  for (const MessageBoxRecord& b : boxes_)
+    if (!b.scripted && !b.closed_at_once) ++n;
+  return n;
+}
+
+}  // namespace platform::sim

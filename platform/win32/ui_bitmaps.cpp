@@ -1,0 +1,93 @@
+#include "platform/win32/ui_bitmaps.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::win32 {
+namespace {
+
+// Releases a screen DC obtained with GetDC(nullptr).
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(::GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ::ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+BITMAPINFO TopDownInfo(int width, int height, WORD bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = bits;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+}  // namespace
+
+OwnedBitmap LoadBitmapResource(const std::string& name) {
+  if (name.empty()) return OwnedBitmap();
+  return OwnedBitmap(static_cast<HBITMAP>(::LoadImageA(
+      ::GetModuleHandleA(nullptr), name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+}
+
+SIZE BitmapSize(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || ::GetObjectA(bitmap, sizeof bm, &bm) == 0) return SIZE{0, 0};
+  return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+OwnedBitmap CopyPart(HBITMAP source, int x, int y, int width, int height, bool keyed,
+                     COLORREF background) {
+  const SIZE size = BitmapSize(source);
+  if (width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > size.cx ||
+      y + height > size.cy)
+    return OwnedBitmap();
+
+  // Read the whole source as 32-bit BGRX rows, top row first.
+  ScreenDc screen;
+  BITMAPINFO read_info = TopDownInfo(size.cx, size.cy, 32);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.cx) * size.cy);
+  if (::GetDIBits(screen.Get(), source, 0, static_cast<UINT>(size.cy), pixels.data(), &read_info,
+                  DIB_RGB_COLORS) == 0)
+    return OwnedBitmap();
+
+  // 24 bits, not 32: a static control with visual styles copies a 32-bit
+  // bitmap behind our back, and the copy would never be freed.
+  BITMAPINFO out_info = TopDownInfo(width, height, 24);
+  void* bits = nullptr;
+  OwnedBitmap out(::CreateDIBSection(screen.Get(), &out_info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!out || !bits) return OwnedBitmap();
+
+  const auto at = [&](int px, int py) {
+    return pixels[static_cast<std::size_t>(py) * size.cx + px] & 0x00FFFFFFu;
+  };
+  const std::uint32_t key = at(0, size.cy - 1);
+  const std::uint32_t fill = (GetRValue(background) << 16) | (GetGValue(background) << 8) |
+                             GetBValue(background);
+  const int stride = (width * 3 + 3) & ~3;
+  auto* out_bytes = static_cast<std::uint8_t*>(bits);
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      std::uint32_t p = at(x + col, y + row);
+      if (keyed && p == key) p = fill;
+      std::uint8_t* d = out_bytes + static_cast<std::size_t>(row) * stride + col * 3;
+      d[0] = static_cast<std::uint8_t>(p & 0xFF);          // blue
+      d[1] = static_cast<std::uint8_t>((p >> 8) & 0xFF);   // green
+      d[2] = static_cast<std::uint8_t>((p >> 16) & 0xFF);  // red
+    }
+  }
+  ::GdiFlush();
+  return out;
+}
+
+}  // namespace platform::win32

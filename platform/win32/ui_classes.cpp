@@ -1,0 +1,35 @@
+#include "platform/win32/ui_classes.h"
+
+#include <commctrl.h>
+
+namespace platform::win32 {
+namespace {
+
+bool Register(const char* name, WNDPROC proc, HINSTANCE instance) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = name;
+  // The icon of the program (resource 1, or MAINICON as the form toolkit
+  // names it) shows in the task switcher; none is fine.
+  wc.hIcon = ::LoadIconA(instance, "MAINICON");
+  return ::RegisterClassExA(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+bool RegisterUiClasses(WNDPROC proc) {
+  static const bool registered = [proc] {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&icc);
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    return Register(kFormClass, proc, instance) && Register(kPageControlClass, proc, instance) &&
+           Register(kPageClass, proc, instance);
+  }();
+  return registered;
+}
+
+}  // namespace platform::win32

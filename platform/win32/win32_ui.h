@@ -1,0 +1,135 @@
+// Native windows on the real API: a top-level tool window, our own page
+// containers, and the system's STATIC, BUTTON and EDIT controls.
+//
+// Keyboard: Tab, the arrow keys, Enter and Esc are routed here, in the order
+// of the widgets' tab order, before IsDialogMessage sees them; it only keeps
+// the mnemonics (Alt+letter). The window z-order is the creation order
+// (later on top), because the form's buttons lie over the page control and
+// must stay painted above it whatever their tab order.
+//
+// Automation hook: every named widget carries the window property "QvrName",
+// a global atom of its name. A test driver in another process finds a control
+// by enumerating child windows and reading GetPropA(hwnd, "QvrName") with
+// GlobalGetAtomNameA. The atom is deleted when the window goes.
+#pragma once
+
+#include <windows.h>
+// <windows.h> renames MessageBox to its wide or narrow API; the interface's
+// member keeps its own name in every file that sees this header.
+#undef MessageBox
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/native_ui.h"
+#include "platform/win32/ui_fonts.h"
+#include "platform/win32/ui_handles.h"
+
+namespace platform::win32 {
+
+inline constexpr const char* kNameProperty = "QvrName";
+inline constexpr int kFirstControlId = 1000;
+// Inset of a page inside its page control: the raised 3D border plus the
+// margin a tab control leaves around its page area.
+inline constexpr int kPageInset = 4;
+
+class Win32Ui : public NativeUi {
+ public:
+  Win32Ui() = default;
+  ~Win32Ui() override;
+  Win32Ui(const Win32Ui&) = delete;
+  Win32Ui& operator=(const Win32Ui&) = delete;
+
+  void SetEvents(UiEvents* events) override { events_ = events; }
+
+  WidgetId Create(const WidgetSpec& spec) override;
+  void Destroy(WidgetId widget) override;
+
+  void SetText(WidgetId w, std::string_view text) override;
+  std::string GetText(WidgetId w) override;
+  void SetVisible(WidgetId w, bool visible) override;
+  bool IsVisible(WidgetId w) override;
+  void SetEnabled(WidgetId w, bool enabled) override;
+  bool IsEnabled(WidgetId w) override;
+  void SetChecked(WidgetId w, bool checked) override;
+  bool IsChecked(WidgetId w) override;
+  void SetFont(WidgetId w, const FontSpec& font) override;
+  void SetBounds(WidgetId w, const Rect& bounds) override;
+  Rect GetBounds(WidgetId w) override;
+  void SetFocus(WidgetId w) override;
+  WidgetId Focused() override;
+  void ShowForm(WidgetId form) override;
+  Handle NativeHandle(WidgetId w) override;
+
+  int RunLoop() override;
+  void PumpMessages() override;
+  void Quit(int code) override;
+  bool QuitRequested() override { return quit_requested_; }
+
+  int MessageBox(WidgetId owner, std::string_view text, std::string_view caption,
+                 std::uint32_t flags) override;
+
+ private:
+  struct Widget {
+    WidgetId id = kNoWidget;
+    WidgetKind kind = WidgetKind::kLabel;
+    WidgetId parent = kNoWidget;
+    int tab_order = 0;
+    unsigned creation = 0;
+    bool is_default = false;
+    bool is_cancel = false;
+    bool keeps_enter_and_escape = false;
+    COLORREF text_color = CLR_INVALID;  // CLR_INVALID: the system's
+    bool shown_once = false;            // form: centred on first show
+    HWND last_focus = nullptr;          // form: focus to restore on activation
+    OwnedBitmap image;                  // picture; browse button glyph
+    OwnedBitmap disabled_image;         // browse button glyph when disabled
+    OwnedWindow window;                 // last: destroyed before its bitmaps
+  };
+
+  enum class KeyRoute { kNotOurs, kHandled, kPlain };
+
+  Widget* Find(WidgetId w);
+  Widget* FromWindow(HWND hwnd);
+  HWND WindowOf(WidgetId w);
+  HWND CreateNative(const WidgetSpec& spec, HWND parent, int control_id);
+  void PlaceInCreationOrder(HWND hwnd);
+  void LayOutPages(HWND page_control);
+  void ApplyGlyph(Widget& widget);
+
+  // Keyboard and the message loop (ui_message_loop.cpp).
+  void Route(MSG& msg);
+  KeyRoute RouteDialogKey(const MSG& msg, Widget& form);
+  std::vector<Widget*> FocusOrder(WidgetId form);
+  void AppendFocusable(WidgetId container, std::vector<Widget*>& out);
+  void MoveFocus(Widget& form, bool forward);
+  void MoveFocusAwayFrom(HWND leaving);
+  Widget* FindButton(WidgetId form, bool default_button);
+  bool Pressable(HWND hwnd) const;
+  void PressButtonOf(Widget& form, bool default_button);
+
+  // Window procedures (ui_window_procs.cpp); no exception leaves them.
+  static LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                                      UINT_PTR subclass_id, DWORD_PTR ref);
+  LRESULT OnContainerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnControlMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnColor(HDC dc, HWND control, bool read_only_edit);
+  void OnWindowGone(HWND hwnd);
+  void Click(WidgetId w);
+
+  FontCache fonts_;  // declared first: outlives every window that borrows a font
+  std::map<WidgetId, std::unique_ptr<Widget>> widgets_;
+  std::unordered_map<HWND, WidgetId> by_window_;
+  UiEvents* events_ = nullptr;
+  WidgetId next_id_ = 1;
+  unsigned created_ = 0;
+  bool quit_requested_ = false;
+  int quit_code_ = 0;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,143 @@
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/contract/contract_env.h"
+
+namespace {
+
+using platform::Error;
+namespace err = platform::err;
+
+constexpr Error kDirectoryError = 267;  // ERROR_DIRECTORY
+
+std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+class FilesContract : public contract::ContractTest {
+ protected:
+  void SetUp() override {
+    ContractTest::SetUp();
+    dir_ = env().scratch_dir();
+  }
+  platform::FileSystem& F() { return P().files(); }
+  std::string In(std::string_view name) { return dir_ + "\\" + std::string(name); }
+  // Proves that a folder is empty: only an empty folder can be removed.
+  void ExpectOnlyThenRemove(const std::string& dir, const std::string& file) {
+    if (!file.empty()) {
+      EXPECT_EQ(err::kSuccess, F().DeleteFile(file));
+    }
+    EXPECT_EQ(err::kSuccess, F().RemoveDirectory(dir)) << "something was left in " << dir;
+  }
+  std::string dir_;
+};
+
+TEST_F(FilesContract, CreateDirectoryMakesOneLevelOnly) {
+  EXPECT_EQ(err::kPathNotFound, F().CreateDirectory(In("A\\B")));
+  EXPECT_FALSE(F().DirectoryExists(In("A")));
+
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("A")));
+  EXPECT_TRUE(F().DirectoryExists(In("A")));
+  EXPECT_FALSE(F().FileExists(In("A")));
+  EXPECT_EQ(err::kAlreadyExists, F().CreateDirectory(In("a")));
+  EXPECT_EQ(err::kSuccess, F().CreateDirectory(In("A\\B")));
+
+  // A file of that name blocks a folder too.
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("F"), Bytes("x")));
+  EXPECT_EQ(err::kAlreadyExists, F().CreateDirectory(In("F")));
+}
+
+TEST_F(FilesContract, WriteCreatesThenReplacesAndLeavesNothingBeside) {
+  const std::string sub = In("W");
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(sub));
+  const std::string file = sub + "\\QVR20.exe";
+  ASSERT_EQ(err::kSuccess, F().WriteFile(file, Bytes("first, longer content")));
+  ASSERT_EQ(err::kSuccess, F().WriteFile(file, Bytes("second")));
+  EXPECT_TRUE(F().FileExists(file));
+  EXPECT_FALSE(F().DirectoryExists(file));
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(err::kSuccess, F().ReadFile(sub + "\\qvr20.EXE", data));
+  EXPECT_EQ(Bytes("second"), data) << "replaced, not overwritten in place";
+
+  ASSERT_EQ(err::kSuccess, F().WriteFile(file, {}));
+  ASSERT_EQ(err::kSuccess, F().ReadFile(file, data));
+  EXPECT_TRUE(data.empty());
+  ExpectOnlyThenRemove(sub, file);
+}
+
+TEST_F(FilesContract, FailedWritesLeaveNoTrace) {
+  const std::string sub = In("W");
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(sub));
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(sub + "\\Folder"));
+
+  EXPECT_EQ(err::kPathNotFound, F().WriteFile(sub + "\\Missing\\Readme.txt", Bytes("x")));
+  EXPECT_FALSE(F().DirectoryExists(sub + "\\Missing"));
+  // A folder is not replaced by a file.
+  EXPECT_EQ(err::kAccessDenied, F().WriteFile(sub + "\\Folder", Bytes("x")));
+  EXPECT_TRUE(F().DirectoryExists(sub + "\\Folder"));
+
+  ASSERT_EQ(err::kSuccess, F().RemoveDirectory(sub + "\\Folder"));
+  ExpectOnlyThenRemove(sub, "");
+}
+
+TEST_F(FilesContract, ErrorsOfDeleteReadAndRemove) {
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("D")));
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("D\\f.txt"), Bytes("x")));
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("file.txt"), Bytes("x")));
+
+  struct Row {
+    const char* what;
+    Error got;
+    Error expected;
+  };
+  std::vector<std::uint8_t> data{7};
+  const Row rows[] = {
+      {"delete missing", F().DeleteFile(In("nope.txt")), err::kFileNotFound},
+      {"delete in missing folder", F().DeleteFile(In("nope\\x.txt")), err::kPathNotFound},
+      {"delete a folder", F().DeleteFile(In("D")), err::kAccessDenied},
+      {"read missing", F().ReadFile(In("nope.txt"), data), err::kFileNotFound},
+      {"read in missing folder", F().ReadFile(In("nope\\x.txt"), data), err::kPathNotFound},
+      {"read a folder", F().ReadFile(In("D"), data), err::kAccessDenied},
+      {"remove non-empty", F().RemoveDirectory(In("D")), err::kDirNotEmpty},
+      {"remove missing", F().RemoveDirectory(In("nope")), err::kFileNotFound},
+      {"remove a file", F().RemoveDirectory(In("file.txt")), kDirectoryError},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.expected, row.got);
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>{7}, data) << "out-parameter changed on failure";
+  EXPECT_TRUE(F().DirectoryExists(In("D")));
+  EXPECT_TRUE(F().FileExists(In("file.txt")));
+
+  EXPECT_EQ(err::kSuccess, F().DeleteFile(In("D\\F.TXT")));
+  EXPECT_FALSE(F().FileExists(In("D\\f.txt")));
+  EXPECT_EQ(err::kSuccess, F().RemoveDirectory(In("d")));
+  EXPECT_FALSE(F().DirectoryExists(In("D")));
+}
+
+TEST_F(FilesContract, TrailingBackslashNamesAFolder) {
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("Orvex\\")));
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("file.txt"), Bytes("x")));
+  EXPECT_TRUE(F().DirectoryExists(In("Orvex")));
+  EXPECT_TRUE(F().DirectoryExists(In("Orvex\\")));
+  EXPECT_TRUE(F().DirectoryExists(dir_ + "\\"));
+  EXPECT_FALSE(F().FileExists(In("file.txt\\")));
+  EXPECT_FALSE(F().DirectoryExists(In("file.txt\\")));
+  EXPECT_EQ(err::kAlreadyExists, F().CreateDirectory(In("Orvex\\")));
+  EXPECT_NE(err::kSuccess, F().DeleteFile(In("file.txt\\")));
+  EXPECT_TRUE(F().FileExists(In("file.txt")));
+  EXPECT_EQ(err::kSuccess, F().RemoveDirectory(In("Orvex\\")));
+  EXPECT_FALSE(F().DirectoryExists(In("Orvex")));
+}
+
+TEST_F(FilesContract, ForwardSlashesAndDotsAreResolved) {
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("Sub")));
+  ASSERT_EQ(err::kSuccess, F().WriteFile(dir_ + "/Sub/a.txt", Bytes("slash")));
+  EXPECT_TRUE(F().FileExists(In("Sub\\a.txt")));
+  EXPECT_TRUE(F().FileExists(In("Sub\\.\\..\\Sub\\a.txt")));
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(err::kSuccess, F().ReadFile(In("SUB\\A.TXT"), data));
+  EXPECT_EQ(Bytes("slash"), data);
+}
+
+}  // namespace

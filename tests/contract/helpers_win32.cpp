@@ -1,0 +1,168 @@
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "tests/contract/helpers.h"
+
+namespace contract {
+namespace {
+
+struct WindowScript {
+  UINT close_message = 0;
+  LRESULT answer = 0;
+};
+
+LRESULT CALLBACK ScriptedProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto* script = reinterpret_cast<const WindowScript*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (script != nullptr && message >= WM_USER) {
+    const LRESULT answer = script->answer;
+    if (message == script->close_message) DestroyWindow(hwnd);
+    return answer;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+bool Register(const std::string& class_name, WNDPROC proc) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = class_name.c_str();
+  return RegisterClassA(&wc) != 0;
+}
+
+// A hidden top-level window: FindWindow sees it, the desktop does not.
+HWND CreateTopLevel(const std::string& class_name, const std::string& caption) {
+  return CreateWindowExA(0, class_name.c_str(), caption.c_str(), WS_OVERLAPPEDWINDOW, 0, 0,
+                         100, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+class AnsweringWindow : public TestWindow {
+ public:
+  AnsweringWindow(const std::string& class_name, const std::string& caption,
+                  std::uint32_t close_message, std::intptr_t answer)
+      : class_name_(class_name) {
+    script_.close_message = close_message;
+    script_.answer = answer;
+    registered_ = Register(class_name_, ScriptedProc);
+    hwnd_ = CreateTopLevel(class_name_, caption);
+    if (hwnd_ != nullptr) SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&script_));
+  }
+  ~AnsweringWindow() override {
+    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    if (registered_) UnregisterClassA(class_name_.c_str(), GetModuleHandleA(nullptr));
+  }
+  platform::Handle handle() const override { return reinterpret_cast<platform::Handle>(hwnd_); }
+
+ private:
+  std::string class_name_;
+  WindowScript script_;
+  bool registered_ = false;
+  HWND hwnd_ = nullptr;
+};
+
+// The window's thread makes it and then waits without taking messages, as a
+// hung program does.
+class HungWindow : public TestWindow {
+ public:
+  HungWindow(const std::string& class_name, const std::string& caption)
+      : class_name_(class_name),
+        ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = std::thread([this, caption] {
+      const bool registered = Register(class_name_, DefWindowProcA);
+      HWND hwnd = CreateTopLevel(class_name_, caption);
+      hwnd_ = reinterpret_cast<platform::Handle>(hwnd);
+      SetEvent(ready_);
+      WaitForSingleObject(release_, INFINITE);
+      if (hwnd != nullptr) DestroyWindow(hwnd);
+      if (registered) UnregisterClassA(class_name_.c_str(), GetModuleHandleA(nullptr));
+    });
+    WaitForSingleObject(ready_, 10000);
+  }
+  ~HungWindow() override {
+    SetEvent(release_);
+    thread_.join();
+    CloseHandle(ready_);
+    CloseHandle(release_);
+  }
+  platform::Handle handle() const override { return hwnd_; }
+
+ private:
+  std::string class_name_;
+  HANDLE ready_;
+  HANDLE release_;
+  std::atomic<platform::Handle> hwnd_{0};
+  std::thread thread_;
+};
+
+struct DialogSearch {
+  DWORD process = 0;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOwnDialog(HWND hwnd, LPARAM data) {
+  auto* search = reinterpret_cast<DialogSearch*>(data);
+  char cls[16] = {};
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process == search->process && IsWindowVisible(hwnd) &&
+      GetClassNameA(hwnd, cls, sizeof cls) > 0 && std::string(cls) == "#32770") {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Waits for the browser of this process and presses OK or Cancel, as a person
+// would (PostMessage: a sent click would block inside the dialog's loop).
+class Win32BrowseAnswer : public BrowseAnswer {
+ public:
+  explicit Win32BrowseAnswer(bool accept) {
+    thread_ = std::thread([accept] {
+      DialogSearch search;
+      search.process = GetCurrentProcessId();
+      for (int i = 0; i < 200 && search.found == nullptr; ++i) {
+        Sleep(50);
+        EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&search));
+      }
+      if (search.found == nullptr) return;
+      Sleep(300);  // let the browser select its start folder
+      HWND button = GetDlgItem(search.found, accept ? IDOK : IDCANCEL);
+      PostMessageA(button, BM_CLICK, 0, 0);
+    });
+  }
+  ~Win32BrowseAnswer() override { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<TestWindow> MakeAnsweringWindow(Env&, const std::string& class_name,
+                                                const std::string& caption,
+                                                std::uint32_t close_message,
+                                                std::intptr_t answer) {
+  return std::make_unique<AnsweringWindow>(class_name, caption, close_message, answer);
+}
+
+std::unique_ptr<TestWindow> MakeHungWindow(Env&, const std::string& class_name,
+                                           const std::string& caption) {
+  return std::make_unique<HungWindow>(class_name, caption);
+}
+
+std::string HelperProgram(Env&) {
+  char path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string dir(path, n);
+  dir.resize(dir.find_last_of('\\') + 1);
+  return dir + "qvr_test_service.exe";
+}
+
+std::unique_ptr<BrowseAnswer> AnswerNextBrowse(Env&, bool accept, const std::string&) {
+  return std::make_unique<Win32BrowseAnswer>(accept);
+}
+
+}  // namespace contract

@@ -1,0 +1,219 @@
+#include "tests/e2e/automation.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+std::string NameOf(HWND h) {
+  const auto atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropA(h, "QvrName")));
+  if (atom == 0) return {};
+  char name[256] = {};
+  const UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
+  return std::string(name, n);
+}
+
+struct Search {
+  std::string name;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindByName(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  if (NameOf(h) == s->name) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct DialogSearch {
+  DWORD pid;
+  std::string caption;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDialog(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<DialogSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != s->pid || !IsWindowVisible(h)) return TRUE;
+  char cls[64] = {}, text[256] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  GetWindowTextA(h, text, sizeof text);
+  if (std::string(cls) == "#32770" && s->caption == text) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::string WindowText(HWND h) {
+  char buffer[4096] = {};
+  DWORD_PTR n = 0;
+  SendMessageTimeoutA(h, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
+                      SMTO_ABORTIFHUNG, 5000, &n);
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p(path);
+  return p.substr(0, p.find_last_of('\\'));
+}
+
+Installer::Installer(const std::string& exe, const std::string& caption) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  std::string command = "\"" + exe + "\"";
+  if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi_)) {
+    pi_ = {};
+    return;
+  }
+  WaitForInputIdle(pi_.hProcess, 10000);
+  for (int i = 0; i < 300 && window_ == nullptr; ++i) {
+    HWND h = FindWindowA(nullptr, caption.c_str());
+    if (h != nullptr && IsWindowVisible(h)) window_ = h;
+    else Sleep(50);
+  }
+}
+
+Installer::~Installer() {
+  if (pi_.hProcess != nullptr) {
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(pi_.hProcess, 99);
+      WaitForSingleObject(pi_.hProcess, 5000);
+    }
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+}
+
+HWND Installer::Control(const std::string& name) const {
+  if (window_ == nullptr) return nullptr;
+  Search s{name};
+  EnumChildWindows(window_, FindByName, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+std::string Installer::Text(const std::string& name) const {
+  if (name.empty() || name == "OrvexInstaller") return window_ ? WindowText(window_) : "";
+  HWND h = Control(name);
+  return h ? WindowText(h) : std::string("<missing " + name + ">");
+}
+
+bool Installer::Visible(const std::string& name) const {
+  HWND h = Control(name);
+  return h != nullptr && IsWindowVisible(h);
+}
+
+bool Installer::Enabled(const std::string& name) const {
+  HWND h = Control(name);
+  return h != nullptr && IsWindowEnabled(h);
+}
+
+bool Installer::Checked(const std::string& name) const {
+  HWND h = Control(name);
+  DWORD_PTR state = 0;
+  if (h) SendMessageTimeoutA(h, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+  return state == BST_CHECKED;
+}
+
+void Installer::Click(const std::string& name) const {
+  if (HWND h = Control(name)) PostMessageA(h, BM_CLICK, 0, 0);
+  Settle();
+}
+
+void Installer::CloseBox() const {
+  PostMessageA(window_, WM_CLOSE, 0, 0);
+  Settle();
+}
+
+void Installer::Settle() const {
+  // A message sent after the posted ones returns once they are handled,
+  // unless a modal box is up; then the box's own loop answers it.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored);
+  Sleep(50);
+}
+
+HWND Installer::WaitDialog(const std::string& caption, DWORD timeout_ms) const {
+  const DWORD start = GetTickCount();
+  do {
+    DialogSearch s{pi_.dwProcessId, caption};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&s));
+    if (s.found) {
+      Sleep(100);  // let it finish painting before anyone looks at it
+      return s.found;
+    }
+    Sleep(50);
+  } while (GetTickCount() - start < timeout_ms);
+  return nullptr;
+}
+
+std::string Installer::DialogText(HWND dialog) {
+  // The message of a message box is its static control with id 0xFFFF.
+  HWND text = GetDlgItem(dialog, 0xFFFF);
+  return text ? WindowText(text) : std::string();
+}
+
+void Installer::Press(HWND dialog, int button_id) {
+  if (HWND b = GetDlgItem(dialog, button_id)) PostMessageA(b, BM_CLICK, 0, 0);
+  Sleep(100);
+}
+
+std::optional<DWORD> Installer::WaitExit(DWORD timeout_ms) {
+  if (pi_.hProcess == nullptr || WaitForSingleObject(pi_.hProcess, timeout_ms) != WAIT_OBJECT_0)
+    return std::nullopt;
+  DWORD code = 0;
+  GetExitCodeProcess(pi_.hProcess, &code);
+  return code;
+}
+
+bool Installer::Running() const {
+  return pi_.hProcess != nullptr && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool Installer::ScreenshotOf(HWND window, const std::string& bmp_path) {
+  RECT r{};
+  if (!GetWindowRect(window, &r)) return false;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(mem, old);
+  GdiFlush();
+  const DWORD stride = ((w * 3 + 3) / 4) * 4;
+  const DWORD size = stride * h;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + size;
+  bool ok = false;
+  if (FILE* f = std::fopen(bmp_path.c_str(), "wb")) {
+    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 &&
+         std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+         std::fwrite(bits, 1, size, f) == size;
+    std::fclose(f);
+  }
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+}  // namespace e2e

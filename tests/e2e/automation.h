@@ -1,0 +1,58 @@
+// Drives the real installer from another process, as a person would: finds
+// its window by caption, reads controls, clicks buttons, answers message
+// boxes and takes screenshots. Controls are found by the name the installer
+// attaches to every control window (property "QvrName", a global atom).
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class Installer {
+ public:
+  // Starts the program and waits for its main window with `caption`.
+  Installer(const std::string& exe, const std::string& caption);
+  ~Installer();  // kills the process if it is still running
+  Installer(const Installer&) = delete;
+  Installer& operator=(const Installer&) = delete;
+
+  HWND window() const { return window_; }
+  bool started() const { return window_ != nullptr; }
+  DWORD process_id() const { return pi_.dwProcessId; }
+
+  HWND Control(const std::string& name) const;  // nullptr when absent
+  std::string Text(const std::string& name) const;
+  bool Visible(const std::string& name) const;
+  bool Enabled(const std::string& name) const;
+  bool Checked(const std::string& name) const;
+  void Click(const std::string& name) const;  // posted, never blocks
+  void CloseBox() const;                      // WM_CLOSE, as the close box does
+  // Waits until the installer has processed everything posted so far.
+  void Settle() const;
+
+  // A dialog ("#32770") of the installer's process with `caption`, waited for.
+  HWND WaitDialog(const std::string& caption, DWORD timeout_ms = 10000) const;
+  static std::string DialogText(HWND dialog);  // the text of its message
+  static void Press(HWND dialog, int button_id);
+
+  // Waits for the process to end; its exit code, or nullopt on timeout.
+  std::optional<DWORD> WaitExit(DWORD timeout_ms = 15000);
+  bool Running() const;
+
+  // Saves the main window (as it is on the screen) to a 24-bit BMP file.
+  bool Screenshot(const std::string& bmp_path) const { return ScreenshotOf(window_, bmp_path); }
+  static bool ScreenshotOf(HWND window, const std::string& bmp_path);
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  HWND window_ = nullptr;
+};
+
+// Folder of the running program, without trailing backslash.
+std::string ProgramFolder();
+
+}  // namespace e2e

@@ -1,0 +1,173 @@
+// The real installer under Wine, driven from outside like a person would.
+// Screenshots of every page land in <build>/e2e-shots for a look.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "tests/e2e/automation.h"
+
+namespace {
+
+const std::string kCaption = "Installing Orvex QVR v2.2.1";
+constexpr int kIdYes = 6, kIdNo = 7, kIdCancel = 2;
+
+std::string InstallerPath() { return e2e::ProgramFolder() + "\\OrvexSetup.exe"; }
+
+std::string ShotPath(const std::string& name) {
+  const std::string dir = e2e::ProgramFolder() + "\\..\\e2e-shots";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir + "\\" + name + ".bmp";
+}
+
+const char* const kPages[] = {"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet3"};
+
+// Exactly one page is visible, and it is `page`.
+void ExpectPage(const e2e::Installer& w, const std::string& page) {
+  for (const char* p : kPages) EXPECT_EQ(w.Visible(p), page == p) << p << " while expecting " << page;
+}
+
+class WizardE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveDirectoryA("C:\\Program Files\\Orvex");  // a fresh machine: no earlier install
+  }
+  void StartInstaller() {
+    installer_ = std::make_unique<e2e::Installer>(InstallerPath(), kCaption);
+    ASSERT_TRUE(installer_->started()) << "no window captioned " << kCaption;
+  }
+  // Cancel (or the close box) and answer the question.
+  void AnswerCancel(bool yes, bool by_close_box = false) {
+    if (by_close_box) installer_->CloseBox();
+    else installer_->Click("Button2");
+    HWND box = installer_->WaitDialog("Confirm");
+    ASSERT_NE(box, nullptr) << "no cancel question";
+    EXPECT_EQ(e2e::Installer::DialogText(box), "Are you sure you wish to cancel the setup?");
+    e2e::Installer::Press(box, yes ? kIdYes : kIdNo);
+    installer_->Settle();
+  }
+  std::unique_ptr<e2e::Installer> installer_;
+};
+
+TEST_F(WizardE2e, WalksEveryPageAndCancelsOnlyWhenConfirmed) {
+  StartInstaller();
+  auto& w = *installer_;
+  EXPECT_EQ(w.Text(""), kCaption);
+  ExpectPage(w, "TabSheet1");
+  EXPECT_EQ(w.Text("Label1"),
+            "Welcome to the Orvex Quovira (QVR) Installer.  On the following screens we will "
+            "install the host updating software, and configure it for use.  Please click Next to "
+            "continue the installation.");
+  EXPECT_EQ(w.Text("Label3"),
+            "Please be online before continuing setup as it is needed for configuration.");
+  EXPECT_EQ(w.Text("Button1"), "&Next");
+  EXPECT_EQ(w.Text("Button2"), "&Cancel");
+  EXPECT_TRUE(w.Screenshot(ShotPath("1-introduction")));
+
+  w.Click("Button1");
+  ExpectPage(w, "TabSheet2");
+  EXPECT_EQ(w.Text("Label2"), "Please enter the path you wish to install the Orvex updater into below:");
+  EXPECT_EQ(w.Text("DirectoryEdit1"), "C:\\Program Files\\Orvex");
+  const struct { const char* name; const char* text; } boxes[] = {
+      {"CheckBox1", "Add Program Group"}, {"CheckBox2", "Launch Orvex QVR"},
+      {"CheckBox3", "View Readme"}, {"CheckBox4", "View Changes"}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(w.Text(b.name), b.text);
+    EXPECT_TRUE(w.Checked(b.name));
+  }
+  EXPECT_TRUE(w.Screenshot(ShotPath("2-installer-setup")));
+
+  AnswerCancel(/*yes=*/false);
+  EXPECT_TRUE(w.Running());
+  ExpectPage(w, "TabSheet2");
+
+  w.Click("Button1");
+  ExpectPage(w, "TabSheet4");
+  EXPECT_EQ(w.Text("Memo1").rfind("Version History\r\n---------------\r\n2.2.1\r\n", 0), 0u);
+  EXPECT_TRUE(w.Screenshot(ShotPath("3-changes")));
+
+  w.Click("Button1");
+  ExpectPage(w, "TabSheet3");
+  EXPECT_TRUE(w.Visible("Label4"));
+  EXPECT_EQ(w.Text("Label4"), "Extracting Files...");
+  EXPECT_FALSE(w.Visible("Label9"));
+  EXPECT_TRUE(w.Screenshot(ShotPath("4-copy-files")));
+
+  // Nothing to start yet: the options would start a client that is not there.
+  AnswerCancel(/*yes=*/true);
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(WizardE2e, WithoutViewChangesNextGoesStraightToCopyFiles) {
+  StartInstaller();
+  auto& w = *installer_;
+  w.Click("Button1");
+  w.Click("CheckBox4");
+  EXPECT_FALSE(w.Checked("CheckBox4"));
+  w.Click("Button1");
+  ExpectPage(w, "TabSheet3");
+  AnswerCancel(/*yes=*/true);
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(WizardE2e, ExistingFolderIsConfirmedAndNoOpensTheBrowser) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\Program Files\\Orvex", nullptr) ||
+              GetLastError() == ERROR_ALREADY_EXISTS);
+  StartInstaller();
+  auto& w = *installer_;
+  w.Click("Button1");
+  w.Click("Button1");
+  HWND question = w.WaitDialog("Orvex QVR Installer");
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(e2e::Installer::DialogText(question),
+            "The target directory already exists, are you sure you want to install to this "
+            "directory?\r\nIf the QVR is already installed here, it will be upgraded to the this "
+            "version.");
+  EXPECT_TRUE(e2e::Installer::ScreenshotOf(question, ShotPath("2a-existing-folder")));
+  e2e::Installer::Press(question, kIdNo);
+
+  HWND browser = w.WaitDialog("Browse for Folder");
+  ASSERT_NE(browser, nullptr) << "No should open the folder browser";
+  EXPECT_TRUE(e2e::Installer::ScreenshotOf(browser, ShotPath("2b-browse-for-folder")));
+  e2e::Installer::Press(browser, kIdCancel);
+  w.Settle();
+  ExpectPage(w, "TabSheet2");
+  EXPECT_EQ(w.Text("DirectoryEdit1"), "C:\\Program Files\\Orvex");
+
+  w.Click("Button1");
+  question = w.WaitDialog("Orvex QVR Installer");
+  ASSERT_NE(question, nullptr) << "asked again after the browser";
+  e2e::Installer::Press(question, kIdYes);
+  w.Settle();
+  ExpectPage(w, "TabSheet4");
+  AnswerCancel(/*yes=*/true, /*by_close_box=*/true);
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+  RemoveDirectoryA("C:\\Program Files\\Orvex");
+}
+
+TEST_F(WizardE2e, CloseBoxAsksAndNoKeepsTheWindow) {
+  StartInstaller();
+  auto& w = *installer_;
+  AnswerCancel(/*yes=*/false, /*by_close_box=*/true);
+  EXPECT_TRUE(w.Running());
+  ExpectPage(w, "TabSheet1");
+  AnswerCancel(/*yes=*/true, /*by_close_box=*/true);
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(WizardE2e, FinishClosesWithoutAQuestion) {
+  StartInstaller();
+  auto& w = *installer_;
+  w.Click("Button1");
+  w.Click("CheckBox2");  // nothing installed yet: do not start or open anything
+  w.Click("CheckBox3");
+  w.Click("CheckBox4");
+  w.Click("Button1");
+  ExpectPage(w, "TabSheet3");
+  w.Click("Button1");
+  EXPECT_EQ(w.WaitDialog("Confirm", 1000), nullptr);
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+}
+
+}  // namespace

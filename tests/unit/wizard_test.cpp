@@ -1,0 +1,270 @@
+// The wizard window on the simulated Windows: its state after creation, the
+// page order, and the rules of Next, Cancel, Esc and the close box.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "globals/globals.h"
+#include "platform/sim/sim_platform.h"
+#include "toolkit/application.h"
+#include "toolkit/registry_key.h"
+#include "wizard/release_history.h"
+#include "wizard/unit1.h"
+
+namespace {
+
+using platform::id::kNo;
+using platform::id::kYes;
+
+toolkit::Application& App() { return toolkit::Application::Instance(); }
+
+class WizardTest : public ::testing::Test {
+ protected:
+  WizardTest() {
+    platform::SetCurrent(&sim_);
+    App().Reset();
+    App().SetTitle("Orvex QVR Installer");
+    GlobalsStartup();
+  }
+  ~WizardTest() override {
+    form_.reset();
+    GlobalsShutdown();
+    App().Reset();
+    platform::SetCurrent(nullptr);
+  }
+  TOrvexInstaller& Form() {
+    if (!form_) form_ = std::make_unique<TOrvexInstaller>();
+    return *form_;
+  }
+  platform::sim::SimUi& Ui() { return sim_.sim_ui(); }
+  std::string Active() {
+    auto* page = Form().PageControl1.ActivePage();
+    return page ? page->Name() : "";
+  }
+  // Queues the user's steps; answers go to the message boxes in order.
+  void Queue(const std::vector<std::string>& steps) {
+    for (const auto& s : steps) {
+      if (s == "next") Ui().QueueClick("Button1");
+      else if (s == "cancel") Ui().QueueClick("Button2");
+      else if (s == "close") Ui().QueueCloseBox("OrvexInstaller");
+      else if (s == "esc") Ui().QueueKey(0x1B);
+      else if (s == "enter") Ui().QueueKey(0x0D);
+      else if (s == "uncheck-group") Ui().QueueClick("CheckBox1");
+      else if (s == "uncheck-launch") Ui().QueueClick("CheckBox2");
+      else if (s == "uncheck-readme") Ui().QueueClick("CheckBox3");
+      else if (s == "uncheck-changes") Ui().QueueClick("CheckBox4");
+      else if (s == "page") Ui().QueueAction([this] { pages_.push_back(Active()); });
+      else ADD_FAILURE() << "unknown step " << s;
+    }
+  }
+  std::vector<std::string> BoxCaptions() {
+    std::vector<std::string> out;
+    for (const auto& b : Ui().message_boxes()) out.push_back(b.caption);
+    return out;
+  }
+
+  platform::sim::SimPlatform sim_;
+  std::unique_ptr<TOrvexInstaller> form_;
+  std::vector<std::string> pages_;
+};
+
+TEST_F(WizardTest, CreationShowsTheIntroductionWithTheVersionAndNoTabs) {
+  auto& f = Form();
+  EXPECT_EQ(f.Caption(), "Installing Orvex QVR v2.2.1");
+  EXPECT_EQ(Active(), "TabSheet1");
+  for (int i = 0; i < f.PageControl1.PageCount(); ++i) EXPECT_FALSE(f.PageControl1.Pages(i)->TabVisible());
+  const std::vector<std::string> order = {"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet3"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(f.PageControl1.Pages(i)->Name(), order[static_cast<size_t>(i)]);
+  EXPECT_EQ(f.Memo1.Height(), 140);
+  EXPECT_EQ(f.Memo1.Lines(), wizard::ReleaseHistory());
+  EXPECT_EQ(f.DirectoryEdit1.Text(), "C:\\Program Files\\Orvex");
+  EXPECT_EQ(f.Button1.Caption(), "&Next");
+  for (auto* box : {&f.CheckBox1, &f.CheckBox2, &f.CheckBox3, &f.CheckBox4}) EXPECT_TRUE(box->Checked());
+  // Only the Introduction page is on the screen once the window shows.
+  EXPECT_TRUE(Ui().State("TabSheet1").visible);
+  for (const char* hidden : {"TabSheet2", "TabSheet4", "TabSheet3"}) EXPECT_FALSE(Ui().State(hidden).visible) << hidden;
+}
+
+TEST_F(WizardTest, ReleaseHistoryHasItsShape) {
+  const auto& lines = wizard::ReleaseHistory();
+  ASSERT_EQ(lines.size(), 124u);
+  EXPECT_EQ(lines[0], "Version History");
+  EXPECT_EQ(lines[1], std::string(15, '-'));
+  EXPECT_EQ(lines[2], "2.2.1");
+  std::vector<std::string> labels;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 51u) << "line " << i;
+    if (!lines[i].empty() && (i == 2 || lines[i - 1].empty())) labels.push_back(lines[i]);
+  }
+  ASSERT_EQ(labels.size(), 15u);
+  EXPECT_EQ(labels.back(), "2.0b1");
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "2.0 Final"), 1);
+  EXPECT_FALSE(lines.back().empty());
+  EXPECT_EQ(lines.back().rfind("- ", 0) == 0 || lines.back().rfind("  ", 0) == 0, true);
+}
+
+struct NavigationCase {
+  const char* name;
+  std::vector<std::string> steps;
+  std::vector<int> answers;
+  std::vector<std::string> pages;     // recorded at each "page" step
+  std::vector<std::string> boxes;     // captions of the boxes shown
+  bool ends;
+  bool starts_client_and_readme;
+};
+
+TEST_F(WizardTest, NavigationAndCloseRules) {
+  const NavigationCase cases[] = {
+      {"Next through every page", {"next", "page", "next", "page", "next", "page"}, {},
+       {"TabSheet2", "TabSheet4", "TabSheet3"}, {}, false, false},
+      {"without View Changes", {"next", "uncheck-changes", "next", "page"}, {}, {"TabSheet3"}, {}, false, false},
+      {"Cancel, No", {"cancel", "page"}, {kNo}, {"TabSheet1"}, {"Confirm"}, false, false},
+      {"Cancel, Yes on the Introduction", {"cancel"}, {kYes}, {}, {"Confirm"}, true, false},
+      {"Esc, Yes on Installer Setup", {"next", "esc"}, {kYes}, {}, {"Confirm"}, true, false},
+      {"Enter presses Next", {"enter", "page"}, {}, {"TabSheet2"}, {}, false, false},
+      {"close box No, then Yes on Changes", {"next", "next", "close", "page", "close"}, {kNo, kYes},
+       {"TabSheet4"}, {"Confirm", "Confirm"}, true, false},
+      {"close box Yes on Copy Files", {"next", "next", "next", "close"}, {kYes}, {}, {"Confirm"}, true, true},
+      {"Finish asks nothing", {"next", "next", "next", "next"}, {}, {}, {}, true, true},
+      {"Finish with Launch and View Readme off",
+       {"next", "uncheck-launch", "uncheck-readme", "next", "next", "next"}, {}, {}, {}, true, false},
+      {"the close question closed otherwise keeps the window", {"close", "page"}, {platform::id::kNone},
+       {"TabSheet1"}, {"Confirm"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.reset();
+    App().Reset();
+    App().SetTitle("Orvex QVR Installer");
+    Ui().ResetQuit();
+    pages_.clear();
+    const size_t boxes_before = Ui().message_boxes().size();
+    const size_t execs_before = sim_.sim_shell().execs().size();
+    const size_t opened_before = sim_.sim_shell().executed().size();
+    Queue(c.steps);
+    for (int a : c.answers) Ui().QueueAnswer(a);
+    App().Run(Form());
+    EXPECT_EQ(pages_, c.pages);
+    std::vector<std::string> boxes;
+    for (size_t i = boxes_before; i < Ui().message_boxes().size(); ++i)
+      boxes.push_back(Ui().message_boxes()[i].caption);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(App().Terminated(), c.ends);
+    EXPECT_EQ(sim_.sim_shell().execs().size() - execs_before, c.starts_client_and_readme ? 1u : 0u);
+    EXPECT_EQ(sim_.sim_shell().executed().size() - opened_before, c.starts_client_and_readme ? 1u : 0u);
+    EXPECT_EQ(Ui().unexpected_boxes(), 0u);
+    EXPECT_EQ(Ui().pending_answers(), 0u);
+  }
+}
+
+TEST_F(WizardTest, TheCancelQuestionIsTheConfirmationDialog) {
+  Queue({"cancel"});
+  Ui().QueueAnswer(kNo);
+  App().Run(Form());
+  ASSERT_EQ(Ui().message_boxes().size(), 1u);
+  const auto& box = Ui().message_boxes()[0];
+  EXPECT_EQ(box.caption, "Confirm");
+  EXPECT_EQ(box.text, "Are you sure you wish to cancel the setup?");
+  EXPECT_EQ(box.flags & 0xF0u, platform::mb::kIconQuestion);
+  EXPECT_EQ(box.flags & 0x0Fu, platform::mb::kYesNo);
+}
+
+TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {
+  Queue({"next", "next", "next", "next"});
+  App().Run(Form());
+  ASSERT_EQ(sim_.sim_shell().execs().size(), 1u);
+  EXPECT_EQ(sim_.sim_shell().execs()[0].command_line, "\"C:\\Program Files\\Orvex\\QVR20.exe\"");
+  EXPECT_EQ(sim_.sim_shell().execs()[0].show, platform::kSwShowNormal);
+  ASSERT_EQ(sim_.sim_shell().executed().size(), 1u);
+  const auto& open = sim_.sim_shell().executed()[0];
+  EXPECT_EQ(open.owner, 0u);
+  EXPECT_EQ(open.verb, "Open");
+  EXPECT_EQ(open.file, "C:\\Program Files\\Orvex\\Readme.txt");
+  EXPECT_EQ(open.parameters, "");
+  EXPECT_EQ(open.directory, "");
+  EXPECT_EQ(open.show, platform::kSwShowNormal);
+  // The client is started before the readme is opened.
+  EXPECT_LT(sim_.journal().Find("shell.Exec"), sim_.journal().Find("shell.Execute"));
+}
+
+TEST_F(WizardTest, AFolderTextWithAQuoteStartsNothing) {
+  Form().DirectoryEdit1.SetText("C:\\x\" -evil");
+  Queue({"next", "next", "next", "next"});
+  App().Run(Form());
+  EXPECT_TRUE(App().Terminated());
+  EXPECT_TRUE(sim_.sim_shell().execs().empty());
+}
+
+TEST_F(WizardTest, ClosingWhileTheCopyFilesHandlerRunsRunsNoCloseActions) {
+  auto& f = Form();
+  std::string active_during_handler;
+  f.TabSheet3.OnShow = [&] {
+    active_during_handler = Active();
+    Ui().QueueCloseBox("OrvexInstaller");
+    Ui().QueueAnswer(kYes);
+    App().ProcessMessages();
+  };
+  Queue({"next", "next", "next", "page"});
+  App().Run(f);
+  EXPECT_EQ(active_during_handler, "TabSheet4");
+  EXPECT_TRUE(App().Terminated());
+  EXPECT_TRUE(sim_.sim_shell().execs().empty());
+  EXPECT_TRUE(sim_.sim_shell().executed().empty());
+  EXPECT_EQ(Active(), "TabSheet3") << "the page change completes after the handler";
+}
+
+TEST_F(WizardTest, AnExistingFolderIsConfirmedAndNoOpensTheBrowser) {
+  sim_.sim_files().SeedDirectory("C:\\Program Files\\Orvex");
+  sim_.sim_shell().QueueBrowseCancel();
+  Queue({"next", "next", "page", "next", "page"});
+  Ui().QueueAnswer(kNo);
+  Ui().QueueAnswer(kYes);
+  App().Run(Form());
+  EXPECT_EQ(pages_, (std::vector<std::string>{"TabSheet2", "TabSheet4"}));
+  ASSERT_EQ(Ui().message_boxes().size(), 2u);
+  const auto& box = Ui().message_boxes()[0];
+  EXPECT_EQ(box.caption, "Orvex QVR Installer");
+  EXPECT_EQ(box.text,
+            "The target directory already exists, are you sure you want to install to this directory?\r\n"
+            "If the QVR is already installed here, it will be upgraded to the this version.");
+  EXPECT_EQ(box.flags, platform::mb::kYesNo | platform::mb::kIconQuestion);
+  ASSERT_EQ(sim_.sim_shell().browse_requests().size(), 1u);
+  EXPECT_EQ(sim_.sim_shell().browse_requests()[0].start_folder, "C:\\Program Files\\Orvex");
+  EXPECT_EQ(sim_.sim_shell().browse_requests()[0].prompt,
+            "Please select the directory you wish to install the Orvex QVR into.");
+}
+
+TEST_F(WizardTest, FolderTextsThatNameNoDirectoryPassWithoutAQuestion) {
+  sim_.sim_files().SeedFile("C:\\Program Files\\Orvex", "a file, not a folder");
+  for (const char* text : {"", "C:\\Program Files\\Orvex", "C:\\Nowhere\\Orvex"}) {
+    SCOPED_TRACE(text);
+    form_.reset();
+    App().Reset();
+    Ui().ResetQuit();
+    pages_.clear();
+    Form().DirectoryEdit1.SetText(text);
+    Queue({"next", "next", "page"});
+    App().Run(Form());
+    EXPECT_EQ(pages_, std::vector<std::string>{"TabSheet4"});
+    EXPECT_EQ(Form().DirectoryEdit1.Text(), text) << "the text reaches the install unchanged";
+  }
+  EXPECT_TRUE(Ui().message_boxes().empty());
+}
+
+TEST_F(WizardTest, AnErrorInAPageHandlerIsReportedAndThePageStillChanges) {
+  auto& f = Form();
+  f.TabSheet2.OnShow = [] { throw toolkit::RegistryError("Invalid data type for 'DisplayIcon'"); };
+  Queue({"next", "page"});
+  App().Run(f);
+  EXPECT_EQ(pages_, std::vector<std::string>{"TabSheet2"});
+  ASSERT_EQ(Ui().message_boxes().size(), 1u);
+  const auto& box = Ui().message_boxes()[0];
+  EXPECT_EQ(box.caption, "Orvex QVR Installer");
+  EXPECT_NE(box.text.find("Invalid data type for 'DisplayIcon'"), std::string::npos);
+  EXPECT_EQ(box.flags & 0xF0u, platform::mb::kIconError);
+  EXPECT_FALSE(App().Terminated());
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Helpers for the client's tests under Wine: the built clients, a scratch
+// folder per test, started processes, file and registry state. Raw Win32 on
+// purpose: these tests check QVR20.exe itself, not our platform layer.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace client_test {
+
+struct HandleCloser {
+  void operator()(HANDLE h) const {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+};
+struct FindCloser {
+  void operator()(HANDLE h) const {
+    if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
+  }
+};
+struct ServiceCloser {
+  void operator()(SC_HANDLE h) const { ::CloseServiceHandle(h); }
+};
+struct KeyCloser {
+  void operator()(HKEY h) const { ::RegCloseKey(h); }
+};
+// Null, and for files INVALID_HANDLE_VALUE, mean "none".
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using UniqueFind = std::unique_ptr<void, FindCloser>;
+using UniqueService = std::unique_ptr<SC_HANDLE__, ServiceCloser>;
+using UniqueKey = std::unique_ptr<HKEY__, KeyCloser>;
+
+inline bool Valid(const UniqueHandle& h) { return h && h.get() != INVALID_HANDLE_VALUE; }
+
+inline constexpr char kServiceName[] = "OrvexQVRService";
+inline constexpr char kUninstallKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR";
+inline constexpr UINT kShutdownMessage = 12189;
+
+// The build passes Unix paths; Wine shows the Unix root as drive Z:.
+inline std::string FromBuild(const char* unix_path) {
+  std::string path = std::string("Z:") + unix_path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+inline std::string ClientV221() { return FromBuild(QVR_TEST_CLIENT_EXE); }
+inline std::string ClientV216() { return FromBuild(QVR_TEST_CLIENT_V216_EXE); }
+
+inline bool Exists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline std::string ReadAll(const std::string& path) {
+  std::string data;
+  UniqueHandle f(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!Valid(f)) return data;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(f.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+  return data;
+}
+
+inline void WriteAll(const std::string& path, const std::string& data) {
+  UniqueHandle f(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(Valid(f)) << path;
+  DWORD n = 0;
+  ASSERT_TRUE(::WriteFile(f.get(), data.data(), static_cast<DWORD>(data.size()), &n, nullptr));
+}
+
+// The event names of Events.log, in order; fails the test on a line that
+// lacks the "YYYY-MM-DD HH:MM:SS " stamp or its CR LF.
+inline std::vector<std::string> LogEvents(const std::string& path) {
+  std::vector<std::string> events;
+  const std::string text = ReadAll(path);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = text.find("\r\n", pos);
+    EXPECT_NE(end, std::string::npos) << "unterminated line in " << path;
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(pos, end - pos);
+    const bool stamped = line.size() > 20 && line[4] == '-' && line[7] == '-' && line[10] == ' ' &&
+                         line[13] == ':' && line[16] == ':' && line[19] == ' ' &&
+                         std::all_of(line.begin(), line.begin() + 19, [](char c) {
+                           return (c >= '0' && c <= '9') || c == '-' || c == ':' || c == ' ';
+                         });
+    EXPECT_TRUE(stamped) << "line without time stamp: " << line;
+    events.push_back(line.size() > 20 ? line.substr(20) : line);
+    pos = end + 2;
+  }
+  return events;
+}
+
+// A fresh folder below %TEMP% whose name has a blank, removed with its files.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    path_ = std::string(temp) + "QVR client test " + std::to_string(::GetCurrentProcessId()) + "-" +
+            std::to_string(counter++);
+    ::CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    WIN32_FIND_DATAA entry;
+    UniqueFind found(::FindFirstFileA((path_ + "\\*").c_str(), &entry));
+    if (found.get() != INVALID_HANDLE_VALUE) {
+      do {
+        ::DeleteFileA(File(entry.cFileName).c_str());
+      } while (::FindNextFileA(found.get(), &entry));
+    }
+    ::RemoveDirectoryA(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+  // Copies a built client in as QVR20.exe; returns its path.
+  std::string AddClient(const std::string& built) const {
+    const std::string exe = File("QVR20.exe");
+    EXPECT_TRUE(::CopyFileA(built.c_str(), exe.c_str(), FALSE)) << built << " " << ::GetLastError();
+    return exe;
+  }
+
+ private:
+  std::string path_;
+};
+
+// A started program; waits for it (and kills it if it hangs) on destruction.
+class Process {
+ public:
+  // `output`, when given, becomes the program's standard output.
+  explicit Process(const std::string& command_line, HANDLE output = nullptr) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (output) {
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdOutput = output;
+      si.hStdError = output;
+      si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    }
+    std::string mutable_line = command_line;
+    PROCESS_INFORMATION pi{};
+    const bool started = ::CreateProcessA(nullptr, mutable_line.data(), nullptr, nullptr,
+                                          output != nullptr, 0, nullptr, nullptr, &si, &pi);
+    EXPECT_TRUE(started) << command_line << " error " << ::GetLastError();
+    if (!started) return;
+    process_.reset(pi.hProcess);
+    UniqueHandle thread(pi.hThread);
+    id_ = pi.dwProcessId;
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() {
+    if (process_ && ::WaitForSingleObject(process_.get(), 5000) != WAIT_OBJECT_0) {
+      ::TerminateProcess(process_.get(), 99);
+      ::WaitForSingleObject(process_.get(), 5000);
+    }
+  }
+  bool started() const { return process_ != nullptr; }
+  DWORD id() const { return id_; }
+  // The exit code, or STILL_ACTIVE when it has not ended within the time.
+  DWORD WaitExit(DWORD timeout_ms) const {
+    if (!process_ || ::WaitForSingleObject(process_.get(), timeout_ms) != WAIT_OBJECT_0) {
+      return STILL_ACTIVE;
+    }
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(process_.get(), &code);
+    return code;
+  }
+
+ private:
+  UniqueHandle process_;
+  DWORD id_ = 0;
+};
+
+inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// Polls for a top-level window of this class and caption owned by `pid`.
+inline HWND WaitForWindow(const char* class_name, const char* caption, DWORD pid,
+                          DWORD timeout_ms = 15000) {
+  for (DWORD waited = 0; waited < timeout_ms; waited += 50) {
+    HWND window = nullptr;
+    while ((window = ::FindWindowExA(nullptr, window, class_name, caption)) != nullptr) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(window, &owner);
+      if (owner == pid) return window;
+    }
+    ::Sleep(50);
+  }
+  return nullptr;
+}
+
+inline std::string WindowText(HWND window) {
+  char text[512] = {};
+  ::GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// The per-user Start-menu "Programs" folder.
+inline std::string ProgramsFolder() {
+  char path[MAX_PATH] = {};
+  EXPECT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, path)));
+  return path;
+}
+
+inline bool KeyExists(HKEY root, const char* path) {
+  HKEY key = nullptr;
+  const bool opened = ::RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+  UniqueKey owned(opened ? key : nullptr);
+  return opened;
+}
+
+// Stops and deletes the service when present and waits until it is gone.
+inline void RemoveServiceIfPresent() {
+  UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!manager) return;
+  if (UniqueService service{::OpenServiceA(manager.get(), kServiceName, SERVICE_ALL_ACCESS)}) {
+    SERVICE_STATUS status{};
+    ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+    for (int i = 0; i < 100 && ::QueryServiceStatus(service.get(), &status) &&
+                    status.dwCurrentState != SERVICE_STOPPED;
+         ++i) {
+      ::Sleep(50);
+    }
+    ::DeleteService(service.get());
+  }
+  for (int i = 0; i < 100; ++i) {
+    UniqueService service(::OpenServiceA(manager.get(), kServiceName, SERVICE_QUERY_STATUS));
+    if (!service) break;
+    ::Sleep(50);
+  }
+}
+
+}  // namespace client_test

@@ -1,0 +1,78 @@
+#include "toolkit/form.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "toolkit/event_router.h"
+#include "toolkit/page_control.h"
+
+namespace toolkit {
+namespace {
+
+platform::NativeUi& Ui() { return platform::Current().ui(); }
+
+// The window stays hidden until it is shown, so nothing of it is drawn or
+// reachable while the owner is still building it.
+platform::WidgetSpec FormSpec(platform::WidgetSpec spec) {
+  spec.kind = platform::WidgetKind::kForm;
+  spec.visible = false;
+  return spec;
+}
+
+}  // namespace
+
+Form::Form(const platform::WidgetSpec& spec) : Control(nullptr, FormSpec(spec)) {
+  SetOwnerForm(this);
+  EventRouter::Instance().Attach();
+}
+
+Form::~Form() {
+  Application& app = Application::Instance();
+  if (app.MainForm() == this) app.SetMainForm(nullptr);
+  Ui().Destroy(Widget());
+}
+
+void Form::ChangeVisible(bool visible) {
+  if (visible == Visible()) return;
+  SetVisibleFlag(visible);
+  if (!visible) {
+    Ui().SetVisible(Widget(), false);
+    return;
+  }
+  Ui().ShowForm(Widget());
+  // Showing the form shows the active pages, so their OnShow runs now.
+  const std::vector<PageControl*> controls = page_controls_;
+  for (PageControl* pc : controls) {
+    TabSheet* page = pc->ActivePage();
+    if (page != nullptr && page->Visible()) page->NotifyShow();
+  }
+}
+
+bool Form::CloseQuery() {
+  if (!OnCloseQuery) return true;
+  bool can_close = true;
+  const bool completed = Application::Instance().TryDispatch([&] { OnCloseQuery(can_close); });
+  return completed && can_close;
+}
+
+void Form::Close() {
+  if (!CloseQuery()) return;
+  CloseAction action = CloseAction::kHide;
+  if (OnClose && !Application::Instance().TryDispatch([&] { OnClose(action); })) return;
+  if (action == CloseAction::kNone) return;
+  Application& app = Application::Instance();
+  if (app.MainForm() == this) {
+    app.Terminate();
+  } else {
+    Hide();
+  }
+}
+
+void Form::AddPageControl(PageControl* pc) { page_controls_.push_back(pc); }
+
+void Form::RemovePageControl(PageControl* pc) {
+  page_controls_.erase(std::remove(page_controls_.begin(), page_controls_.end(), pc),
+                       page_controls_.end());
+}
+
+}  // namespace toolkit
