@@ -2,7 +2,7 @@
 // them the settings key) exist before anything else and go after the window;
 // COM is initialised for the main thread before the window exists, because
 // the shortcut writer needs it, and uninitialised last.
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <memory>
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/types.h"
+#include "platform/win_macro_guard.h"
 
 namespace platform {
 

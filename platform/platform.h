@@ -17,6 +17,7 @@
 #include "platform/native_ui.h"
 #include "platform/types.h"
 #include "platform/unique_handle.h"
+#include "platform/win_macro_guard.h"
 
 namespace platform {
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include "platform/win_macro_guard.h"
 
 namespace toolkit {
 

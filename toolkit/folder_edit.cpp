@@ -52,6 +52,7 @@ FolderEdit::FolderEdit(Control& parent, const platform::WidgetSpec& spec)
   button.parent = parent.Widget();
   button.name = spec.name + "Button";
   button.bounds = ButtonRect(spec.bounds);
+  button.resource = spec.resource;  // the glyph bitmap
   button.visible = spec.visible;
   button.enabled = spec.enabled;
   button_ = Ui().Create(button);

@@ -17,7 +17,8 @@ class FolderEdit : public Control {
 
   // `spec.bounds` is the whole control; the text box takes all of it but
   // the last 20 pixels, where a kBrowseButton widget (named spec.name +
-  // "Button") sits beside it on the same parent.
+  // "Button", showing the bitmap named by spec.resource) sits beside it on
+  // the same parent.
   FolderEdit(Control& parent, const platform::WidgetSpec& spec);
 
   std::string Text() const { return Caption(); }

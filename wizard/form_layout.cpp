@@ -82,8 +82,12 @@ std::vector<ControlLayout> Build() {
   add("PageControl1", Hidden(Make(WidgetKind::kPage, "TabSheet2", kPageArea, "Installer Setup")));
   add("TabSheet2", Make(WidgetKind::kLabel, "Label2", {8, 8, 327, 13},
                         "Please enter the path you wish to install the Orvex updater into below:"));
-  add("TabSheet2",
-      Tab(Make(WidgetKind::kEdit, "DirectoryEdit1", {8, 24, 233, 21}, "C:\\Program Files\\Orvex"), 0));
+  {
+    WidgetSpec folder =
+        Tab(Make(WidgetKind::kEdit, "DirectoryEdit1", {8, 24, 233, 21}, "C:\\Program Files\\Orvex"), 0);
+    folder.resource = "FOLDERGLYPH";  // the browse button's glyph
+    add("TabSheet2", folder);
+  }
   add("TabSheet2", Tab(Checked(Make(WidgetKind::kCheckBox, "CheckBox1", {8, 56, 121, 17}, "Add Program Group")), 1));
   add("TabSheet2", Tab(Checked(Make(WidgetKind::kCheckBox, "CheckBox2", {8, 80, 121, 17}, "Launch Orvex QVR")), 2));
   add("TabSheet2", Tab(Checked(Make(WidgetKind::kCheckBox, "CheckBox3", {8, 104, 97, 17}, "View Readme")), 3));

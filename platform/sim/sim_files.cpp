@@ -201,9 +201,8 @@ Error SimFiles::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes
   const FullPath p = Full(path);
   if (!p.valid) return err::kPathNotFound;
   const auto it = entries_.find(Key(p.parts, p.parts.size()));
-  if (it == entries_.end() || (p.trailing_separator && !it->second.directory))
-    return Parent(p) == nullptr || p.trailing_separator ? err::kPathNotFound
-                                                        : err::kFileNotFound;
+  if (it == entries_.end()) return Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
+  if (p.trailing_separator && !it->second.directory) return kInvalidName;
   if (it->second.directory) return err::kAccessDenied;
   bytes = it->second.data;
   return err::kSuccess;

@@ -78,6 +78,9 @@ void SimUi::ShowForm(WidgetId form) {
   Widget& w = Get(form);
   w.spec.visible = true;
   ++w.shown;
+  // A window that shows becomes the active one; keys reach it unless one of
+  // its controls already has the focus.
+  if (focus_ == kNoWidget || FormOf(focus_) != form) focus_ = form;
 }
 
 Handle SimUi::NativeHandle(WidgetId w) {

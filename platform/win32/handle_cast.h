@@ -1,7 +1,7 @@
 // Conversions between the platform's opaque Handle and native handle types.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // traits call invalid is "nothing owned" and is never closed.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 #include <winsvc.h>
 
 #include <type_traits>

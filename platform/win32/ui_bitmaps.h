@@ -2,7 +2,7 @@
 // button-face background.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <string>
 

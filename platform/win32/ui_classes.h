@@ -2,7 +2,7 @@
 // system's classes; only the form, the page control and its pages need ours.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace platform::win32 {
 

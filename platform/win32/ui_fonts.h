@@ -3,7 +3,7 @@
 // until the user interface itself goes away; equal specs share one font.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 // draw with. Same template as the other native handles, one alias per kind.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include "platform/win32/owned.h"
 

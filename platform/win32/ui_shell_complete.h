@@ -1,7 +1,7 @@
 // The shell's suggestions of file-system folders while the user types.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace platform::win32 {
 

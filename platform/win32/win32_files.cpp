@@ -1,6 +1,6 @@
 #include "platform/win32/win32_files.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 // The interface's method names, not the A/W macros.
 #undef CreateDirectory
 #undef RemoveDirectory

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_security.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 #include <sddl.h>
 
 #include "platform/win32/handle_cast.h"

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_services.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 #include <winsvc.h>
 
 // The interface's method names, not the API's generic-text macros.

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_shell.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 // The shell link object behind the platform's ShellLink and PersistFile.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 #include <objidl.h>
 #include <shobjidl.h>
 

@@ -13,7 +13,7 @@
 // GlobalGetAtomNameA. The atom is deleted when the window goes.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 // <windows.h> renames MessageBox to its wide or narrow API; the interface's
 // member keeps its own name in every file that sees this header.
 #undef MessageBox

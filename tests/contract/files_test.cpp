@@ -9,6 +9,7 @@ namespace {
 using platform::Error;
 namespace err = platform::err;
 
+constexpr Error kInvalidName = 123;     // ERROR_INVALID_NAME
 constexpr Error kDirectoryError = 267;  // ERROR_DIRECTORY
 
 std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
@@ -124,7 +125,11 @@ TEST_F(FilesContract, TrailingBackslashNamesAFolder) {
   EXPECT_FALSE(F().FileExists(In("file.txt\\")));
   EXPECT_FALSE(F().DirectoryExists(In("file.txt\\")));
   EXPECT_EQ(err::kAlreadyExists, F().CreateDirectory(In("Orvex\\")));
-  EXPECT_NE(err::kSuccess, F().DeleteFile(In("file.txt\\")));
+  EXPECT_EQ(kInvalidName, F().DeleteFile(In("file.txt\\")));
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(kInvalidName, F().ReadFile(In("file.txt\\"), data));
+  EXPECT_EQ(kInvalidName, F().RemoveDirectory(In("file.txt\\")));
+  EXPECT_EQ(err::kPathNotFound, F().WriteFile(In("file.txt\\x"), Bytes("y")));
   EXPECT_TRUE(F().FileExists(In("file.txt")));
   EXPECT_EQ(err::kSuccess, F().RemoveDirectory(In("Orvex\\")));
   EXPECT_FALSE(F().DirectoryExists(In("Orvex")));

@@ -111,6 +111,13 @@ TEST_F(ApplicationTest, RunShowsTheFormAndRunsUntilTheMainFormCloses) {
   EXPECT_EQ(app().MainForm(), &form);
 }
 
+TEST_F(ApplicationTest, RunReturnsWhenNoUserActionIsLeft) {
+  ui().QueueClick("Next");
+  app().Run(form);
+  EXPECT_TRUE(ui().starved());
+  EXPECT_FALSE(app().Terminated());
+}
+
 TEST_F(ApplicationTest, CloseRunsQueryThenCloseHandlerThenTerminates) {
   struct Row {
     const char* name;
@@ -233,6 +240,9 @@ TEST_F(ApplicationTest, EnterAndEscPressTheDefaultAndCancelButtons) {
   cancel.OnClick = [&] { pressed += "cancel "; };
   next.OnClick = [&] { pressed += "next "; };
   form.Show();
+  ui().QueueKey(platform::sim::kVkReturn);  // a window just shown takes keys itself
+  app().ProcessMessages();
+  EXPECT_EQ(pressed, "ok ");
 
   struct Row {
     const char* name;

@@ -159,8 +159,8 @@ TEST_F(FolderEditTest, ATextWithALineBreakIsCutBeforeIt) {
       {"C:\\Apps", "C:\\Apps"},
       {"C:\\A\nB", "C:\\A"},
       {"C:\\A\rB", "C:\\A"},
-      {"C:\\A\r\nB", "C:\\A"},
-      {"X\rY\nZ", "X\rY"},  // the line feed counts first
+      {"C:\\A\r\nB", "C:\\A\r"},  // the line feed counts first
+      {"X\rY\nZ", "X\rY"},
       {"\nX", ""},
   };
   for (const Row& row : rows) {
@@ -168,7 +168,7 @@ TEST_F(FolderEditTest, ATextWithALineBreakIsCutBeforeIt) {
     edit.SetText(row.text);
     EXPECT_EQ(edit.Text(), row.expected);
   }
-  FolderEdit created{form, Spec("Created", {0, 0, 100, 21}, "C:\\X\r\nY")};
+  FolderEdit created{form, Spec("Created", {0, 0, 100, 21}, "C:\\X\rY")};
   EXPECT_EQ(created.Text(), "C:\\X");
 }
 

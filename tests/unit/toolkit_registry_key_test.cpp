@@ -123,7 +123,9 @@ TEST_F(RegistryKeyTest, CloseFlushesOnlyWithLazyWriteOffAndAlwaysReleases) {
     EXPECT_EQ(sim_.journal().Find("registry.FlushKey HKEY_CURRENT_USER\\Software\\A") >= 0,
               row.flushed);
     EXPECT_EQ(reg().open_key_count(), 0u);
-    if (key) EXPECT_FALSE(key->HasCurrentKey());
+    if (key) {
+      EXPECT_FALSE(key->HasCurrentKey());
+    }
     delete key;
   }
 }

@@ -48,8 +48,7 @@ TEST_F(ClientService, StartsAnswersAndStopsAsAnOwnProcessService) {
                                            nullptr, nullptr, nullptr));
     ASSERT_TRUE(service) << ::GetLastError();
 
-    ASSERT_TRUE(::StartServiceA(service.get(), 0, nullptr)) << ::GetLastError();
-    ASSERT_TRUE(WaitForState(service.get(), SERVICE_RUNNING));
+    ASSERT_TRUE(StartAndWaitRunning(service.get()));
     SERVICE_STATUS status{};
     EXPECT_TRUE(::ControlService(service.get(), SERVICE_CONTROL_INTERROGATE, &status))
         << ::GetLastError();
@@ -68,7 +67,9 @@ TEST_F(ClientService, StartsAnswersAndStopsAsAnOwnProcessService) {
     ASSERT_TRUE(::QueryServiceStatus(service.get(), &status));
     EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(NO_ERROR));
     ASSERT_TRUE(::DeleteService(service.get()));
-    if (process) EXPECT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+    if (process) {
+      EXPECT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+    }
 
     EXPECT_EQ(LogEvents(folder.File("Events.log")),
               (std::vector<std::string>{"service started", "service stopped"}));

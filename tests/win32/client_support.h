@@ -220,6 +220,27 @@ inline bool KeyExists(HKEY root, const char* path) {
   return opened;
 }
 
+// Starts the service and waits up to ten seconds for RUNNING. Wine gives a
+// service process ten seconds to reach its dispatcher; the first programs in
+// a fresh prefix can take longer (font set-up), so a timed-out start is
+// tried again.
+inline bool StartAndWaitRunning(SC_HANDLE service) {
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = ::StartServiceA(service, 0, nullptr) != FALSE;
+    if (!started && ::GetLastError() != ERROR_SERVICE_REQUEST_TIMEOUT) break;
+  }
+  EXPECT_TRUE(started) << "StartService error " << ::GetLastError();
+  SERVICE_STATUS status{};
+  for (int i = 0; i < 200; ++i) {
+    if (::QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING) {
+      return true;
+    }
+    ::Sleep(50);
+  }
+  return false;
+}
+
 // Stops and deletes the service when present and waits until it is gone.
 inline void RemoveServiceIfPresent() {
   UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));

@@ -129,14 +129,7 @@ class ClientUninstall : public ::testing::Test {
         SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_AUTO_START,
         SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(service) << ::GetLastError();
-    ASSERT_TRUE(::StartServiceA(service.get(), 0, nullptr)) << ::GetLastError();
-    SERVICE_STATUS status{};
-    for (int i = 0; i < 200 && ::QueryServiceStatus(service.get(), &status) &&
-                    status.dwCurrentState != SERVICE_RUNNING;
-         ++i) {
-      ::Sleep(50);
-    }
-    ASSERT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+    ASSERT_TRUE(StartAndWaitRunning(service.get()));
   }
 
   static bool ServiceGone() {
@@ -193,7 +186,9 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   EXPECT_TRUE(ServiceGone());
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
   for (const char* link : kLinks) EXPECT_FALSE(Exists(group_ + "\\" + link)) << link;
-  if (group_is_ours_) EXPECT_FALSE(Exists(group_));
+  if (group_is_ours_) {
+    EXPECT_FALSE(Exists(group_));
+  }
   EXPECT_FALSE(Exists(install.File("Readme.txt")));
   // Gone for good: neither the closed client nor the stopped service wrote it again.
   EXPECT_FALSE(Exists(install.File("Events.log")));
@@ -201,18 +196,19 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   EXPECT_TRUE(ScheduledForRemoval(exe));
   EXPECT_FALSE(ScheduledForRemoval(install.path()));
 
-  for (const std::string line : {
-           "Close the running Orvex QVR: done",
-           "Remove the service OrvexQVRService: done",
-           "Remove the Start-menu link Orvex QVR.lnk: done",
-           "Remove the Start-menu link Readme.lnk: done",
-           "Remove the Start-menu link Uninstall Orvex QVR.lnk: done",
-           "Remove the add/remove-programs entry: done",
-           "Remove Readme.txt: done",
-           "Remove Events.log: done",
-           "Remove QVR20.exe: at the next restart",
-           "Remove the folder " + install.path() + ": kept (not empty)",
-       }) {
+  const std::vector<std::string> expected = {
+      "Close the running Orvex QVR: done",
+      "Remove the service OrvexQVRService: done",
+      "Remove the Start-menu link Orvex QVR.lnk: done",
+      "Remove the Start-menu link Readme.lnk: done",
+      "Remove the Start-menu link Uninstall Orvex QVR.lnk: done",
+      "Remove the add/remove-programs entry: done",
+      "Remove Readme.txt: done",
+      "Remove Events.log: done",
+      "Remove QVR20.exe: at the next restart",
+      "Remove the folder " + install.path() + ": kept (not empty)",
+  };
+  for (const std::string& line : expected) {
     EXPECT_TRUE(Contains(report, line + "\r\n")) << "missing: " << line << "\nin:\n" << report;
   }
 }
@@ -227,16 +223,17 @@ TEST_F(ClientUninstall, QuietWithNothingElseInstalledSchedulesItsFolder) {
 
   EXPECT_TRUE(ScheduledForRemoval(exe));
   EXPECT_TRUE(ScheduledForRemoval(install.path()));
-  for (const std::string line : {
-           "Close the running Orvex QVR: not running",
-           "Remove the service OrvexQVRService: not present",
-           "Remove the add/remove-programs entry: not present",
-           "Remove the Start-menu link Readme.lnk: not present",
-           "Remove Readme.txt: not present",
-           "Remove Events.log: not present",
-           "Remove QVR20.exe: at the next restart",
-           "Remove the folder " + install.path() + ": at the next restart",
-       }) {
+  const std::vector<std::string> expected = {
+      "Close the running Orvex QVR: not running",
+      "Remove the service OrvexQVRService: not present",
+      "Remove the add/remove-programs entry: not present",
+      "Remove the Start-menu link Readme.lnk: not present",
+      "Remove Readme.txt: not present",
+      "Remove Events.log: not present",
+      "Remove QVR20.exe: at the next restart",
+      "Remove the folder " + install.path() + ": at the next restart",
+  };
+  for (const std::string& line : expected) {
     EXPECT_TRUE(Contains(report, line + "\r\n")) << "missing: " << line << "\nin:\n" << report;
   }
 }

@@ -1,0 +1,97 @@
+// The six operations on the client's Windows service. Each opens the
+// manager and the service, makes one call and closes both; every failure is
+// a plain false, never a message.
+#include <string>
+
+#include "globals/globals.h"
+#include "platform/platform.h"
+
+namespace {
+
+using platform::UniqueScHandle;
+namespace access = platform::access;
+namespace err = platform::err;
+
+// Opens the service with all access and hands it to `call`. The handles are
+// declared manager first, so the service handle is closed before the
+// manager's.
+template <class Call>
+bool WithClientService(std::uint32_t manager_access, Call call) {
+  platform::ServiceControl& services = platform::Current().services();
+  UniqueScHandle manager;
+  UniqueScHandle service;
+  if (services.OpenManager(manager_access, manager) != err::kSuccess) return false;
+  if (services.OpenService(manager.Get(), ServiceName, access::kServiceAllAccess, service) !=
+      err::kSuccess)
+    return false;
+  return call(services, service.Get());
+}
+
+// The service runs as local system: an unquoted path with blanks would let
+// the manager start C:\Program.exe instead, so the program's own path goes
+// in quotes.
+std::string OwnServiceCommand() {
+  std::string command(1, '"');
+  command += platform::Current().system().ModulePath();
+  command += "\" -service";
+  return command;
+}
+
+}  // namespace
+
+bool TGlobals::ServiceInstalled() {
+  return WithClientService(access::kScManagerAllAccess,
+                           [](platform::ServiceControl&, platform::Handle) { return true; });
+}
+
+bool TGlobals::InstallClientService(std::string_view BinaryPath) {
+  platform::ServiceControl& services = platform::Current().services();
+  platform::ServiceConfig config;
+  config.name = ServiceName;
+  config.display_name = ServiceName;
+  config.desired_access = access::kServiceAllAccess;
+  config.service_type = platform::service::kWin32OwnProcess | platform::service::kInteractiveProcess;
+  config.start_type = platform::service::kAutoStart;
+  config.error_control = platform::service::kErrorIgnore;
+  config.binary_path = BinaryPath.empty() ? OwnServiceCommand() : std::string(BinaryPath);
+
+  UniqueScHandle manager;
+  UniqueScHandle service;
+  if (services.OpenManager(access::kScManagerCreateService, manager) != err::kSuccess)
+    return false;
+  return services.CreateService(manager.Get(), config, service) == err::kSuccess;
+}
+
+bool TGlobals::RemoveClientService() {
+  return WithClientService(access::kScManagerAllAccess,
+                           [](platform::ServiceControl& services, platform::Handle service) {
+                             return services.Delete(service) == err::kSuccess;
+                           });
+}
+
+bool TGlobals::StartClientService() {
+  return WithClientService(access::kScManagerAllAccess,
+                           [](platform::ServiceControl& services, platform::Handle service) {
+                             return services.Start(service) == err::kSuccess;
+                           });
+}
+
+bool TGlobals::StopClientService() {
+  // Sends the stop and returns; the service stops on its own time.
+  return WithClientService(access::kScManagerAllAccess,
+                           [](platform::ServiceControl& services, platform::Handle service) {
+                             platform::ServiceState state{};
+                             return services.Control(service, platform::service::kControlStop,
+                                                     state) == err::kSuccess;
+                           });
+}
+
+bool TGlobals::ClientServiceRunning() {
+  // Starting, stopping and paused all count as not running.
+  return WithClientService(access::kScManagerAllAccess,
+                           [](platform::ServiceControl& services, platform::Handle service) {
+                             platform::ServiceState state{};
+                             return services.QueryStatus(service, state) == err::kSuccess &&
+                                    state == platform::ServiceState::kRunning;
+                           });
+}
