@@ -265,7 +265,11 @@ Error SimRegistry::FlushKey(Handle key) {
 
 Error SimRegistry::CloseKey(Handle key) {
   if (IsRoot(key)) return err::kSuccess;
-  return open_.erase(key) != 0 ? err::kSuccess : err::kInvalidHandle;
+  const auto it = open_.find(key);
+  if (it == open_.end()) return err::kInvalidHandle;
+  Log(true, "registry.CloseKey " + it->second.node->path, 0);
+  open_.erase(it);
+  return err::kSuccess;
 }
 
 // ---------------------------------------------------------------- set-up

@@ -2,7 +2,8 @@
 // typed raw values, per-hive access for the current user, handle checks, and
 // injected failures. Journal entries name keys by their stored spelling,
 // e.g. "registry.SetStringValue HKEY_LOCAL_MACHINE\SOFTWARE\X\Name=value";
-// failed calls are journalled with a "failed " prefix.
+// failed calls are journalled with a "failed " prefix. Closing an opened key
+// is journalled too ("registry.CloseKey ..."), so tests can see flush-then-close.
 #pragma once
 
 #include <cstdint>

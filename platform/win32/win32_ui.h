@@ -14,9 +14,6 @@
 #pragma once
 
 #include "platform/win32/windows_api.h"
-// <windows.h> renames MessageBox to its wide or narrow API; the interface's
-// member keeps its own name in every file that sees this header.
-#undef MessageBox
 
 #include <map>
 #include <memory>

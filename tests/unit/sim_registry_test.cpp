@@ -112,6 +112,7 @@ TEST_F(SimOnlyRegistry, JournalNamesKeysAsStoredInOrder) {
       "registry.SetValue " + base + "\\Uninstall\\X\\N type=4 size=4",
       "registry.DeleteValue " + base + "\\Uninstall\\X\\N",
       "registry.FlushKey " + base + "\\Uninstall\\X",
+      "registry.CloseKey " + base + "\\Uninstall\\X",
   };
   EXPECT_EQ(expected, sim_.journal().entries());
   EXPECT_EQ(0u, Sim().open_key_count());

@@ -1,8 +1,7 @@
 // Shows a window laid out like the wizard's first page, with a status line
 // and its check mark, so fonts and colours can be judged on a screenshot.
 // Ends on the close box, on Cancel, or after the given number of seconds.
-#include <windows.h>
-#undef MessageBox
+#include "platform/win32/windows_api.h"
 
 #include <cstdlib>
 

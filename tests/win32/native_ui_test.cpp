@@ -1,6 +1,5 @@
 // The native widgets on the real API: a wizard-like form under Wine.
 #include "platform/win32/windows_api.h"
-#undef MessageBox
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,110 @@
+// Finishing from the Copy Files page starts the installed client and opens
+// its readme, on the real system: the client's window appears, and the
+// readme reaches the program registered for text files (a recorder here).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/automation.h"
+
+namespace {
+
+const std::string kFolder = "C:\\Program Files\\Orvex";
+const char* const kTxtClass = "Software\\Classes\\.txt";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string QueryDefault(const char* key) {
+  char value[256] = {};
+  LONG size = sizeof value;
+  return RegQueryValueA(HKEY_LOCAL_MACHINE, key, value, &size) == ERROR_SUCCESS ? value : "";
+}
+
+void SetDefault(const std::string& key, const std::string& value) {
+  RegSetValueA(HKEY_LOCAL_MACHINE, key.c_str(), REG_SZ, value.c_str(),
+               static_cast<DWORD>(value.size()));
+}
+
+class CloseActionsE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = e2e::ProgramFolder();
+    opened_log_ = bin_ + "\\opened.txt";
+    DeleteFileA(opened_log_.c_str());
+    // Text files open with the recorder, for this test only (the shell reads
+    // associations from the machine's classes).
+    saved_txt_class_ = QueryDefault(kTxtClass);
+    SetDefault(kTxtClass, "QvrRecordedText");
+    SetDefault("Software\\Classes\\QvrRecordedText\\shell\\open\\command",
+               "\"" + bin_ + "\\open_recorder.exe\" \"%1\"");
+    // An installed client, as the install step leaves it.
+    CreateDirectoryA(kFolder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((bin_ + "\\..\\client\\QVR20.exe").c_str(), (kFolder + "\\QVR20.exe").c_str(), FALSE));
+    std::ofstream(kFolder + "\\Readme.txt") << "readme\r\n";
+  }
+  void TearDown() override {
+    if (HWND client = FindWindowA("TQVR", "Orvex QVR v2.2.1")) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(client, 12189, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    }
+    SetDefault(kTxtClass, saved_txt_class_);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Classes\\QvrRecordedText");
+    for (const char* f : {"QVR20.exe", "Readme.txt", "Events.log"})
+      for (int i = 0; i < 50 && !DeleteFileA((kFolder + "\\" + f).c_str()) &&
+                      GetLastError() != ERROR_FILE_NOT_FOUND; ++i)
+        Sleep(100);  // the client may still be exiting
+    RemoveDirectoryA(kFolder.c_str());
+  }
+  std::string bin_, opened_log_, saved_txt_class_;
+};
+
+HWND WaitForWindow(const char* cls, const char* caption, DWORD timeout_ms) {
+  for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
+    if (HWND h = FindWindowA(cls, caption)) return h;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+TEST_F(CloseActionsE2e, FinishStartsTheClientAndOpensTheReadme) {
+  e2e::Installer w(bin_ + "\\OrvexSetup.exe", "Installing Orvex QVR v2.2.1");
+  ASSERT_TRUE(w.started());
+  w.Click("Button1");
+  w.Click("Button1");
+  HWND question = w.WaitDialog("Orvex QVR Installer");  // the folder exists
+  ASSERT_NE(question, nullptr);
+  e2e::Installer::Press(question, IDYES);
+  w.Settle();
+  w.Click("Button1");
+  w.Click("Button1");  // Finish from the last page
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+
+  HWND client = WaitForWindow("TQVR", "Orvex QVR v2.2.1", 10000);
+  EXPECT_NE(client, nullptr) << "the client did not start";
+  for (int i = 0; i < 100 && ReadAll(opened_log_).empty(); ++i) Sleep(100);
+  EXPECT_EQ(ReadAll(opened_log_), kFolder + "\\Readme.txt\n");
+}
+
+TEST_F(CloseActionsE2e, CancelFromAnEarlierPageStartsNothing) {
+  e2e::Installer w(bin_ + "\\OrvexSetup.exe", "Installing Orvex QVR v2.2.1");
+  ASSERT_TRUE(w.started());
+  w.Click("Button1");
+  w.Click("Button2");
+  HWND box = w.WaitDialog("Confirm");
+  ASSERT_NE(box, nullptr);
+  e2e::Installer::Press(box, IDYES);
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+  Sleep(1000);
+  EXPECT_EQ(FindWindowA("TQVR", nullptr), nullptr);
+  EXPECT_EQ(ReadAll(opened_log_), "");
+}
+
+}  // namespace
