@@ -208,8 +208,8 @@ class SystemInfo {
   // Milliseconds since an arbitrary start (virtual in sim).
   virtual std::uint64_t TickCount() = 0;
   // MultiByteToWideChar(CP_ACP) of `ansi` plus its terminating zero into
-  // `buffer` of `capacity` characters; kInsufficientBuffer when it does not
-  // fit (the buffer is then unspecified).
+  // `buffer` of `capacity` characters; `written` counts the zero too.
+  // kInsufficientBuffer when it does not fit (the buffer is then unspecified).
   [[nodiscard]] virtual Error AnsiToWide(std::string_view ansi, char16_t* buffer,
                                          std::size_t capacity, std::size_t& written) = 0;
   // Full path of the running executable.

@@ -8,7 +8,7 @@ packages=(
   cmake make g++ googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64
+  wine wine64 fonts-wine fonts-dejavu-core
   xvfb x11-apps imagemagick
   python3
 )

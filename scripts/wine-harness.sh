@@ -71,6 +71,14 @@ start() {
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d Y /f </dev/null >/dev/null 2>&1
     "$WINE" reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1
+    # Windows' own fonts (MS Sans Serif, Marlett, Tahoma) as Wine ships them
+    # (Debian's fonts-wine); Wine here does not find them where they are
+    # installed. Lucida Console has no Wine counterpart: a monospaced face
+    # keeps the release history's columns.
+    if compgen -G '/usr/share/wine/fonts/*' >/dev/null; then
+      cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    fi
+    "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Lucida Console' /t REG_SZ /d 'DejaVu Sans Mono' /f </dev/null >/dev/null 2>&1
     touch "$home/prefix.ready"
   fi
   if ! server_alive; then
