@@ -134,6 +134,37 @@ void Installer::CloseBox() const {
   Settle();
 }
 
+HWND Installer::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = GetWindowThreadProcessId(window_, nullptr);
+  return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+void Installer::Key(int virtual_key) const {
+  HWND target = Focus();
+  if (target == nullptr) target = window_;
+  const UINT scan = MapVirtualKeyA(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC);
+  PostMessageA(target, WM_KEYDOWN, static_cast<WPARAM>(virtual_key), 1 | (scan << 16));
+  PostMessageA(target, WM_KEYUP, static_cast<WPARAM>(virtual_key), 1 | (scan << 16) | 0xC0000000u);
+  Settle();
+}
+
+void Installer::AltKey(char letter) const {
+  HWND target = Focus();
+  if (target == nullptr) target = window_;
+  PostMessageA(target, WM_SYSCHAR, static_cast<WPARAM>(letter), 1 | (1u << 29));
+  Settle();
+}
+
+void Installer::FocusByClick(const std::string& name) const {
+  if (HWND h = Control(name)) {
+    PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  }
+  Settle();
+}
+
 void Installer::Settle() const {
   // A message sent after the posted ones returns once they are handled,
   // unless a modal box is up; then the box's own loop answers it.

@@ -31,6 +31,13 @@ class Installer {
   bool Checked(const std::string& name) const;
   void Click(const std::string& name) const;  // posted, never blocks
   void CloseBox() const;                      // WM_CLOSE, as the close box does
+  // Keyboard input to the control that has the focus, as the keyboard
+  // delivers it: a key press, or Alt with a letter.
+  void Key(int virtual_key) const;
+  void AltKey(char letter) const;
+  // Gives a control the focus the way a mouse click does.
+  void FocusByClick(const std::string& name) const;
+  HWND Focus() const;
   // Waits until the installer has processed everything posted so far.
   void Settle() const;
 

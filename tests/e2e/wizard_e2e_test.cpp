@@ -156,6 +156,36 @@ TEST_F(WizardE2e, CloseBoxAsksAndNoKeepsTheWindow) {
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
 }
 
+TEST_F(WizardE2e, KeyboardPressesTheButtonsExceptInsideTheReleaseHistory) {
+  StartInstaller();
+  auto& w = *installer_;
+  w.Key(VK_RETURN);
+  ExpectPage(w, "TabSheet2");
+  w.AltKey('n');
+  ExpectPage(w, "TabSheet4");
+
+  w.FocusByClick("Memo1");
+  ASSERT_EQ(w.Focus(), w.Control("Memo1"));
+  w.Key(VK_RETURN);
+  w.Key(VK_ESCAPE);
+  EXPECT_EQ(w.WaitDialog("Confirm", 500), nullptr) << "Esc inside the release history asked to cancel";
+  ExpectPage(w, "TabSheet4");
+
+  w.AltKey('c');
+  HWND box = w.WaitDialog("Confirm");
+  ASSERT_NE(box, nullptr) << "Alt+C did not press Cancel";
+  e2e::Installer::Press(box, kIdNo);
+  w.Settle();
+
+  w.AltKey('n');
+  ExpectPage(w, "TabSheet3");
+  w.Key(VK_ESCAPE);
+  box = w.WaitDialog("Confirm");
+  ASSERT_NE(box, nullptr) << "Esc did not press Cancel";
+  e2e::Installer::Press(box, kIdYes);
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+}
+
 TEST_F(WizardE2e, FinishClosesWithoutAQuestion) {
   StartInstaller();
   auto& w = *installer_;
