@@ -227,7 +227,11 @@ void SimServices::SetState(std::string_view name, ServiceState state) {
   Service* s = Find(name);
   if (s == nullptr) return;
   s->state = state;
-  s->pending_queries_left = 0;
+  // A pending state set from outside lasts as the behaviour says.
+  s->pending_queries_left =
+      state == ServiceState::kStopPending || state == ServiceState::kPausePending
+          ? s->behaviour.stop_pending_queries
+          : IsPending(state) ? s->behaviour.start_pending_queries : 0;
   RemoveIfDone(Key(name));
 }
 

@@ -60,7 +60,9 @@ class SimServices : public ServiceControl {
   // A service that exists before the test starts (not journaled).
   void AddService(const ServiceConfig& config, ServiceState state = ServiceState::kStopped);
   void SetBehaviour(std::string_view name, const ServiceBehaviour& behaviour);
-  // Changes a service's state from outside (the service process itself).
+  // Changes a service's state from outside (the service process itself). A
+  // pending state lasts the behaviour's start (start, continue) or stop
+  // (stop, pause) count of queries.
   void SetState(std::string_view name, ServiceState state);
 
   // In the database, including a service marked for deletion.

@@ -22,6 +22,11 @@ class Env {
   virtual std::string scratch_dir() = 0;
   // A registry path below HKCU private to the running test, removed afterwards.
   virtual std::string scratch_key() = 0;
+  // The user, for the native-window contract: a click on a button and a
+  // request to close a form (BM_CLICK and WM_CLOSE posted on Windows). Both
+  // only queue; they take effect at the next PumpMessages.
+  virtual void ClickWidget(platform::WidgetId widget) = 0;
+  virtual void RequestClose(platform::WidgetId form) = 0;
 };
 
 // A fresh environment per test; installs its platform as Current().

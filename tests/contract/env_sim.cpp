@@ -18,6 +18,8 @@ class SimEnv : public Env {
     return dir;
   }
   std::string scratch_key() override { return "Software\\QvrContractTest"; }
+  void ClickWidget(platform::WidgetId widget) override { sim_.sim_ui().QueueClick(widget); }
+  void RequestClose(platform::WidgetId form) override { sim_.sim_ui().QueueCloseBox(form); }
 
  private:
   platform::sim::SimPlatform sim_;

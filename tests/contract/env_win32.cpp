@@ -62,8 +62,16 @@ class Win32Env : public Env {
     if (key_.empty()) key_ = "Software\\QvrContractTest\\" + suffix_;
     return key_;
   }
+  void ClickWidget(platform::WidgetId widget) override { Post(widget, BM_CLICK); }
+  void RequestClose(platform::WidgetId form) override { Post(form, WM_CLOSE); }
 
  private:
+  // Posted, not sent: a click that opens a modal box must not block the test.
+  static void Post(platform::WidgetId widget, UINT message) {
+    const platform::Handle h = RealPlatform().ui().NativeHandle(widget);
+    PostMessageA(reinterpret_cast<HWND>(h), message, 0, 0);
+  }
+
   std::string suffix_, dir_, key_;
 };
 

@@ -185,19 +185,20 @@ class Process {
 
 inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// Polls for a top-level window of this class and caption owned by `pid`.
+// Looks for a top-level window of this class and caption owned by `pid`,
+// at least once, and again every 50 ms until the time is up.
 inline HWND WaitForWindow(const char* class_name, const char* caption, DWORD pid,
                           DWORD timeout_ms = 15000) {
-  for (DWORD waited = 0; waited < timeout_ms; waited += 50) {
+  for (DWORD waited = 0;; waited += 50) {
     HWND window = nullptr;
     while ((window = ::FindWindowExA(nullptr, window, class_name, caption)) != nullptr) {
       DWORD owner = 0;
       ::GetWindowThreadProcessId(window, &owner);
       if (owner == pid) return window;
     }
+    if (waited >= timeout_ms) return nullptr;
     ::Sleep(50);
   }
-  return nullptr;
 }
 
 inline std::string WindowText(HWND window) {
