@@ -79,6 +79,9 @@ start() {
       cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     fi
     "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Lucida Console' /t REG_SZ /d 'DejaVu Sans Mono' /f </dev/null >/dev/null 2>&1
+    # Let everything the first boot started finish before the prefix is
+    # used: until then the service manager may time out or refuse starts.
+    "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
     touch "$home/prefix.ready"
   fi
   if ! server_alive; then

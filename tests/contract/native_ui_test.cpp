@@ -1,0 +1,427 @@
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/contract/contract_env.h"
+
+namespace {
+
+using platform::FontSpec;
+using platform::kNoWidget;
+using platform::Rect;
+using platform::WidgetId;
+using platform::WidgetKind;
+using platform::WidgetSpec;
+
+struct Event {
+  enum Kind { kClick, kClose, kEndSession, kKey } kind;
+  WidgetId widget;
+  bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& e, std::ostream* os) {
+  static const char* const kNames[] = {"click", "close", "end-session", "key"};
+  *os << kNames[e.kind] << " " << e.widget;
+}
+
+std::vector<Event> Only(Event::Kind kind, WidgetId widget) { return {Event{kind, widget}}; }
+
+class Recorder : public platform::UiEvents {
+ public:
+  void OnClick(WidgetId w) override { events.push_back({Event::kClick, w}); }
+  void OnCloseRequest(WidgetId form) override { events.push_back({Event::kClose, form}); }
+  bool OnQueryEndSession(WidgetId form) override {
+    events.push_back({Event::kEndSession, form});
+    return true;
+  }
+  void OnKeyDown(WidgetId w, int, bool) override { events.push_back({Event::kKey, w}); }
+
+  std::vector<Event> events;
+};
+
+std::string Show(const Rect& r) {
+  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+         std::to_string(r.width) + ", " + std::to_string(r.height) + "}";
+}
+
+constexpr Rect kFormBounds{120, 90, 480, 360};
+constexpr Rect kPageControlBounds{0, 0, 480, 310};
+
+// The wizard's shape in small: a form with one page of controls and the
+// navigation buttons on the form itself, below the page control.
+class NativeUiContract : public contract::ContractTest {
+ protected:
+  struct Named {
+    const char* name;
+    WidgetId id;
+  };
+
+  void SetUp() override {
+    ContractTest::SetUp();
+    Ui().SetEvents(&recorder_);
+
+    form_ = Make(WidgetKind::kForm, kNoWidget, "Form", kFormBounds, "Orvex QVR Setup",
+                 [](WidgetSpec& s) { s.visible = false; });
+    pages_ = Make(WidgetKind::kPageControl, form_, "Pages", kPageControlBounds, "");
+    page_ = Make(WidgetKind::kPage, pages_, "Welcome", kPageControlBounds, "");
+    label_ = Make(WidgetKind::kLabel, page_, "Title", {16, 12, 300, 20}, "Welcome to Orvex QVR");
+    check_ = Make(WidgetKind::kCheckBox, page_, "StartClient", {16, 40, 300, 20},
+                  "&Start the client", [](WidgetSpec& s) { s.tab_order = 1; });
+    memo_ = Make(WidgetKind::kMemo, page_, "Readme", {16, 68, 440, 120},
+                 "Orvex QVR 2.1\r\n\r\nRead me first.", [](WidgetSpec& s) { s.tab_order = 2; });
+    edit_ = Make(WidgetKind::kEdit, page_, "Folder", {16, 200, 400, 21},
+                 "C:\\Program Files\\Orvex QVR", [](WidgetSpec& s) { s.tab_order = 3; });
+    browse_ = Make(WidgetKind::kBrowseButton, page_, "Browse", {420, 200, 21, 21}, "",
+                   [](WidgetSpec& s) { s.tab_order = 4; });
+    next_ = Make(WidgetKind::kPushButton, form_, "Next", {300, 322, 80, 25}, "&Next >",
+                 [](WidgetSpec& s) {
+                   s.is_default = true;
+                   s.tab_order = 5;
+                 });
+    cancel_ = Make(WidgetKind::kPushButton, form_, "Cancel", {390, 322, 80, 25}, "Cancel",
+                   [](WidgetSpec& s) {
+                     s.is_cancel = true;
+                     s.tab_order = 6;
+                   });
+  }
+
+  void TearDown() override {
+    Ui().Destroy(form_);
+    Ui().SetEvents(nullptr);
+    ContractTest::TearDown();
+  }
+
+  platform::NativeUi& Ui() { return P().ui(); }
+
+  template <class Adjust = void (*)(WidgetSpec&)>
+  WidgetId Make(WidgetKind kind, WidgetId parent, const char* name, Rect bounds,
+                const char* text, Adjust adjust = [](WidgetSpec&) {}) {
+    WidgetSpec spec;
+    spec.kind = kind;
+    spec.parent = parent;
+    spec.name = name;
+    spec.bounds = bounds;
+    spec.text = text;
+    adjust(spec);
+    const WidgetId id = Ui().Create(spec);
+    EXPECT_NE(kNoWidget, id) << name;
+    return id;
+  }
+
+  std::vector<Named> Children() const {
+    return {{"page control", pages_}, {"page", page_},   {"label", label_},
+            {"check box", check_},    {"memo", memo_},   {"edit", edit_},
+            {"browse", browse_},      {"next", next_},   {"cancel", cancel_}};
+  }
+  // Widgets a user can click or type into.
+  std::vector<Named> Controls() const {
+    return {{"check box", check_}, {"memo", memo_}, {"edit", edit_},
+            {"browse", browse_},   {"next", next_}, {"cancel", cancel_}};
+  }
+
+  Recorder recorder_;
+  WidgetId form_ = kNoWidget, pages_ = kNoWidget, page_ = kNoWidget, label_ = kNoWidget,
+           check_ = kNoWidget, memo_ = kNoWidget, edit_ = kNoWidget, browse_ = kNoWidget,
+           next_ = kNoWidget, cancel_ = kNoWidget;
+};
+
+TEST_F(NativeUiContract, FormStaysHiddenUntilShownWhileChildrenKeepTheirOwnFlag) {
+  std::vector<WidgetId> ids{form_};
+  for (const Named& c : Children()) ids.push_back(c.id);
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    for (std::size_t j = i + 1; j < ids.size(); ++j) EXPECT_NE(ids[i], ids[j]);
+
+  EXPECT_FALSE(Ui().IsVisible(form_));
+  for (const Named& c : Children()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(Ui().IsVisible(c.id)) << "visible by its own flag on a hidden form";
+    EXPECT_NE(0u, Ui().NativeHandle(c.id));
+  }
+  EXPECT_NE(0u, Ui().NativeHandle(form_));
+
+  Ui().ShowForm(form_);
+  EXPECT_TRUE(Ui().IsVisible(form_));
+
+  const WidgetId hidden = Make(WidgetKind::kLabel, page_, "Hidden", {16, 290, 100, 16}, "later",
+                               [](WidgetSpec& s) { s.visible = false; });
+  EXPECT_FALSE(Ui().IsVisible(hidden)) << "created hidden on a shown form";
+
+  Ui().SetVisible(form_, false);
+  EXPECT_FALSE(Ui().IsVisible(form_));
+}
+
+TEST_F(NativeUiContract, VisibilityIsEachWidgetsOwnFlag) {
+  Ui().ShowForm(form_);
+  for (const Named& c : Children()) {
+    SCOPED_TRACE(c.name);
+    Ui().SetVisible(c.id, false);
+    EXPECT_FALSE(Ui().IsVisible(c.id));
+    Ui().SetVisible(c.id, true);
+    EXPECT_TRUE(Ui().IsVisible(c.id));
+  }
+
+  // Hiding the page hides what is on it from the screen, not their flags.
+  Ui().SetVisible(page_, false);
+  for (WidgetId w : {label_, check_, memo_, edit_, browse_}) EXPECT_TRUE(Ui().IsVisible(w)) << w;
+  EXPECT_TRUE(Ui().IsVisible(next_)) << "not on the page";
+}
+
+TEST_F(NativeUiContract, TextsReadBackAsStored) {
+  struct Row {
+    const char* what;
+    WidgetId widget;
+    const char* created;  // the text given to Create
+    const char* text;
+  };
+  const Row rows[] = {
+      {"form caption", form_, "Orvex QVR Setup", "Orvex QVR v2.1.6 Setup"},
+      {"label", label_, "Welcome to Orvex QVR", "Setup will install Orvex QVR."},
+      {"label with a mnemonic and a doubled ampersand", label_, nullptr, "&Folder && files"},
+      {"label emptied", label_, nullptr, ""},
+      {"check box", check_, "&Start the client", "&Run Orvex QVR now"},
+      {"push button", next_, "&Next >", "&Install"},
+      {"memo keeps its CR LF and blank lines", memo_, "Orvex QVR 2.1\r\n\r\nRead me first.",
+       "Release 2.1.6\r\n\r\n- faster start\r\n- fixes\r\n"},
+      {"edit", edit_, "C:\\Program Files\\Orvex QVR", "D:\\Apps\\Orvex QVR 2"},
+      {"edit emptied", edit_, nullptr, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.created != nullptr) {
+      EXPECT_EQ(row.created, Ui().GetText(row.widget));
+    }
+    Ui().SetText(row.widget, row.text);
+    EXPECT_EQ(row.text, Ui().GetText(row.widget));
+  }
+}
+
+TEST_F(NativeUiContract, EnabledIsEachWidgetsOwnFlag) {
+  for (const Named& c : Children()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(Ui().IsEnabled(c.id));
+    Ui().SetEnabled(c.id, false);
+    EXPECT_FALSE(Ui().IsEnabled(c.id));
+    Ui().SetEnabled(c.id, true);
+    EXPECT_TRUE(Ui().IsEnabled(c.id));
+  }
+
+  Ui().SetEnabled(page_, false);
+  EXPECT_TRUE(Ui().IsEnabled(check_)) << "a disabled page leaves its controls' own flag";
+
+  const WidgetId disabled = Make(WidgetKind::kPushButton, form_, "Back", {210, 322, 80, 25},
+                                 "< &Back", [](WidgetSpec& s) { s.enabled = false; });
+  EXPECT_FALSE(Ui().IsEnabled(disabled));
+}
+
+TEST_F(NativeUiContract, CheckBoxHoldsItsState) {
+  EXPECT_FALSE(Ui().IsChecked(check_));
+  const WidgetId checked = Make(WidgetKind::kCheckBox, page_, "Shortcut", {16, 230, 300, 20},
+                                "Create a &shortcut", [](WidgetSpec& s) { s.checked = true; });
+  EXPECT_TRUE(Ui().IsChecked(checked)) << "checked from its spec";
+
+  for (bool state : {true, true, false, false, true}) {
+    SCOPED_TRACE(state);
+    Ui().SetChecked(check_, state);
+    EXPECT_EQ(state, Ui().IsChecked(check_));
+  }
+}
+
+TEST_F(NativeUiContract, BoundsRoundTripRelativeToTheParent) {
+  struct Row {
+    const char* what;
+    WidgetId widget;
+    Rect created;
+    Rect moved;
+  };
+  const Row rows[] = {
+      {"page control on the form", pages_, kPageControlBounds, {2, 2, 470, 300}},
+      {"label on the page", label_, {16, 12, 300, 20}, {8, 4, 200, 40}},
+      {"check box on the page", check_, {16, 40, 300, 20}, {24, 60, 280, 17}},
+      {"memo on the page", memo_, {16, 68, 440, 120}, {0, 0, 377, 121}},
+      {"edit on the page", edit_, {16, 200, 400, 21}, {16, 180, 350, 21}},
+      {"browse button on the page", browse_, {420, 200, 21, 21}, {370, 180, 21, 21}},
+      {"push button on the form", next_, {300, 322, 80, 25}, {310, 320, 75, 23}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(Show(row.created), Show(Ui().GetBounds(row.widget)));
+    Ui().SetBounds(row.widget, row.moved);
+    EXPECT_EQ(Show(row.moved), Show(Ui().GetBounds(row.widget)));
+  }
+}
+
+TEST_F(NativeUiContract, FormBoundsAreItsClientAreaAndOnlyTheFirstShowPlacesIt) {
+  EXPECT_EQ(Show(kFormBounds), Show(Ui().GetBounds(form_)));
+  const Rect moved{60, 40, 400, 300};
+  Ui().SetBounds(form_, moved);
+  EXPECT_EQ(Show(moved), Show(Ui().GetBounds(form_)));
+
+  Ui().ShowForm(form_);
+  const Rect shown = Ui().GetBounds(form_);
+  EXPECT_EQ(moved.width, shown.width);
+  EXPECT_EQ(moved.height, shown.height);
+
+  // Shown again after the program moved it: it stays where it was put.
+  const Rect again{30, 20, 400, 300};
+  Ui().SetBounds(form_, again);
+  Ui().SetVisible(form_, false);
+  Ui().ShowForm(form_);
+  EXPECT_EQ(Show(again), Show(Ui().GetBounds(form_)));
+}
+
+TEST_F(NativeUiContract, SetFontKeepsTextAndBounds) {
+  const FontSpec fonts[] = {{"Tahoma", 13, true}, {"Lucida Console", 11, false}, {}};
+  for (const FontSpec& font : fonts) {
+    for (const Named& c : Children()) {
+      SCOPED_TRACE(std::string(c.name) + " in " + font.face);
+      const std::string text = Ui().GetText(c.id);
+      const Rect bounds = Ui().GetBounds(c.id);
+      Ui().SetFont(c.id, font);
+      EXPECT_EQ(text, Ui().GetText(c.id));
+      EXPECT_EQ(Show(bounds), Show(Ui().GetBounds(c.id)));
+    }
+  }
+}
+
+TEST_F(NativeUiContract, FocusGoesWhereItIsSet) {
+  Ui().ShowForm(form_);
+  const WidgetId first = Ui().Focused();
+  EXPECT_NE(kNoWidget, first) << "the shown form is active and holds the focus";
+
+  for (const Named& c : Controls()) {
+    SCOPED_TRACE(c.name);
+    Ui().SetFocus(c.id);
+    EXPECT_EQ(c.id, Ui().Focused());
+  }
+  Ui().PumpMessages();
+  EXPECT_EQ(cancel_, Ui().Focused()) << "pumping leaves the focus where it was";
+
+  Ui().Destroy(form_);
+  EXPECT_EQ(kNoWidget, Ui().Focused()) << "the focus went with the form";
+}
+
+TEST_F(NativeUiContract, DestroyTakesTheChildrenAndLaterCallsOnThemAreHarmless) {
+  Ui().ShowForm(form_);
+  Ui().SetChecked(check_, true);
+
+  // One control alone: its siblings stay.
+  Ui().Destroy(label_);
+  EXPECT_EQ(0u, Ui().NativeHandle(label_));
+  EXPECT_NE(0u, Ui().NativeHandle(check_));
+  EXPECT_EQ("&Start the client", Ui().GetText(check_));
+
+  Ui().Destroy(form_);
+  std::vector<Named> gone = Children();
+  gone.push_back({"label destroyed first", label_});
+  gone.push_back({"form", form_});
+  for (const Named& c : gone) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(0u, Ui().NativeHandle(c.id));
+    // Every call on a widget that is gone does nothing and reads as empty.
+    Ui().SetText(c.id, "gone");
+    Ui().SetVisible(c.id, true);
+    Ui().SetEnabled(c.id, true);
+    Ui().SetChecked(c.id, true);
+    Ui().SetFont(c.id, FontSpec{});
+    Ui().SetBounds(c.id, {1, 2, 3, 4});
+    Ui().SetFocus(c.id);
+    Ui().Destroy(c.id);
+    EXPECT_EQ("", Ui().GetText(c.id));
+    EXPECT_FALSE(Ui().IsVisible(c.id));
+    EXPECT_FALSE(Ui().IsEnabled(c.id));
+    EXPECT_FALSE(Ui().IsChecked(c.id));
+    EXPECT_EQ(Show(Rect{}), Show(Ui().GetBounds(c.id)));
+    EXPECT_EQ(0u, Ui().NativeHandle(c.id));
+  }
+  EXPECT_EQ(kNoWidget, Ui().Focused());
+  Ui().PumpMessages();
+  EXPECT_TRUE(recorder_.events.empty());
+}
+
+TEST_F(NativeUiContract, PumpReturnsWhenNothingIsPending) {
+  Ui().PumpMessages();  // before anything is shown
+  Ui().ShowForm(form_);
+  Ui().PumpMessages();
+  Ui().PumpMessages();
+  EXPECT_TRUE(recorder_.events.empty());
+  EXPECT_FALSE(Ui().QuitRequested());
+}
+
+TEST_F(NativeUiContract, AClickedButtonReachesTheSink) {
+  Ui().ShowForm(form_);
+  for (const Named& c : Controls()) {
+    if (c.id == memo_ || c.id == edit_) continue;  // not buttons
+    SCOPED_TRACE(c.name);
+    recorder_.events.clear();
+    env().ClickWidget(c.id);
+    EXPECT_TRUE(recorder_.events.empty()) << "nothing happens before the messages are pumped";
+    Ui().PumpMessages();
+    EXPECT_EQ(Only(Event::kClick, c.id), recorder_.events);
+  }
+  EXPECT_TRUE(Ui().IsVisible(form_));
+}
+
+TEST_F(NativeUiContract, ClickingACheckBoxTogglesItBeforeTheSinkHearsOfIt) {
+  Ui().ShowForm(form_);
+  struct Probe : Recorder {
+    platform::NativeUi* ui = nullptr;
+    std::vector<bool> seen;
+    void OnClick(WidgetId w) override {
+      Recorder::OnClick(w);
+      seen.push_back(ui->IsChecked(w));
+    }
+  } probe;
+  probe.ui = &Ui();
+  Ui().SetEvents(&probe);
+
+  for (bool expected : {true, false, true}) {
+    SCOPED_TRACE(expected);
+    env().ClickWidget(check_);
+    Ui().PumpMessages();
+    EXPECT_EQ(expected, Ui().IsChecked(check_));
+  }
+  EXPECT_EQ((std::vector<bool>{true, false, true}), probe.seen);
+  EXPECT_EQ(3u, probe.events.size());
+  Ui().SetEvents(&recorder_);
+}
+
+TEST_F(NativeUiContract, ACloseRequestIsOnlyAskedAndLeavesTheFormStanding) {
+  Ui().ShowForm(form_);
+  env().RequestClose(form_);
+  Ui().PumpMessages();
+  EXPECT_EQ(Only(Event::kClose, form_), recorder_.events);
+
+  EXPECT_TRUE(Ui().IsVisible(form_));
+  EXPECT_NE(0u, Ui().NativeHandle(form_));
+  EXPECT_EQ("Orvex QVR Setup", Ui().GetText(form_));
+  EXPECT_EQ("&Next >", Ui().GetText(next_));
+  EXPECT_FALSE(Ui().QuitRequested());
+
+  // Still a working form: the next request arrives just the same.
+  recorder_.events.clear();
+  env().RequestClose(form_);
+  Ui().PumpMessages();
+  EXPECT_EQ(Only(Event::kClose, form_), recorder_.events);
+}
+
+// Last: on Windows the quit belongs to the thread for the rest of the run.
+TEST_F(NativeUiContract, QuitEndsTheLoopWithItsCodeAndBoxesCloseAtOnce) {
+  Ui().ShowForm(form_);
+  EXPECT_FALSE(Ui().QuitRequested());
+  Ui().Quit(7);
+  EXPECT_TRUE(Ui().QuitRequested());
+  EXPECT_EQ(7, Ui().RunLoop());
+  EXPECT_TRUE(Ui().QuitRequested());
+
+  const std::uint32_t kinds[] = {platform::mb::kOk,
+                                 platform::mb::kOkCancel | platform::mb::kIconWarning,
+                                 platform::mb::kYesNo | platform::mb::kDefButton2};
+  for (std::uint32_t flags : kinds) {
+    SCOPED_TRACE(flags);
+    EXPECT_EQ(platform::id::kNone, Ui().MessageBox(form_, "Setup is ending.", "Orvex QVR", flags));
+  }
+  EXPECT_TRUE(recorder_.events.empty());
+}
+
+}  // namespace
