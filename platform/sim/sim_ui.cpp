@@ -23,6 +23,17 @@ char Accelerator(const std::string& caption) {
   return 0;
 }
 
+// A multi-line edit keeps only CR LF line breaks; the real memo is handed
+// its text with every lone LF made CR LF, so reading it back shows them so.
+std::string MemoText(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 SimUi::SimUi(SimPlatform& sim) : sim_(sim) {}
@@ -39,9 +50,10 @@ const SimUi::Widget* SimUi::Find(WidgetId w) const {
 }
 
 WidgetId SimUi::Create(const WidgetSpec& spec) {
-  if (spec.parent != kNoWidget && !Exists(spec.parent)) std::abort();
+  if (spec.parent != kNoWidget && !Exists(spec.parent)) return kNoWidget;
   const WidgetId id = next_id_++;
   widgets_[id].spec = spec;
+  if (spec.kind == WidgetKind::kMemo) widgets_[id].spec.text = MemoText(spec.text);
   return id;
 }
 
@@ -55,38 +67,71 @@ void SimUi::Destroy(WidgetId widget) {
   if (focus_ == widget) focus_ = kNoWidget;
 }
 
-void SimUi::SetText(WidgetId w, std::string_view text) { Get(w).spec.text = text; }
-std::string SimUi::GetText(WidgetId w) { return Get(w).spec.text; }
+// A window that is gone ignores what it is told and reads as empty, as a
+// destroyed HWND does; the toolkit may still hold the id of a child whose
+// form was destroyed.
+SimUi::Widget* SimUi::Live(WidgetId w) {
+  auto it = widgets_.find(w);
+  return it == widgets_.end() ? nullptr : &it->second;
+}
+
+void SimUi::SetText(WidgetId w, std::string_view text) {
+  if (Widget* x = Live(w))
+    x->spec.text = x->spec.kind == WidgetKind::kMemo ? MemoText(text) : std::string(text);
+}
+std::string SimUi::GetText(WidgetId w) {
+  const Widget* x = Live(w);
+  return x ? x->spec.text : std::string();
+}
 void SimUi::SetVisible(WidgetId w, bool visible) {
-  Get(w).spec.visible = visible;
+  Widget* x = Live(w);
+  if (x == nullptr) return;
+  x->spec.visible = visible;
   if (!visible && focus_ != kNoWidget && !EffectivelyVisible(focus_)) focus_ = kNoWidget;
 }
-bool SimUi::IsVisible(WidgetId w) { return Get(w).spec.visible; }
-void SimUi::SetEnabled(WidgetId w, bool enabled) { Get(w).spec.enabled = enabled; }
-bool SimUi::IsEnabled(WidgetId w) { return Get(w).spec.enabled; }
-void SimUi::SetChecked(WidgetId w, bool checked) { Get(w).spec.checked = checked; }
-bool SimUi::IsChecked(WidgetId w) { return Get(w).spec.checked; }
-void SimUi::SetFont(WidgetId w, const FontSpec& font) { Get(w).spec.font = font; }
-void SimUi::SetBounds(WidgetId w, const Rect& bounds) { Get(w).spec.bounds = bounds; }
-Rect SimUi::GetBounds(WidgetId w) { return Get(w).spec.bounds; }
+bool SimUi::IsVisible(WidgetId w) {
+  const Widget* x = Live(w);
+  return x && x->spec.visible;
+}
+void SimUi::SetEnabled(WidgetId w, bool enabled) {
+  if (Widget* x = Live(w)) x->spec.enabled = enabled;
+}
+bool SimUi::IsEnabled(WidgetId w) {
+  const Widget* x = Live(w);
+  return x && x->spec.enabled;
+}
+void SimUi::SetChecked(WidgetId w, bool checked) {
+  if (Widget* x = Live(w)) x->spec.checked = checked;
+}
+bool SimUi::IsChecked(WidgetId w) {
+  const Widget* x = Live(w);
+  return x && x->spec.checked;
+}
+void SimUi::SetFont(WidgetId w, const FontSpec& font) {
+  if (Widget* x = Live(w)) x->spec.font = font;
+}
+void SimUi::SetBounds(WidgetId w, const Rect& bounds) {
+  if (Widget* x = Live(w)) x->spec.bounds = bounds;
+}
+Rect SimUi::GetBounds(WidgetId w) {
+  const Widget* x = Live(w);
+  return x ? x->spec.bounds : Rect{};
+}
 void SimUi::SetFocus(WidgetId w) {
-  Get(w);
-  focus_ = w;
+  if (Live(w) != nullptr) focus_ = w;
 }
 
 void SimUi::ShowForm(WidgetId form) {
-  Widget& w = Get(form);
-  w.spec.visible = true;
-  ++w.shown;
+  Widget* w = Live(form);
+  if (w == nullptr) return;
+  w->spec.visible = true;
+  ++w->shown;
   // A window that shows becomes the active one; keys reach it unless one of
   // its controls already has the focus.
   if (focus_ == kNoWidget || FormOf(focus_) != form) focus_ = form;
 }
 
-Handle SimUi::NativeHandle(WidgetId w) {
-  Get(w);
-  return 0x10000 + w;
-}
+Handle SimUi::NativeHandle(WidgetId w) { return Live(w) ? 0x10000 + w : 0; }
 
 const WidgetSpec& SimUi::State(WidgetId w) const {
   const Widget* found = Find(w);
@@ -266,7 +311,7 @@ void SimUi::PumpMessages() {
 }
 
 void SimUi::Quit(int code) {
-  if (quit_) return;
+  // As PostQuitMessage: a later call replaces the code of an earlier one.
   quit_ = true;
   quit_code_ = code;
 }

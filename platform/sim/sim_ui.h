@@ -115,6 +115,7 @@ class SimUi : public NativeUi {
     int shown = 0;  // forms: ShowForm calls
   };
   Widget& Get(WidgetId w);
+  Widget* Live(WidgetId w);  // null once destroyed
   const Widget* Find(WidgetId w) const;
   WidgetId FormOf(WidgetId w) const;
   void RunAction();

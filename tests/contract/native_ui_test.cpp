@@ -173,6 +173,7 @@ TEST_F(NativeUiContract, TextsReadBackAsStored) {
     WidgetId widget;
     const char* created;  // the text given to Create
     const char* text;
+    const char* reads = nullptr;  // when not the text itself
   };
   const Row rows[] = {
       {"form caption", form_, "Orvex QVR Setup", "Orvex QVR v2.1.6 Setup"},
@@ -183,6 +184,8 @@ TEST_F(NativeUiContract, TextsReadBackAsStored) {
       {"push button", next_, "&Next >", "&Install"},
       {"memo keeps its CR LF and blank lines", memo_, "Orvex QVR 2.1\r\n\r\nRead me first.",
        "Release 2.1.6\r\n\r\n- faster start\r\n- fixes\r\n"},
+      {"memo makes a lone LF a line break", memo_, nullptr, "one\ntwo\r\n\nfour",
+       "one\r\ntwo\r\n\r\nfour"},
       {"edit", edit_, "C:\\Program Files\\Orvex QVR", "D:\\Apps\\Orvex QVR 2"},
       {"edit emptied", edit_, nullptr, ""},
   };
@@ -192,8 +195,12 @@ TEST_F(NativeUiContract, TextsReadBackAsStored) {
       EXPECT_EQ(row.created, Ui().GetText(row.widget));
     }
     Ui().SetText(row.widget, row.text);
-    EXPECT_EQ(row.text, Ui().GetText(row.widget));
+    EXPECT_EQ(row.reads ? row.reads : row.text, Ui().GetText(row.widget));
   }
+
+  const WidgetId created = Make(WidgetKind::kMemo, page_, "History", {16, 230, 440, 60},
+                                "2.1.6\n- fixes\n");
+  EXPECT_EQ("2.1.6\r\n- fixes\r\n", Ui().GetText(created));
 }
 
 TEST_F(NativeUiContract, EnabledIsEachWidgetsOwnFlag) {
@@ -335,6 +342,13 @@ TEST_F(NativeUiContract, DestroyTakesTheChildrenAndLaterCallsOnThemAreHarmless) 
     EXPECT_EQ(0u, Ui().NativeHandle(c.id));
   }
   EXPECT_EQ(kNoWidget, Ui().Focused());
+
+  WidgetSpec orphan;
+  orphan.kind = WidgetKind::kLabel;
+  orphan.parent = page_;
+  orphan.text = "orphan";
+  EXPECT_EQ(kNoWidget, Ui().Create(orphan)) << "nothing is created on a page that is gone";
+
   Ui().PumpMessages();
   EXPECT_TRUE(recorder_.events.empty());
 }
@@ -409,10 +423,23 @@ TEST_F(NativeUiContract, ACloseRequestIsOnlyAskedAndLeavesTheFormStanding) {
 TEST_F(NativeUiContract, QuitEndsTheLoopWithItsCodeAndBoxesCloseAtOnce) {
   Ui().ShowForm(form_);
   EXPECT_FALSE(Ui().QuitRequested());
-  Ui().Quit(7);
-  EXPECT_TRUE(Ui().QuitRequested());
-  EXPECT_EQ(7, Ui().RunLoop());
-  EXPECT_TRUE(Ui().QuitRequested());
+
+  struct Row {
+    const char* what;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"one quit", {7}},
+      {"a later quit replaces the code", {3, 9}},
+      {"after the loop ended, a new quit ends it again", {0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (int code : row.codes) Ui().Quit(code);
+    EXPECT_TRUE(Ui().QuitRequested());
+    EXPECT_EQ(row.codes.back(), Ui().RunLoop());
+    EXPECT_TRUE(Ui().QuitRequested());
+  }
 
   const std::uint32_t kinds[] = {platform::mb::kOk,
                                  platform::mb::kOkCancel | platform::mb::kIconWarning,

@@ -126,7 +126,8 @@ TEST_F(ShellContract, MissingTargetIsKept) {
     std::unique_ptr<ShellLink> link;
     std::unique_ptr<PersistFile> file;
     ASSERT_NO_FATAL_FAILURE(MakeLink(link, file));
-    EXPECT_TRUE(hr::Succeeded(link->SetPath(target)));
+    // The shell keeps a target it cannot find, and says so.
+    EXPECT_EQ(hr::kFalse, link->SetPath(target));
     EXPECT_EQ(hr::kOk, file->Save(Wide(name).c_str(), true));
   }
   std::unique_ptr<ShellLink> link;
