@@ -85,7 +85,8 @@ start() {
     touch "$home/prefix.ready"
   fi
   if ! server_alive; then
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1 &
+    # In the foreground of a background job, so that the pid stays its own.
+    "$WINESERVER" -f -p </dev/null >/dev/null 2>&1 &
     echo $! >"$home/server.pid"
     "$WINE" wineboot </dev/null >/dev/null 2>&1
   fi

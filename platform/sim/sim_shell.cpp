@@ -1,5 +1,6 @@
 #include "platform/sim/sim_shell.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <utility>
@@ -65,8 +66,6 @@ bool Take(std::string_view& in, std::string& field) {
   in.remove_prefix(size + 1);
   return true;
 }
-
-class SimPersistFile;
 
 class SimShellLink : public ShellLink {
  public:
