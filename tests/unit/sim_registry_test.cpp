@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/sim_test.h"
 
 namespace {
 
@@ -19,13 +20,10 @@ namespace access = platform::access;
 constexpr Handle kHklm = platform::ToHandle(RegRoot::kLocalMachine);
 constexpr Handle kHkcu = platform::ToHandle(RegRoot::kCurrentUser);
 
-class SimOnlyRegistry : public ::testing::Test {
+class SimOnlyRegistry : public SimTest {
  protected:
-  SimOnlyRegistry() { platform::SetCurrent(&sim_); }
-  ~SimOnlyRegistry() override { platform::SetCurrent(nullptr); }
   platform::Registry& R() { return sim_.registry(); }
   platform::sim::SimRegistry& Sim() { return sim_.sim_registry(); }
-  platform::sim::SimPlatform sim_;
 };
 
 TEST_F(SimOnlyRegistry, ReadOnlyHiveRefusesFullAccessButNotReading) {

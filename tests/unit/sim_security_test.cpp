@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/sim_test.h"
 
 namespace {
 
@@ -11,13 +12,10 @@ using platform::UniqueToken;
 namespace err = platform::err;
 namespace sim = platform::sim;
 
-class SimOnlySecurity : public ::testing::Test {
+class SimOnlySecurity : public SimTest {
  protected:
-  SimOnlySecurity() { platform::SetCurrent(&sim_); }
-  ~SimOnlySecurity() override { platform::SetCurrent(nullptr); }
   platform::Security& S() { return sim_.security(); }
   sim::SimSecurity& Sim() { return sim_.sim_security(); }
-  sim::SimPlatform sim_;
 };
 
 TEST_F(SimOnlySecurity, ThreadTokenWhenSetHasItsOwnGroups) {

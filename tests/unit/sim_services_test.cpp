@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/sim_test.h"
 
 namespace {
 
@@ -16,10 +17,8 @@ namespace sim = platform::sim;
 
 constexpr char kName[] = "OrvexQVRService";
 
-class SimOnlyServices : public ::testing::Test {
+class SimOnlyServices : public SimTest {
  protected:
-  SimOnlyServices() { platform::SetCurrent(&sim_); }
-  ~SimOnlyServices() override { platform::SetCurrent(nullptr); }
   platform::ServiceControl& S() { return sim_.services(); }
   sim::SimServices& Sim() { return sim_.sim_services(); }
 
@@ -48,7 +47,6 @@ class SimOnlyServices : public ::testing::Test {
     return seen;
   }
 
-  sim::SimPlatform sim_;
 };
 
 TEST_F(SimOnlyServices, PendingStatesLastTheScriptedNumberOfQueries) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/sim_test.h"
 
 namespace {
 
@@ -13,13 +14,10 @@ namespace sim = platform::sim;
 using platform::PersistFile;
 using platform::ShellLink;
 
-class SimOnlyShell : public ::testing::Test {
+class SimOnlyShell : public SimTest {
  protected:
-  SimOnlyShell() { platform::SetCurrent(&sim_); }
-  ~SimOnlyShell() override { platform::SetCurrent(nullptr); }
   platform::Shell& Sh() { return sim_.shell(); }
   sim::SimShell& Sim() { return sim_.sim_shell(); }
-  sim::SimPlatform sim_;
 };
 
 TEST_F(SimOnlyShell, ProgramsStartedAreRecordedAndRunOnlyOnSuccess) {

@@ -4,16 +4,14 @@
 #include <vector>
 
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/sim_test.h"
 
 namespace {
 
 namespace err = platform::err;
 
-class SimOnlySystem : public ::testing::Test {
+class SimOnlySystem : public SimTest {
  protected:
-  SimOnlySystem() { platform::SetCurrent(&sim_); }
-  ~SimOnlySystem() override { platform::SetCurrent(nullptr); }
-  platform::sim::SimPlatform sim_;
 };
 
 TEST_F(SimOnlySystem, NineXFamily) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/sim_test.h"
 
 namespace {
 
@@ -11,13 +12,10 @@ constexpr char kClass[] = "TQVR";
 constexpr char kCaption[] = "Orvex QVR v2.1.6";
 constexpr std::uint32_t kShutdown = 12189;
 
-class SimOnlyWindows : public ::testing::Test {
+class SimOnlyWindows : public SimTest {
  protected:
-  SimOnlyWindows() { platform::SetCurrent(&sim_); }
-  ~SimOnlyWindows() override { platform::SetCurrent(nullptr); }
   platform::WindowSystem& W() { return sim_.windows(); }
   sim::SimWindows& Sim() { return sim_.sim_windows(); }
-  sim::SimPlatform sim_;
 };
 
 TEST_F(SimOnlyWindows, ClosingWindowStaysForTheScriptedNumberOfSearches) {
