@@ -85,6 +85,12 @@ class NativeUi {
   virtual ~NativeUi() = default;
   virtual void SetEvents(UiEvents* events) = 0;
 
+  // Names the program on the task bar. The forms are tool windows and get no
+  // button of their own; the program's one button carries this title and the
+  // program's icon, and the task bar's Close on it is a close request for the
+  // main form (the first form created).
+  virtual void SetApplicationTitle(std::string_view title) = 0;
+
   virtual WidgetId Create(const WidgetSpec& spec) = 0;
   virtual void Destroy(WidgetId widget) = 0;  // with its children
 

@@ -12,6 +12,7 @@ Platform& Current() {
   return *g_current;
 }
 void SetCurrent(Platform* platform) { g_current = platform; }
+bool HasCurrent() { return g_current != nullptr; }
 
 void RegKeyTraits::Close(Handle h) { (void)Current().registry().CloseKey(h); }
 void ScHandleTraits::Close(Handle h) { (void)Current().services().CloseHandle(h); }

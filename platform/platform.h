@@ -237,5 +237,8 @@ class Platform {
 // each test (sim); the handle owners close through it.
 Platform& Current();
 void SetCurrent(Platform* platform);
+// Whether a platform is installed; state that may be set before one is (the
+// application title in a test) checks this instead of calling Current.
+bool HasCurrent();
 
 }  // namespace platform

@@ -28,6 +28,11 @@ void Application::Finalize() {
   com_initialized_ = false;
 }
 
+void Application::SetTitle(std::string_view title) {
+  title_ = title;
+  if (platform::HasCurrent()) Ui().SetApplicationTitle(title_);
+}
+
 void Application::Run(Form& main_form) {
   main_form_ = &main_form;
   main_form.Show();

@@ -26,7 +26,8 @@ class Application {
   void Finalize();
 
   const std::string& Title() const { return title_; }
-  void SetTitle(std::string_view title) { title_ = title; }
+  // Also names the program on the task bar, once a platform is installed.
+  void SetTitle(std::string_view title);
 
   // Makes `main_form` the main form, shows it (centred) and runs the message
   // loop until the application is terminated.

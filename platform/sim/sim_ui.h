@@ -37,6 +37,7 @@ class SimUi : public NativeUi {
   explicit SimUi(SimPlatform& sim);
 
   void SetEvents(UiEvents* events) override { events_ = events; }
+  void SetApplicationTitle(std::string_view title) override { application_title_ = title; }
   WidgetId Create(const WidgetSpec& spec) override;
   void Destroy(WidgetId widget) override;
   void SetText(WidgetId w, std::string_view text) override;
@@ -62,6 +63,8 @@ class SimUi : public NativeUi {
                  std::uint32_t flags) override;
 
   // ---- inspection
+  // What the task bar would show for the program.
+  const std::string& application_title() const { return application_title_; }
   // The live widget with this name (the most recently created), or none.
   WidgetId FindByName(std::string_view name) const;
   bool Exists(WidgetId w) const { return widgets_.count(w) != 0; }
@@ -126,6 +129,7 @@ class SimUi : public NativeUi {
 
   SimPlatform& sim_;
   UiEvents* events_ = nullptr;
+  std::string application_title_;
   std::map<WidgetId, Widget> widgets_;
   WidgetId next_id_ = 1;
   WidgetId focus_ = kNoWidget;

@@ -5,13 +5,14 @@
 namespace platform::win32 {
 namespace {
 
-bool Register(const char* name, WNDPROC proc, HINSTANCE instance) {
+bool Register(const char* name, WNDPROC proc, HINSTANCE instance, bool painted = true) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = proc;
   wc.hInstance = instance;
   wc.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  // A window that is never seen paints nothing, not even its background.
+  wc.hbrBackground = painted ? reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1) : nullptr;
   wc.lpszClassName = name;
   // The icon of the program (resource 1, or MAINICON as the form toolkit
   // names it) shows in the task switcher; none is fine.
@@ -29,6 +30,12 @@ bool RegisterUiClasses(WNDPROC proc) {
     return Register(kFormClass, proc, instance) && Register(kPageControlClass, proc, instance) &&
            Register(kPageClass, proc, instance);
   }();
+  return registered;
+}
+
+bool RegisterApplicationClass(WNDPROC proc) {
+  static const bool registered =
+      Register(kApplicationClass, proc, ::GetModuleHandleA(nullptr), /*painted=*/false);
   return registered;
 }
 

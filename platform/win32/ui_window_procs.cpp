@@ -96,8 +96,12 @@ LRESULT Win32Ui::OnContainerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (is_form && events_) events_->OnCloseRequest(self->id);
       return 0;
     case WM_QUERYENDSESSION:
-      if (is_form && events_) return events_->OnQueryEndSession(self->id) ? TRUE : FALSE;
+      // Shared with the application window, which Windows asks as well.
+      if (is_form) return QueryEndSession(hwnd, self->id);
       return TRUE;
+    case WM_ENDSESSION:
+      if (is_form) end_session_ = {};
+      break;
     case WM_ACTIVATE:
       if (!is_form) break;
       if (LOWORD(wp) == WA_INACTIVE) {

@@ -35,6 +35,8 @@ Win32Ui::~Win32Ui() {
   for (const auto& [id, w] : widgets_)
     if (w->parent == kNoWidget) tops.push_back(id);
   for (WidgetId id : tops) Destroy(id);
+  // Last: it owns the forms, and destroying it first would take them along.
+  DestroyApplicationWindow();
 }
 
 Win32Ui::Widget* Win32Ui::Find(WidgetId w) {
@@ -55,7 +57,11 @@ HWND Win32Ui::WindowOf(WidgetId w) {
 WidgetId Win32Ui::Create(const WidgetSpec& spec) {
   if (!RegisterUiClasses(&Win32Ui::ContainerProc)) return kNoWidget;
   HWND parent = nullptr;
-  if (spec.kind != WidgetKind::kForm) {
+  if (spec.kind == WidgetKind::kForm) {
+    // Owned by the application window, so the task bar lists the program
+    // once, by its title, and never the form itself.
+    parent = EnsureApplicationWindow();
+  } else {
     Widget* p = Find(spec.parent);
     if (!p || !p->window || !IsContainer(p->kind)) return kNoWidget;
     if (spec.kind == WidgetKind::kPage && p->kind != WidgetKind::kPageControl) return kNoWidget;
@@ -92,6 +98,7 @@ WidgetId Win32Ui::Create(const WidgetSpec& spec) {
   }
 
   const WidgetId id = widget->id;
+  if (spec.kind == WidgetKind::kForm && main_form_ == kNoWidget) main_form_ = id;
   Widget& w = *widget;
   widgets_.emplace(id, std::move(widget));
   by_window_.emplace(hwnd, id);
@@ -145,7 +152,7 @@ HWND Win32Ui::CreateNative(const WidgetSpec& spec, HWND parent, int control_id) 
     case WidgetKind::kForm: {
       const RECT r = FormWindowRect(b);
       HWND hwnd = ::CreateWindowExA(kFormExStyle, kFormClass, spec.text.c_str(), kFormStyle,
-                                    r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
+                                    r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
                                     nullptr, instance, this);
       if (hwnd && spec.visible) ::ShowWindow(hwnd, SW_SHOW);
       return hwnd;

@@ -7,6 +7,13 @@
 // (later on top), because the form's buttons lie over the page control and
 // must stay painted above it whatever their tab order.
 //
+// Task bar: the forms are tool windows, so the program's one task-bar button
+// belongs to a separate application window that is never seen (no size, off
+// the screen). It owns every form, carries the application title and icon,
+// and turns what the task bar asks of it (close, minimise, restore, activate,
+// end of session) into the same requests for the main form, the first one
+// created.
+//
 // Automation hook: every named widget carries the window property "QvrName",
 // a global atom of its name. A test driver in another process finds a control
 // by enumerating child windows and reading GetPropA(hwnd, "QvrName") with
@@ -42,6 +49,7 @@ class Win32Ui : public NativeUi {
   Win32Ui& operator=(const Win32Ui&) = delete;
 
   void SetEvents(UiEvents* events) override { events_ = events; }
+  void SetApplicationTitle(std::string_view title) override;
 
   WidgetId Create(const WidgetSpec& spec) override;
   void Destroy(WidgetId widget) override;
@@ -90,6 +98,15 @@ class Win32Ui : public NativeUi {
 
   enum class KeyRoute { kNotOurs, kHandled, kPlain };
 
+  // Windows asks every top-level window before the session ends: the
+  // application window and each form. The user hears the question once per
+  // round; the windows asked later in the round give the same consent.
+  struct EndSessionRound {
+    bool asking = false;  // the question is on the screen
+    bool agreed = false;  // answered Yes; a refusal ends the round at once
+    std::vector<HWND> answered;
+  };
+
   Widget* Find(WidgetId w);
   Widget* FromWindow(HWND hwnd);
   HWND WindowOf(WidgetId w);
@@ -97,6 +114,18 @@ class Win32Ui : public NativeUi {
   void PlaceInCreationOrder(HWND hwnd);
   void LayOutPages(HWND page_control);
   void ApplyGlyph(Widget& widget);
+
+  // The application window (ui_application_window.cpp).
+  HWND EnsureApplicationWindow();
+  void DestroyApplicationWindow();
+  Widget* MainForm();
+  void ActivateMainForm();
+  void MinimizeApplication();
+  void RestoreApplication();
+  void RequestMainFormClose();
+  BOOL QueryEndSession(HWND asked, WidgetId form);
+  static LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnApplicationMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   // Keyboard and the message loop (ui_message_loop.cpp).
   void Route(MSG& msg);
@@ -123,6 +152,11 @@ class Win32Ui : public NativeUi {
   std::map<WidgetId, std::unique_ptr<Widget>> widgets_;
   std::unordered_map<HWND, WidgetId> by_window_;
   UiEvents* events_ = nullptr;
+  std::string application_title_;
+  OwnedWindow application_window_;  // destroyed explicitly, after the forms it owns
+  WidgetId main_form_ = kNoWidget;
+  std::vector<WidgetId> hidden_by_minimize_;
+  EndSessionRound end_session_;
   WidgetId next_id_ = 1;
   unsigned created_ = 0;
   bool quit_requested_ = false;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/automation.h"
 
@@ -25,6 +26,27 @@ const char* const kPages[] = {"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet3"
 // Exactly one page is visible, and it is `page`.
 void ExpectPage(const e2e::Installer& w, const std::string& page) {
   for (const char* p : kPages) EXPECT_EQ(w.Visible(p), page == p) << p << " while expecting " << page;
+}
+
+// What the task bar lists for a process: its visible top-level windows that
+// have no owner and are not tool windows.
+std::vector<HWND> TaskBarWindowsOf(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+  } search{pid, {}};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        DWORD owner_pid = 0;
+        GetWindowThreadProcessId(h, &owner_pid);
+        if (owner_pid == s->pid && IsWindowVisible(h) && GetWindow(h, GW_OWNER) == nullptr &&
+            !(GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+          s->found.push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 class WizardE2e : public ::testing::Test {
@@ -152,6 +174,32 @@ TEST_F(WizardE2e, CloseBoxAsksAndNoKeepsTheWindow) {
   AnswerCancel(/*yes=*/false, /*by_close_box=*/true);
   EXPECT_TRUE(w.Running());
   ExpectPage(w, "TabSheet1");
+  AnswerCancel(/*yes=*/true, /*by_close_box=*/true);
+  EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(WizardE2e, TaskBarButtonIsTitledAndItsCloseAsksFirst) {
+  StartInstaller();
+  auto& w = *installer_;
+  const std::vector<HWND> listed = TaskBarWindowsOf(w.process_id());
+  ASSERT_EQ(listed.size(), 1u) << "the task bar must list the installer exactly once";
+  HWND button = listed.front();
+  char text[256] = {};
+  GetWindowTextA(button, text, sizeof text);
+  EXPECT_STREQ(text, "Orvex QVR Installer");
+  EXPECT_EQ(GetWindow(w.window(), GW_OWNER), button);
+
+  PostMessageA(button, WM_CLOSE, 0, 0);  // what the task bar's Close amounts to
+  HWND box = w.WaitDialog("Confirm");
+  ASSERT_NE(box, nullptr) << "the task bar's Close did not ask";
+  EXPECT_EQ(e2e::Installer::DialogText(box), "Are you sure you wish to cancel the setup?");
+  e2e::Installer::Press(box, kIdNo);
+  w.Settle();
+  EXPECT_TRUE(w.Running());
+  EXPECT_TRUE(IsWindow(button));
+  EXPECT_TRUE(IsWindowVisible(w.window()));
+  ExpectPage(w, "TabSheet1");
+
   AnswerCancel(/*yes=*/true, /*by_close_box=*/true);
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
 }

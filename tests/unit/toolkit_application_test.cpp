@@ -83,6 +83,27 @@ TEST_F(ApplicationTest, AfterTerminateBoxesCloseAtOnce) {
   EXPECT_EQ(ui().pending_answers(), 1u);  // nobody saw the box to answer it
 }
 
+TEST_F(ApplicationTest, TheTitleNamesTheProgramOnTheTaskBar) {
+  EXPECT_EQ(ui().application_title(), "Test Title");  // set by the fixture
+  for (const char* title : {"Orvex QVR Installer", "", "Orvex QVR Installer"}) {
+    SCOPED_TRACE(title);
+    app().SetTitle(title);
+    EXPECT_EQ(app().Title(), title);
+    EXPECT_EQ(ui().application_title(), title);
+  }
+  // Resetting the object for the next test leaves the task bar alone.
+  app().Reset();
+  EXPECT_EQ(ui().application_title(), "Orvex QVR Installer");
+}
+
+TEST_F(ApplicationTest, TheTitleCanBeSetBeforeAnyPlatformIsInstalled) {
+  platform::SetCurrent(nullptr);
+  app().SetTitle("Orvex QVR Installer");  // must not reach for a platform that is not there
+  EXPECT_EQ(app().Title(), "Orvex QVR Installer");
+  platform::SetCurrent(&sim_);
+  EXPECT_EQ(ui().application_title(), "Test Title");
+}
+
 TEST_F(ApplicationTest, InitializeAndFinalizeCom) {
   app().Initialize();
   EXPECT_TRUE(sim_.sim_shell().com_initialized());
