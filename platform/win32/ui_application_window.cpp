@@ -57,7 +57,7 @@ void Win32Ui::SetApplicationTitle(std::string_view title) {
 
 HWND Win32Ui::EnsureApplicationWindow() {
   if (application_window_) return application_window_.Get();
-  if (!RegisterApplicationClass(&Win32Ui::ApplicationProc)) return nullptr;
+  if (!RegisterApplicationClass(&Win32Ui::WindowProc<&Win32Ui::OnApplicationMessage>)) return nullptr;
   HINSTANCE instance = ::GetModuleHandleA(nullptr);
   const std::string text = application_title_.empty() ? ProgramName() : application_title_;
   // No size, and off the screen: Wine gives an empty window a real pixel of
@@ -176,21 +176,6 @@ BOOL Win32Ui::QueryEndSession(HWND asked, WidgetId form) {
     if (w->kind == WidgetKind::kForm && w->window && !answered(w->window.Get())) all = false;
   if (all && !round.asking) round = {};
   return TRUE;
-}
-
-LRESULT CALLBACK Win32Ui::ApplicationProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp);
-    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32Ui*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!self) return ::DefWindowProcA(hwnd, msg, wp, lp);
-  try {
-    return self->OnApplicationMessage(hwnd, msg, wp, lp);
-  } catch (...) {
-    // As for the form: a close must never fall through to DefWindowProc.
-    return 0;
-  }
 }
 
 LRESULT Win32Ui::OnApplicationMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -20,21 +20,6 @@ bool IsEnterOrEscape(const MSG* m) {
 
 }  // namespace
 
-LRESULT CALLBACK Win32Ui::ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp);
-    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32Ui*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!self) return ::DefWindowProcA(hwnd, msg, wp, lp);
-  try {
-    return self->OnContainerMessage(hwnd, msg, wp, lp);
-  } catch (...) {
-    // WM_CLOSE must still not reach DefWindowProc (it would destroy the form).
-    return 0;
-  }
-}
-
 LRESULT CALLBACK Win32Ui::ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                                       UINT_PTR /*subclass_id*/, DWORD_PTR ref) {
   try {

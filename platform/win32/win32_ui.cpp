@@ -55,7 +55,7 @@ HWND Win32Ui::WindowOf(WidgetId w) {
 }
 
 WidgetId Win32Ui::Create(const WidgetSpec& spec) {
-  if (!RegisterUiClasses(&Win32Ui::ContainerProc)) return kNoWidget;
+  if (!RegisterUiClasses(&Win32Ui::WindowProc<&Win32Ui::OnContainerMessage>)) return kNoWidget;
   HWND parent = nullptr;
   if (spec.kind == WidgetKind::kForm) {
     // Owned by the application window, so the task bar lists the program

@@ -124,7 +124,6 @@ class Win32Ui : public NativeUi {
   void RestoreApplication();
   void RequestMainFormClose();
   BOOL QueryEndSession(HWND asked, WidgetId form);
-  static LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnApplicationMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   // Keyboard and the message loop (ui_message_loop.cpp).
@@ -139,7 +138,24 @@ class Win32Ui : public NativeUi {
   void PressButtonOf(Widget& form, bool default_button);
 
   // Window procedures (ui_window_procs.cpp); no exception leaves them.
-  static LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // WindowProc<Handler> serves our own classes: it finds the Win32Ui given
+  // at creation and calls Handler. A handler that fails answers 0, so that
+  // WM_CLOSE never falls through to DefWindowProc (which would destroy the
+  // window behind the toolkit's back).
+  template <LRESULT (Win32Ui::*Handler)(HWND, UINT, WPARAM, LPARAM)>
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp);
+      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Ui*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self) return ::DefWindowProcA(hwnd, msg, wp, lp);
+    try {
+      return (self->*Handler)(hwnd, msg, wp, lp);
+    } catch (...) {
+      return 0;
+    }
+  }
   static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                                       UINT_PTR subclass_id, DWORD_PTR ref);
   LRESULT OnContainerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
