@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tests/contract/helpers.h"
+#include "tests/support/process_dialog.h"
 
 namespace contract {
 namespace {
@@ -97,39 +98,16 @@ class HungWindow : public TestWindow {
   std::thread thread_;
 };
 
-struct DialogSearch {
-  DWORD process = 0;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindOwnDialog(HWND hwnd, LPARAM data) {
-  auto* search = reinterpret_cast<DialogSearch*>(data);
-  char cls[16] = {};
-  DWORD process = 0;
-  GetWindowThreadProcessId(hwnd, &process);
-  if (process == search->process && IsWindowVisible(hwnd) &&
-      GetClassNameA(hwnd, cls, sizeof cls) > 0 && std::string(cls) == "#32770") {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // Waits for the browser of this process and presses OK or Cancel, as a person
 // would (PostMessage: a sent click would block inside the dialog's loop).
 class Win32BrowseAnswer : public BrowseAnswer {
  public:
   explicit Win32BrowseAnswer(bool accept) {
     thread_ = std::thread([accept] {
-      DialogSearch search;
-      search.process = GetCurrentProcessId();
-      for (int i = 0; i < 200 && search.found == nullptr; ++i) {
-        Sleep(50);
-        EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&search));
-      }
-      if (search.found == nullptr) return;
+      HWND dialog = test_support::WaitForProcessDialog(GetCurrentProcessId(), nullptr, 10000);
+      if (dialog == nullptr) return;
       Sleep(300);  // let the browser select its start folder
-      HWND button = GetDlgItem(search.found, accept ? IDOK : IDCANCEL);
+      HWND button = GetDlgItem(dialog, accept ? IDOK : IDCANCEL);
       PostMessageA(button, BM_CLICK, 0, 0);
     });
   }

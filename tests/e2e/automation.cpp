@@ -1,4 +1,5 @@
 #include "tests/e2e/automation.h"
+#include "tests/support/process_dialog.h"
 
 #include <cstdio>
 #include <vector>
@@ -22,27 +23,6 @@ struct Search {
 BOOL CALLBACK FindByName(HWND h, LPARAM lp) {
   auto* s = reinterpret_cast<Search*>(lp);
   if (NameOf(h) == s->name) {
-    s->found = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-struct DialogSearch {
-  DWORD pid;
-  std::string caption;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindDialog(HWND h, LPARAM lp) {
-  auto* s = reinterpret_cast<DialogSearch*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  if (pid != s->pid || !IsWindowVisible(h)) return TRUE;
-  char cls[64] = {}, text[256] = {};
-  GetClassNameA(h, cls, sizeof cls);
-  GetWindowTextA(h, text, sizeof text);
-  if (std::string(cls) == "#32770" && s->caption == text) {
     s->found = h;
     return FALSE;
   }
@@ -174,17 +154,9 @@ void Installer::Settle() const {
 }
 
 HWND Installer::WaitDialog(const std::string& caption, DWORD timeout_ms) const {
-  const DWORD start = GetTickCount();
-  do {
-    DialogSearch s{pi_.dwProcessId, caption};
-    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&s));
-    if (s.found) {
-      Sleep(100);  // let it finish painting before anyone looks at it
-      return s.found;
-    }
-    Sleep(50);
-  } while (GetTickCount() - start < timeout_ms);
-  return nullptr;
+  HWND dialog = test_support::WaitForProcessDialog(pi_.dwProcessId, caption.c_str(), timeout_ms);
+  if (dialog != nullptr) Sleep(100);  // let it finish painting before anyone looks at it
+  return dialog;
 }
 
 std::string Installer::DialogText(HWND dialog) {

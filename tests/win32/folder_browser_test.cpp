@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/win32_platform.h"
+#include "tests/support/process_dialog.h"
 
 namespace {
 
@@ -24,24 +25,6 @@ struct Seen {
   bool new_folder_button = false;
   std::string prompt_text;
 };
-
-struct Search {
-  DWORD process = 0;
-  HWND dialog = nullptr;
-};
-
-BOOL CALLBACK FindDialog(HWND hwnd, LPARAM data) {
-  auto* search = reinterpret_cast<Search*>(data);
-  char cls[16] = {};
-  DWORD process = 0;
-  GetWindowThreadProcessId(hwnd, &process);
-  if (process == search->process && IsWindowVisible(hwnd) &&
-      GetClassNameA(hwnd, cls, sizeof cls) > 0 && std::string(cls) == "#32770") {
-    search->dialog = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 BOOL CALLBACK InspectChild(HWND child, LPARAM data) {
   auto* seen = reinterpret_cast<Seen*>(data);
@@ -62,18 +45,13 @@ BOOL CALLBACK InspectChild(HWND child, LPARAM data) {
 Seen InspectAndAnswer(const std::string& prompt, bool accept = false) {
   Seen seen;
   seen.prompt_text = prompt;
-  Search search;
-  search.process = GetCurrentProcessId();
-  for (int i = 0; i < 200 && search.dialog == nullptr; ++i) {
-    Sleep(50);
-    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
-  }
-  if (search.dialog == nullptr) return seen;
+  HWND dialog = test_support::WaitForProcessDialog(GetCurrentProcessId(), nullptr, 10000);
+  if (dialog == nullptr) return seen;
   Sleep(300);  // the browser positions itself when it is initialised
   seen.found = true;
-  GetWindowRect(search.dialog, &seen.frame);
-  EnumChildWindows(search.dialog, InspectChild, reinterpret_cast<LPARAM>(&seen));
-  PostMessageA(GetDlgItem(search.dialog, accept ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
+  GetWindowRect(dialog, &seen.frame);
+  EnumChildWindows(dialog, InspectChild, reinterpret_cast<LPARAM>(&seen));
+  PostMessageA(GetDlgItem(dialog, accept ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
   return seen;
 }
 
