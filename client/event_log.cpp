@@ -25,7 +25,7 @@ void LogEvent(const char* event) {
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   DWORD written = 0;
-  ::WriteFile(file.get(), line, size, &written, nullptr);
+  ::WriteFile(file.Get(), line, size, &written, nullptr);
 }
 
 }  // namespace qvr

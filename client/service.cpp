@@ -50,7 +50,7 @@ void WINAPI ServiceMain(DWORD, LPSTR*) {
     ::SetServiceStatus(g_status_handle, &g_status);
     return;
   }
-  g_stop_event = stop.get();
+  g_stop_event = stop.Get();
   Report(SERVICE_START_PENDING);
   LogEvent("service started");
   Report(SERVICE_RUNNING);

@@ -41,13 +41,13 @@ Settings ReadSettings() {
   Settings s;
   RegKey key = OpenSettingsKey();
   if (!key) return s;
-  ReadString(key.get(), "HostName", s.host_name);
-  ReadString(key.get(), "LastStatus", s.last_status);
+  ReadString(key.Get(), "HostName", s.host_name);
+  ReadString(key.Get(), "LastStatus", s.last_status);
   std::string password;
-  s.tray_password_set = ReadString(key.get(), "TrayPassword", password) && !password.empty();
+  s.tray_password_set = ReadString(key.Get(), "TrayPassword", password) && !password.empty();
   ::SecureZeroMemory(password.data(), password.size());
   std::string splash;
-  if (ReadString(key.get(), "DisplaySplash", splash)) s.display_splash = splash == "1";
+  if (ReadString(key.Get(), "DisplaySplash", splash)) s.display_splash = splash == "1";
   return s;
 }
 

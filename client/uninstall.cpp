@@ -55,7 +55,7 @@ void CloseRunningClients(UninstallReport& report) {
       report.Failed(action, "it did not answer");
       return;
     }
-    if (!WaitUntilGone(window, process.get())) {
+    if (!WaitUntilGone(window, process.Get())) {
       report.Failed(action, "it did not exit");
       return;
     }
@@ -69,26 +69,26 @@ void RemoveService(UninstallReport& report) {
   ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return report.Failed(action, ::GetLastError());
   ServiceHandle service(
-      ::OpenServiceA(manager.get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+      ::OpenServiceA(manager.Get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
   if (!service) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_SERVICE_DOES_NOT_EXIST) return report.Absent(action);
     return report.Failed(action, error);
   }
   SERVICE_STATUS status{};
-  if (::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
-    ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+  if (::QueryServiceStatus(service.Get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
+    ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
     // The service writes its last log line before it reports STOPPED; waiting
     // for that keeps the log from coming back after it is deleted below.
     for (DWORD waited = 0; waited < kServiceStopTimeoutMs; waited += kPollMs) {
-      if (!::QueryServiceStatus(service.get(), &status) ||
+      if (!::QueryServiceStatus(service.Get(), &status) ||
           status.dwCurrentState == SERVICE_STOPPED) {
         break;
       }
       ::Sleep(kPollMs);
     }
   }
-  if (!::DeleteService(service.get())) {
+  if (!::DeleteService(service.Get())) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_SERVICE_MARKED_FOR_DELETE) return report.Failed(action, error);
   }
@@ -147,7 +147,7 @@ bool OnlyExeLeft(const std::string& folder, const std::string& exe_name) {
     const char* name = entry.cFileName;
     if (lstrcmpA(name, ".") == 0 || lstrcmpA(name, "..") == 0) continue;
     if (lstrcmpiA(name, exe_name.c_str()) != 0) only_exe = false;
-  } while (only_exe && ::FindNextFileA(found.get(), &entry));
+  } while (only_exe && ::FindNextFileA(found.Get(), &entry));
   return only_exe;
 }
 

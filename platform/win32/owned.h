@@ -1,53 +1,13 @@
-// Move-only owners for the native handles the win32 layer holds internally:
-// one template, one traits type and one alias per handle kind. A value the
-// traits call invalid is "nothing owned" and is never closed.
+// Owners for the native handles the win32 layer holds internally: a traits
+// type and an alias per handle kind over the one owning template.
 #pragma once
 
 #include "platform/win32/windows_api.h"
 #include <winsvc.h>
 
-#include <type_traits>
-#include <utility>
+#include "platform/unique_handle.h"
 
 namespace platform::win32 {
-
-template <class T, class Traits>
-class Owned {
- public:
-  Owned() = default;
-  explicit Owned(T value) : value_(value) {}
-  ~Owned() { Reset(); }
-
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  Owned(Owned&& other) noexcept : value_(other.Release()) {}
-  Owned& operator=(Owned&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-
-  T Get() const { return value_; }
-  explicit operator bool() const { return Traits::IsValid(value_); }
-  T Release() { return std::exchange(value_, Traits::Invalid()); }
-  void Reset(T value = Traits::Invalid()) {
-    T old = std::exchange(value_, value);
-    if (Traits::IsValid(old)) Traits::Close(old);
-  }
-  // For APIs that fill an out-parameter: frees what is held first.
-  T* Put() {
-    Reset();
-    return &value_;
-  }
-  // Member access for COM interface pointers.
-  T operator->() const
-    requires std::is_class_v<std::remove_pointer_t<T>>
-  {
-    return value_;
-  }
-
- private:
-  T value_ = Traits::Invalid();
-};
 
 // Kernel objects: files, tokens, processes, events. Some APIs report failure
 // with INVALID_HANDLE_VALUE, others with NULL; neither is ever closed.

@@ -4,6 +4,7 @@
 
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/sim_test.h"
 #include "toolkit/registry_key.h"
 
 namespace {
@@ -15,14 +16,9 @@ constexpr const char* kAdmins = "S-1-5-32-544";
 constexpr const char* kUsers = "S-1-5-32-545";
 constexpr const char* kSettings = "Software\\Brastow\\QVR";
 
-class GlobalsTest : public ::testing::Test {
+class GlobalsTest : public SimTest {
  protected:
-  GlobalsTest() { platform::SetCurrent(&sim_); }
-  ~GlobalsTest() override {
-    GlobalsShutdown();
-    platform::SetCurrent(nullptr);
-  }
-  SimPlatform sim_;
+  ~GlobalsTest() override { GlobalsShutdown(); }
 };
 
 TEST_F(GlobalsTest, StartUpOpensTheSettingsKeyInTheHiveOfTheUsersRights) {

@@ -12,6 +12,7 @@
 #include "toolkit/application.h"
 #include "toolkit/controls.h"
 #include "toolkit/os_error.h"
+#include "tests/unit/sim_test.h"
 
 namespace toolkit_test {
 
@@ -24,23 +25,17 @@ inline platform::WidgetSpec Spec(std::string name, platform::Rect bounds = {0, 0
   return spec;
 }
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public SimTest {
  protected:
   ToolkitTest() {
-    platform::SetCurrent(&sim_);
     app().Reset();
     app().SetTitle("Test Title");
   }
-  ~ToolkitTest() override {
-    app().Reset();
-    platform::SetCurrent(nullptr);
-  }
+  ~ToolkitTest() override { app().Reset(); }
 
   static toolkit::Application& app() { return toolkit::Application::Instance(); }
   platform::sim::SimUi& ui() { return sim_.sim_ui(); }
   platform::sim::Journal& journal() { return sim_.journal(); }
-
-  platform::sim::SimPlatform sim_;
 };
 
 }  // namespace toolkit_test

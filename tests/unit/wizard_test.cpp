@@ -10,6 +10,7 @@
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
+#include "tests/unit/toolkit_test_support.h"
 #include "wizard/release_history.h"
 #include "wizard/unit1.h"
 
@@ -20,25 +21,20 @@ using platform::id::kYes;
 
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 
-class WizardTest : public ::testing::Test {
+class WizardTest : public toolkit_test::ToolkitTest {
  protected:
   WizardTest() {
-    platform::SetCurrent(&sim_);
-    App().Reset();
     App().SetTitle("Orvex QVR Installer");
     GlobalsStartup();
   }
   ~WizardTest() override {
     form_.reset();
     GlobalsShutdown();
-    App().Reset();
-    platform::SetCurrent(nullptr);
   }
   TOrvexInstaller& Form() {
     if (!form_) form_ = std::make_unique<TOrvexInstaller>();
     return *form_;
   }
-  platform::sim::SimUi& Ui() { return sim_.sim_ui(); }
   std::string Active() {
     auto* page = Form().PageControl1.ActivePage();
     return page ? page->Name() : "";
@@ -46,26 +42,25 @@ class WizardTest : public ::testing::Test {
   // Queues the user's steps; answers go to the message boxes in order.
   void Queue(const std::vector<std::string>& steps) {
     for (const auto& s : steps) {
-      if (s == "next") Ui().QueueClick("Button1");
-      else if (s == "cancel") Ui().QueueClick("Button2");
-      else if (s == "close") Ui().QueueCloseBox("OrvexInstaller");
-      else if (s == "esc") Ui().QueueKey(0x1B);
-      else if (s == "enter") Ui().QueueKey(0x0D);
-      else if (s == "uncheck-group") Ui().QueueClick("CheckBox1");
-      else if (s == "uncheck-launch") Ui().QueueClick("CheckBox2");
-      else if (s == "uncheck-readme") Ui().QueueClick("CheckBox3");
-      else if (s == "uncheck-changes") Ui().QueueClick("CheckBox4");
-      else if (s == "page") Ui().QueueAction([this] { pages_.push_back(Active()); });
+      if (s == "next") ui().QueueClick("Button1");
+      else if (s == "cancel") ui().QueueClick("Button2");
+      else if (s == "close") ui().QueueCloseBox("OrvexInstaller");
+      else if (s == "esc") ui().QueueKey(0x1B);
+      else if (s == "enter") ui().QueueKey(0x0D);
+      else if (s == "uncheck-group") ui().QueueClick("CheckBox1");
+      else if (s == "uncheck-launch") ui().QueueClick("CheckBox2");
+      else if (s == "uncheck-readme") ui().QueueClick("CheckBox3");
+      else if (s == "uncheck-changes") ui().QueueClick("CheckBox4");
+      else if (s == "page") ui().QueueAction([this] { pages_.push_back(Active()); });
       else ADD_FAILURE() << "unknown step " << s;
     }
   }
   std::vector<std::string> BoxCaptions() {
     std::vector<std::string> out;
-    for (const auto& b : Ui().message_boxes()) out.push_back(b.caption);
+    for (const auto& b : ui().message_boxes()) out.push_back(b.caption);
     return out;
   }
 
-  platform::sim::SimPlatform sim_;
   std::unique_ptr<TOrvexInstaller> form_;
   std::vector<std::string> pages_;
 };
@@ -83,8 +78,8 @@ TEST_F(WizardTest, CreationShowsTheIntroductionWithTheVersionAndNoTabs) {
   EXPECT_EQ(f.Button1.Caption(), "&Next");
   for (auto* box : {&f.CheckBox1, &f.CheckBox2, &f.CheckBox3, &f.CheckBox4}) EXPECT_TRUE(box->Checked());
   // Only the Introduction page is on the screen once the window shows.
-  EXPECT_TRUE(Ui().State("TabSheet1").visible);
-  for (const char* hidden : {"TabSheet2", "TabSheet4", "TabSheet3"}) EXPECT_FALSE(Ui().State(hidden).visible) << hidden;
+  EXPECT_TRUE(ui().State("TabSheet1").visible);
+  for (const char* hidden : {"TabSheet2", "TabSheet4", "TabSheet3"}) EXPECT_FALSE(ui().State(hidden).visible) << hidden;
 }
 
 TEST_F(WizardTest, ReleaseHistoryHasItsShape) {
@@ -138,33 +133,33 @@ TEST_F(WizardTest, NavigationAndCloseRules) {
     form_.reset();
     App().Reset();
     App().SetTitle("Orvex QVR Installer");
-    Ui().ResetQuit();
+    ui().ResetQuit();
     pages_.clear();
-    const size_t boxes_before = Ui().message_boxes().size();
+    const size_t boxes_before = ui().message_boxes().size();
     const size_t execs_before = sim_.sim_shell().execs().size();
     const size_t opened_before = sim_.sim_shell().executed().size();
     Queue(c.steps);
-    for (int a : c.answers) Ui().QueueAnswer(a);
+    for (int a : c.answers) ui().QueueAnswer(a);
     App().Run(Form());
     EXPECT_EQ(pages_, c.pages);
     std::vector<std::string> boxes;
-    for (size_t i = boxes_before; i < Ui().message_boxes().size(); ++i)
-      boxes.push_back(Ui().message_boxes()[i].caption);
+    for (size_t i = boxes_before; i < ui().message_boxes().size(); ++i)
+      boxes.push_back(ui().message_boxes()[i].caption);
     EXPECT_EQ(boxes, c.boxes);
     EXPECT_EQ(App().Terminated(), c.ends);
     EXPECT_EQ(sim_.sim_shell().execs().size() - execs_before, c.starts_client_and_readme ? 1u : 0u);
     EXPECT_EQ(sim_.sim_shell().executed().size() - opened_before, c.starts_client_and_readme ? 1u : 0u);
-    EXPECT_EQ(Ui().unexpected_boxes(), 0u);
-    EXPECT_EQ(Ui().pending_answers(), 0u);
+    EXPECT_EQ(ui().unexpected_boxes(), 0u);
+    EXPECT_EQ(ui().pending_answers(), 0u);
   }
 }
 
 TEST_F(WizardTest, TheCancelQuestionIsTheConfirmationDialog) {
   Queue({"cancel"});
-  Ui().QueueAnswer(kNo);
+  ui().QueueAnswer(kNo);
   App().Run(Form());
-  ASSERT_EQ(Ui().message_boxes().size(), 1u);
-  const auto& box = Ui().message_boxes()[0];
+  ASSERT_EQ(ui().message_boxes().size(), 1u);
+  const auto& box = ui().message_boxes()[0];
   EXPECT_EQ(box.caption, "Confirm");
   EXPECT_EQ(box.text, "Are you sure you wish to cancel the setup?");
   EXPECT_EQ(box.flags & 0xF0u, platform::mb::kIconQuestion);
@@ -202,8 +197,8 @@ TEST_F(WizardTest, ClosingWhileTheCopyFilesHandlerRunsRunsNoCloseActions) {
   std::string active_during_handler;
   f.TabSheet3.OnShow = [&] {
     active_during_handler = Active();
-    Ui().QueueCloseBox("OrvexInstaller");
-    Ui().QueueAnswer(kYes);
+    ui().QueueCloseBox("OrvexInstaller");
+    ui().QueueAnswer(kYes);
     App().ProcessMessages();
   };
   Queue({"next", "next", "next", "page"});
@@ -219,12 +214,12 @@ TEST_F(WizardTest, AnExistingFolderIsConfirmedAndNoOpensTheBrowser) {
   sim_.sim_files().SeedDirectory("C:\\Program Files\\Orvex");
   sim_.sim_shell().QueueBrowseCancel();
   Queue({"next", "next", "page", "next", "page"});
-  Ui().QueueAnswer(kNo);
-  Ui().QueueAnswer(kYes);
+  ui().QueueAnswer(kNo);
+  ui().QueueAnswer(kYes);
   App().Run(Form());
   EXPECT_EQ(pages_, (std::vector<std::string>{"TabSheet2", "TabSheet4"}));
-  ASSERT_EQ(Ui().message_boxes().size(), 2u);
-  const auto& box = Ui().message_boxes()[0];
+  ASSERT_EQ(ui().message_boxes().size(), 2u);
+  const auto& box = ui().message_boxes()[0];
   EXPECT_EQ(box.caption, "Orvex QVR Installer");
   EXPECT_EQ(box.text,
             "The target directory already exists, are you sure you want to install to this directory?\r\n"
@@ -242,7 +237,7 @@ TEST_F(WizardTest, FolderTextsThatNameNoDirectoryPassWithoutAQuestion) {
     SCOPED_TRACE(text);
     form_.reset();
     App().Reset();
-    Ui().ResetQuit();
+    ui().ResetQuit();
     pages_.clear();
     Form().DirectoryEdit1.SetText(text);
     Queue({"next", "next", "page"});
@@ -250,7 +245,7 @@ TEST_F(WizardTest, FolderTextsThatNameNoDirectoryPassWithoutAQuestion) {
     EXPECT_EQ(pages_, std::vector<std::string>{"TabSheet4"});
     EXPECT_EQ(Form().DirectoryEdit1.Text(), text) << "the text reaches the install unchanged";
   }
-  EXPECT_TRUE(Ui().message_boxes().empty());
+  EXPECT_TRUE(ui().message_boxes().empty());
 }
 
 TEST_F(WizardTest, AnErrorInAPageHandlerIsReportedAndThePageStillChanges) {
@@ -259,8 +254,8 @@ TEST_F(WizardTest, AnErrorInAPageHandlerIsReportedAndThePageStillChanges) {
   Queue({"next", "page"});
   App().Run(f);
   EXPECT_EQ(pages_, std::vector<std::string>{"TabSheet2"});
-  ASSERT_EQ(Ui().message_boxes().size(), 1u);
-  const auto& box = Ui().message_boxes()[0];
+  ASSERT_EQ(ui().message_boxes().size(), 1u);
+  const auto& box = ui().message_boxes()[0];
   EXPECT_EQ(box.caption, "Orvex QVR Installer");
   EXPECT_NE(box.text.find("Invalid data type for 'DisplayIcon'"), std::string::npos);
   EXPECT_EQ(box.flags & 0xF0u, platform::mb::kIconError);

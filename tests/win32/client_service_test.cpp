@@ -42,33 +42,33 @@ TEST_F(ClientService, StartsAnswersAndStopsAsAnOwnProcessService) {
     UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     ASSERT_TRUE(manager) << ::GetLastError();
     const std::string binary = Quoted(exe) + " -service";
-    UniqueService service(::CreateServiceA(manager.get(), kServiceName, kServiceName,
+    UniqueService service(::CreateServiceA(manager.Get(), kServiceName, kServiceName,
                                            SERVICE_ALL_ACCESS, c.type, SERVICE_DEMAND_START,
                                            SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr,
                                            nullptr, nullptr, nullptr));
     ASSERT_TRUE(service) << ::GetLastError();
 
-    ASSERT_TRUE(StartAndWaitRunning(service.get()));
+    ASSERT_TRUE(StartAndWaitRunning(service.Get()));
     SERVICE_STATUS status{};
-    EXPECT_TRUE(::ControlService(service.get(), SERVICE_CONTROL_INTERROGATE, &status))
+    EXPECT_TRUE(::ControlService(service.Get(), SERVICE_CONTROL_INTERROGATE, &status))
         << ::GetLastError();
     EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
     EXPECT_TRUE(status.dwControlsAccepted & SERVICE_ACCEPT_STOP);
 
     SERVICE_STATUS_PROCESS process_status{};
     DWORD needed = 0;
-    ASSERT_TRUE(::QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+    ASSERT_TRUE(::QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO,
                                        reinterpret_cast<BYTE*>(&process_status),
                                        sizeof process_status, &needed));
     UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, process_status.dwProcessId));
 
-    ASSERT_TRUE(::ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) << ::GetLastError();
-    ASSERT_TRUE(WaitForState(service.get(), SERVICE_STOPPED));
-    ASSERT_TRUE(::QueryServiceStatus(service.get(), &status));
+    ASSERT_TRUE(::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) << ::GetLastError();
+    ASSERT_TRUE(WaitForState(service.Get(), SERVICE_STOPPED));
+    ASSERT_TRUE(::QueryServiceStatus(service.Get(), &status));
     EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(NO_ERROR));
-    ASSERT_TRUE(::DeleteService(service.get()));
+    ASSERT_TRUE(::DeleteService(service.Get()));
     if (process) {
-      EXPECT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+      EXPECT_EQ(::WaitForSingleObject(process.Get(), 10000), WAIT_OBJECT_0);
     }
 
     EXPECT_EQ(LogEvents(folder.File("Events.log")),

@@ -1,9 +1,10 @@
 // Helpers for the client's tests under Wine: the built clients, a scratch
 // folder per test, started processes, file and registry state. Raw Win32 on
-// purpose: these tests check QVR20.exe itself, not our platform layer.
+// purpose (only the handle owners are shared): these tests check QVR20.exe
+// itself, not our platform layer.
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/owned.h"
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -16,29 +17,14 @@
 
 namespace client_test {
 
-struct HandleCloser {
-  void operator()(HANDLE h) const {
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-  }
-};
-struct FindCloser {
-  void operator()(HANDLE h) const {
-    if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
-  }
-};
-struct ServiceCloser {
-  void operator()(SC_HANDLE h) const { ::CloseServiceHandle(h); }
-};
-struct KeyCloser {
-  void operator()(HKEY h) const { ::RegCloseKey(h); }
-};
-// Null, and for files INVALID_HANDLE_VALUE, mean "none".
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-using UniqueFind = std::unique_ptr<void, FindCloser>;
-using UniqueService = std::unique_ptr<SC_HANDLE__, ServiceCloser>;
-using UniqueKey = std::unique_ptr<HKEY__, KeyCloser>;
+// The project's owners for native handles; null, and for files
+// INVALID_HANDLE_VALUE, mean "none".
+using UniqueHandle = platform::win32::OwnedHandle;
+using UniqueFind = platform::win32::OwnedFindHandle;
+using UniqueService = platform::win32::OwnedScHandle;
+using UniqueKey = platform::win32::OwnedHkey;
 
-inline bool Valid(const UniqueHandle& h) { return h && h.get() != INVALID_HANDLE_VALUE; }
+inline bool Valid(const UniqueHandle& h) { return static_cast<bool>(h); }
 
 inline constexpr char kServiceName[] = "OrvexQVRService";
 inline constexpr char kUninstallKey[] =
@@ -65,7 +51,7 @@ inline std::string ReadAll(const std::string& path) {
   if (!Valid(f)) return data;
   char buffer[4096];
   DWORD n = 0;
-  while (::ReadFile(f.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+  while (::ReadFile(f.Get(), buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
   return data;
 }
 
@@ -73,7 +59,7 @@ inline void WriteAll(const std::string& path, const std::string& data) {
   UniqueHandle f(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   ASSERT_TRUE(Valid(f)) << path;
   DWORD n = 0;
-  ASSERT_TRUE(::WriteFile(f.get(), data.data(), static_cast<DWORD>(data.size()), &n, nullptr));
+  ASSERT_TRUE(::WriteFile(f.Get(), data.data(), static_cast<DWORD>(data.size()), &n, nullptr));
 }
 
 // The event names of Events.log, in order; fails the test on a line that
@@ -115,10 +101,10 @@ class ScratchFolder {
   ~ScratchFolder() {
     WIN32_FIND_DATAA entry;
     UniqueFind found(::FindFirstFileA((path_ + "\\*").c_str(), &entry));
-    if (found.get() != INVALID_HANDLE_VALUE) {
+    if (found.Get() != INVALID_HANDLE_VALUE) {
       do {
         ::DeleteFileA(File(entry.cFileName).c_str());
-      } while (::FindNextFileA(found.get(), &entry));
+      } while (::FindNextFileA(found.Get(), &entry));
     }
     ::RemoveDirectoryA(path_.c_str());
   }
@@ -154,27 +140,27 @@ class Process {
                                           output != nullptr, 0, nullptr, nullptr, &si, &pi);
     EXPECT_TRUE(started) << command_line << " error " << ::GetLastError();
     if (!started) return;
-    process_.reset(pi.hProcess);
+    process_.Reset(pi.hProcess);
     UniqueHandle thread(pi.hThread);
     id_ = pi.dwProcessId;
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   ~Process() {
-    if (process_ && ::WaitForSingleObject(process_.get(), 5000) != WAIT_OBJECT_0) {
-      ::TerminateProcess(process_.get(), 99);
-      ::WaitForSingleObject(process_.get(), 5000);
+    if (process_ && ::WaitForSingleObject(process_.Get(), 5000) != WAIT_OBJECT_0) {
+      ::TerminateProcess(process_.Get(), 99);
+      ::WaitForSingleObject(process_.Get(), 5000);
     }
   }
-  bool started() const { return process_ != nullptr; }
+  bool started() const { return static_cast<bool>(process_); }
   DWORD id() const { return id_; }
   // The exit code, or STILL_ACTIVE when it has not ended within the time.
   DWORD WaitExit(DWORD timeout_ms) const {
-    if (!process_ || ::WaitForSingleObject(process_.get(), timeout_ms) != WAIT_OBJECT_0) {
+    if (!process_ || ::WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0) {
       return STILL_ACTIVE;
     }
     DWORD code = STILL_ACTIVE;
-    ::GetExitCodeProcess(process_.get(), &code);
+    ::GetExitCodeProcess(process_.Get(), &code);
     return code;
   }
 
@@ -246,18 +232,18 @@ inline bool StartAndWaitRunning(SC_HANDLE service) {
 inline void RemoveServiceIfPresent() {
   UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return;
-  if (UniqueService service{::OpenServiceA(manager.get(), kServiceName, SERVICE_ALL_ACCESS)}) {
+  if (UniqueService service{::OpenServiceA(manager.Get(), kServiceName, SERVICE_ALL_ACCESS)}) {
     SERVICE_STATUS status{};
-    ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
-    for (int i = 0; i < 100 && ::QueryServiceStatus(service.get(), &status) &&
+    ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
+    for (int i = 0; i < 100 && ::QueryServiceStatus(service.Get(), &status) &&
                     status.dwCurrentState != SERVICE_STOPPED;
          ++i) {
       ::Sleep(50);
     }
-    ::DeleteService(service.get());
+    ::DeleteService(service.Get());
   }
   for (int i = 0; i < 100; ++i) {
-    UniqueService service(::OpenServiceA(manager.get(), kServiceName, SERVICE_QUERY_STATUS));
+    UniqueService service(::OpenServiceA(manager.Get(), kServiceName, SERVICE_QUERY_STATUS));
     if (!service) break;
     ::Sleep(50);
   }

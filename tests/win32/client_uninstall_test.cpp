@@ -125,17 +125,17 @@ class ClientUninstall : public ::testing::Test {
     ASSERT_TRUE(manager);
     const std::string binary = Quoted(exe) + " -service";
     UniqueService service(::CreateServiceA(
-        manager.get(), kServiceName, kServiceName, SERVICE_ALL_ACCESS,
+        manager.Get(), kServiceName, kServiceName, SERVICE_ALL_ACCESS,
         SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_AUTO_START,
         SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(service) << ::GetLastError();
-    ASSERT_TRUE(StartAndWaitRunning(service.get()));
+    ASSERT_TRUE(StartAndWaitRunning(service.Get()));
   }
 
   static bool ServiceGone() {
     UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
     for (int i = 0; i < 100; ++i) {
-      UniqueService service(::OpenServiceA(manager.get(), kServiceName, SERVICE_QUERY_STATUS));
+      UniqueService service(::OpenServiceA(manager.Get(), kServiceName, SERVICE_QUERY_STATUS));
       if (!service && ::GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) return true;
       ::Sleep(50);
     }
@@ -151,10 +151,10 @@ class ClientUninstall : public ::testing::Test {
                                    CREATE_ALWAYS, 0, nullptr));
     EXPECT_TRUE(Valid(out));
     {
-      Process uninstall(Quoted(exe) + " -uninstall -quiet", out.get());
+      Process uninstall(Quoted(exe) + " -uninstall -quiet", out.Get());
       exit_code = uninstall.WaitExit(60000);
     }
-    out.reset();
+    out.Reset();
     return ReadAll(out_path);
   }
 

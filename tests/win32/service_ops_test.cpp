@@ -23,13 +23,13 @@ platform::win32::Win32Platform& Real() {
 std::string RegisteredCommand() {
   UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return {};
-  UniqueService service(::OpenServiceA(manager.get(), "OrvexQVRService", SERVICE_QUERY_CONFIG));
+  UniqueService service(::OpenServiceA(manager.Get(), "OrvexQVRService", SERVICE_QUERY_CONFIG));
   if (!service) return {};
   DWORD needed = 0;
-  ::QueryServiceConfigA(service.get(), nullptr, 0, &needed);
+  ::QueryServiceConfigA(service.Get(), nullptr, 0, &needed);
   std::string buffer(needed, '\0');
   auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-  if (!::QueryServiceConfigA(service.get(), config, needed, &needed)) return {};
+  if (!::QueryServiceConfigA(service.Get(), config, needed, &needed)) return {};
   return config->lpBinaryPathName;
 }
 

@@ -51,11 +51,11 @@ std::vector<std::string> FileNames(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
   UniqueFind found(::FindFirstFileA((dir + "\\*").c_str(), &entry));
-  if (found.get() == INVALID_HANDLE_VALUE) return names;
+  if (found.Get() == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = entry.cFileName;
     if (name != "." && name != "..") names.push_back(name);
-  } while (::FindNextFileA(found.get(), &entry));
+  } while (::FindNextFileA(found.Get(), &entry));
   return names;
 }
 
