@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
-#include "contract.h"
+#include "client/contract.h"
 #include "event_log.h"
-#include "handles.h"
+#include "platform/win32/owned.h"
 
 namespace qvr {
+
+using platform::win32::UniqueHandle;
+
 namespace {
 
 // The control handler and the service thread share these; the manager calls
@@ -50,7 +53,7 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, LPVOID, LPVOID) {
 void WINAPI ServiceMain(DWORD, LPSTR*) {
   g_status_handle = ::RegisterServiceCtrlHandlerExA(kServiceName, ControlHandler, nullptr);
   if (!g_status_handle) return;
-  KernelHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!stop) {
     Report(SERVICE_STOPPED, ::GetLastError());
     return;

@@ -33,7 +33,8 @@ bool WithClientService(std::uint32_t manager_access, Call call) {
 std::string OwnServiceCommand() {
   std::string command(1, '"');
   command += platform::Current().system().ModulePath();
-  command += "\" -service";
+  command += "\" ";
+  command += qvr::kServiceSwitch;
   return command;
 }
 

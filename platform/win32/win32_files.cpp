@@ -74,8 +74,8 @@ Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t>
   const std::string temp = TempNameBeside(target);
   Error e;
   {
-    OwnedHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
     e = WriteAll(file.Get(), bytes);
   }  // closed before it is moved or removed
@@ -89,8 +89,8 @@ Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t>
 
 Error Win32Files::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) {
   const std::string p(path);
-  OwnedHandle file(CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return GetLastError();
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.Get(), &size)) return GetLastError();

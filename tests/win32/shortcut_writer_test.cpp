@@ -13,7 +13,7 @@
 namespace {
 
 using client_test::ScratchFolder;
-using client_test::UniqueFind;
+using platform::win32::UniqueFindHandle;
 
 platform::win32::Win32Platform& Real() {
   static platform::win32::Win32Platform real;
@@ -50,7 +50,7 @@ LinkFields ReadLink(const std::string& file) {
 std::vector<std::string> FileNames(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
-  UniqueFind found(::FindFirstFileA((dir + "\\*").c_str(), &entry));
+  UniqueFindHandle found(::FindFirstFileA((dir + "\\*").c_str(), &entry));
   if (found.Get() == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = entry.cFileName;
@@ -81,9 +81,9 @@ class ShortcutWriter : public ::testing::Test {
 
 TEST_F(ShortcutWriter, TheProgramGroupsThreeShortcuts) {
   ScratchFolder install, group;
-  client_test::WriteAll(install.File("QVR20.exe"), "MZ");
-  client_test::WriteAll(install.File("Readme.txt"), "readme");
-  const std::string exe = install.File("QVR20.exe");
+  client_test::WriteAll(install.File(qvr::kClientExe), "MZ");
+  client_test::WriteAll(install.File(qvr::kReadmeFile), "readme");
+  const std::string exe = install.File(qvr::kClientExe);
 
   struct Row {
     const char* name;
@@ -95,8 +95,8 @@ TEST_F(ShortcutWriter, TheProgramGroupsThreeShortcuts) {
   };
   const Row rows[] = {
       {"Orvex QVR", exe, "Run Orvex QVR", "", "", 0},
-      {"Readme", install.File("Readme.txt"), "View Orvex QVR Readme", "", "", 0},
-      {"Uninstall Orvex QVR", exe, "Uninstall Orvex QVR", "-uninstall", "shell32.dll", 32},
+      {"Readme", install.File(qvr::kReadmeFile), "View Orvex QVR Readme", "", "", 0},
+      {"Uninstall Orvex QVR", exe, "Uninstall Orvex QVR", qvr::kUninstallSwitch, "shell32.dll", 32},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
