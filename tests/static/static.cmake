@@ -28,5 +28,5 @@ if(TARGET qvr_installer_resources)
   endif()
 endif()
 
-add_test(NAME static.no_x86_run COMMAND ${Python3_EXECUTABLE}
-  ${CMAKE_CURRENT_LIST_DIR}/no_x86_run.py ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR})
+add_test(NAME static.wine_arch COMMAND ${Python3_EXECUTABLE}
+  ${CMAKE_CURRENT_LIST_DIR}/wine_arch.py ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR})
