@@ -25,6 +25,14 @@ if(TARGET qvr_installer_resources)
   if(TARGET OrvexSetup)
     add_test(NAME static.installer.pe COMMAND ${Python3_EXECUTABLE} ${QVR_PE_CHECK}
       ${QVR_INSTALLER_PE_ARGS} $<TARGET_FILE:OrvexSetup>)
+    # A test tree (win32-test) runs its own build of the installer; it must be
+    # the shipped program, link stamps aside.
+    if(QVR_SHIPPED_BUILD_DIR)
+      add_test(NAME static.installer.same_as_shipped COMMAND ${Python3_EXECUTABLE}
+        ${CMAKE_CURRENT_LIST_DIR}/same_program.py
+        ${QVR_SHIPPED_BUILD_DIR}/bin/OrvexSetup${CMAKE_EXECUTABLE_SUFFIX} $<TARGET_FILE:OrvexSetup>)
+      set_tests_properties(static.installer.same_as_shipped PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
   endif()
 endif()
 
