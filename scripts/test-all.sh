@@ -10,10 +10,10 @@ bash scripts/setup.sh || exit 1
 mkdir -p build
 
 # The x86 set-up mostly downloads and unpacks (minutes, once per machine):
-# it runs beside the first stages, at low priority, output to a file.
+# it runs beside the first stages, output to a file.
 x86_log=build/x86-setup.log
 x86_started=$SECONDS
-nice -n 10 bash scripts/x86-setup.sh </dev/null >"$x86_log" 2>&1 &
+bash scripts/x86-setup.sh </dev/null >"$x86_log" 2>&1 &
 x86_pid=$!
 
 failed=()
