@@ -118,7 +118,6 @@ fetch_qemu() {
 # run.
 register_binfmt() {
   if [[ ! -e $binfmt_dir/register ]]; then
-    [[ $(id -u) -eq 0 ]] || unusable "binfmt_misc is not mounted and this is not root"
     mount -t binfmt_misc binfmt_misc "$binfmt_dir" 2>/dev/null ||
       unusable "binfmt_misc cannot be mounted"
   fi
@@ -127,7 +126,6 @@ register_binfmt() {
      grep -q '^flags:.*F' "$entry"; then
     return
   fi
-  [[ $(id -u) -eq 0 ]] || unusable "the i386 emulator is not registered and this is not root"
   [[ -f $entry ]] && echo -1 >"$entry"
   local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
   local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
@@ -192,11 +190,13 @@ check() {
 }
 
 if [[ ${1:-} == --check ]]; then
+  [[ $(id -u) -eq 0 ]] || { say "needs root" >&2; exit 1; }
   check 2>/dev/null && { say "ready ($root)"; exit 0; }
   say "not set up" >&2; exit 1
 fi
 
-[[ $(id -u) -eq 0 ]] || { check 2>/dev/null && exit 0; unusable "setting up needs root"; }
+# The chroot and its mounts need root as much as the set-up does.
+[[ $(id -u) -eq 0 ]] || unusable "the x86 stage needs root (chroot, mounts, binfmt_misc)"
 mkdir -p "$root"
 exec 8>"$root/setup.lock"
 flock 8
