@@ -117,7 +117,7 @@ server_alive() {
   [[ -f "$home/server.pid" ]] && kill -0 "$(cat "$home/server.pid")" 2>/dev/null
 }
 
-# wine PROGRAM ARGS...: one Wine run during start, its output sent nowhere (the
+# wine_quiet PROGRAM ARGS...: one Wine run during start, its output sent nowhere (the
 # helper processes it starts must not inherit a caller's pipe) and without the
 # lock's descriptor (they would hold the lock after we are gone).
 wine_quiet() {
