@@ -1,8 +1,14 @@
-# Windows tests run through wine64 in a prefix of this build tree; see
-# scripts/wine-harness.sh. The emulator wrapper starts the harness on first
-# use; a cleanup fixture stops the server and Xvfb at the end of a test run.
+# Windows tests run through Wine in a prefix of this build tree: wine64 for
+# the 64-bit build (scripts/wine-harness.sh), the emulated 32-bit Wine of the
+# x86 set-up for the x86 build (scripts/wine-x86-harness.sh). The emulator
+# wrapper starts the harness on first use; a cleanup fixture stops the server
+# and Xvfb at the end of a test run.
 set(QVR_WINE_HOME ${CMAKE_BINARY_DIR}/wine)
-set(QVR_WINE_HARNESS ${CMAKE_SOURCE_DIR}/scripts/wine-harness.sh)
+if(QVR_ARCH STREQUAL "x86")
+  set(QVR_WINE_HARNESS ${CMAKE_SOURCE_DIR}/scripts/wine-x86-harness.sh)
+else()
+  set(QVR_WINE_HARNESS ${CMAKE_SOURCE_DIR}/scripts/wine-harness.sh)
+endif()
 file(WRITE ${CMAKE_BINARY_DIR}/wine-run
   "#!/bin/sh\nexec '${QVR_WINE_HARNESS}' '${QVR_WINE_HOME}' run \"$@\"\n")
 file(CHMOD ${CMAKE_BINARY_DIR}/wine-run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

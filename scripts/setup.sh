@@ -11,6 +11,7 @@ packages=(
   wine wine64 fonts-wine fonts-dejavu-core
   xvfb x11-apps imagemagick
   python3
+  debootstrap
 )
 
 missing=()

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Builds every preset and runs every test: natively on the simulated Windows,
-# under wine64 on the real API (the 64-bit build of the same sources), and the
-# static checks of the shipped x86 build. Exits non-zero if anything failed.
+# under wine64 on the real API (the 64-bit build of the same sources), the
+# static checks of the shipped x86 build, and the x86 stage: the same
+# Windows-side tests built for x86 and run under the emulated 32-bit Wine of
+# scripts/x86-setup.sh. Exits non-zero if anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
+mkdir -p build
+
+# The x86 set-up mostly downloads and unpacks (minutes, once per machine):
+# it runs beside the first stages, output to a file.
+x86_log=build/x86-setup.log
+x86_started=$SECONDS
+bash scripts/x86-setup.sh </dev/null >"$x86_log" 2>&1 &
+x86_pid=$!
 
 failed=()
 run_preset() {
-  local preset=$1
+  local preset=$1 test_preset=${2:-$1}
   echo "==== $preset: configure, build, test"
   if ! cmake --preset "$preset" >"build/$preset.log" 2>&1; then
     cat "build/$preset.log"; failed+=("$preset (configure)"); return
@@ -16,7 +26,7 @@ run_preset() {
   if ! cmake --build --preset "$preset" >>"build/$preset.log" 2>&1; then
     tail -n 80 "build/$preset.log"; failed+=("$preset (build)"); return
   fi
-  ctest --preset "$preset" | tee "build/$preset.ctest.log"
+  ctest --preset "$test_preset" | tee "build/$preset.ctest.log"
   [[ ${PIPESTATUS[0]} -eq 0 ]] || failed+=("$preset (tests)")
   # "N% tests passed, F tests failed out of T"
   local line
@@ -30,11 +40,34 @@ run_preset() {
 total_passed=0
 total_failed=0
 
-mkdir -p build
 for preset in native win64 win32; do
   run_preset "$preset"
 done
 
+echo "==== x86 stage: waiting for the x86 set-up"
+wait "$x86_pid"
+x86_status=$?
+x86_setup_time=$((SECONDS - x86_started))
+cat "$x86_log"
+case $x86_status in
+  0)
+    stage_started=$SECONDS
+    run_preset win32-test
+    x86_summary="x86 stage: set-up ${x86_setup_time} s (beside the first stages), stage $((SECONDS - stage_started)) s"
+    ;;
+  2)
+    # No binfmt_misc (or no root) here: the x86 build keeps its static
+    # checks only. CI must run the stage, so there it is a failure.
+    x86_summary="x86 stage: SKIPPED, the emulated 32-bit Wine cannot be used on this machine"
+    if [[ -n "${CI:-}" ]]; then failed+=("x86 stage (cannot run on this machine)"); fi
+    ;;
+  *)
+    x86_summary="x86 stage: set-up FAILED (log: $x86_log)"
+    failed+=("x86 stage (set-up)")
+    ;;
+esac
+
+echo "$x86_summary"
 echo "total: $total_passed passed, $total_failed failed"
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -30,22 +30,26 @@ void ExpectPage(const e2e::Installer& w, const std::string& page) {
 
 // What the task bar lists for a process: its visible top-level windows that
 // have no owner and are not tool windows.
+struct TaskBarSearch {
+  DWORD pid;
+  std::vector<HWND> found;
+};
+
+// A named CALLBACK function, not a lambda: on x86 a lambda converts only to a
+// cdecl pointer, and EnumWindows calls stdcall.
+BOOL CALLBACK CollectTaskBarWindow(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<TaskBarSearch*>(lp);
+  DWORD owner_pid = 0;
+  GetWindowThreadProcessId(h, &owner_pid);
+  if (owner_pid == s->pid && IsWindowVisible(h) && GetWindow(h, GW_OWNER) == nullptr &&
+      !(GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+    s->found.push_back(h);
+  return TRUE;
+}
+
 std::vector<HWND> TaskBarWindowsOf(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    std::vector<HWND> found;
-  } search{pid, {}};
-  EnumWindows(
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lp);
-        DWORD owner_pid = 0;
-        GetWindowThreadProcessId(h, &owner_pid);
-        if (owner_pid == s->pid && IsWindowVisible(h) && GetWindow(h, GW_OWNER) == nullptr &&
-            !(GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
-          s->found.push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  TaskBarSearch search{pid, {}};
+  EnumWindows(CollectTaskBarWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

@@ -21,6 +21,14 @@ add_test(NAME static.pe_check.selftest COMMAND ${Python3_EXECUTABLE}
 
 add_test(NAME static.installer.pe COMMAND ${Python3_EXECUTABLE} ${QVR_PE_CHECK}
   ${QVR_INSTALLER_PE_ARGS} $<TARGET_FILE:OrvexSetup>)
+# A test tree (win32-test) runs its own build of the installer; it must be
+# the shipped program, link stamps aside.
+if(QVR_SHIPPED_BUILD_DIR)
+  add_test(NAME static.installer.same_as_shipped COMMAND ${Python3_EXECUTABLE}
+    ${CMAKE_CURRENT_LIST_DIR}/same_program.py
+    ${QVR_SHIPPED_BUILD_DIR}/bin/OrvexSetup${CMAKE_EXECUTABLE_SUFFIX} $<TARGET_FILE:OrvexSetup>)
+  set_tests_properties(static.installer.same_as_shipped PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 
-add_test(NAME static.no_x86_run COMMAND ${Python3_EXECUTABLE}
-  ${CMAKE_CURRENT_LIST_DIR}/no_x86_run.py ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR})
+add_test(NAME static.wine_arch COMMAND ${Python3_EXECUTABLE}
+  ${CMAKE_CURRENT_LIST_DIR}/wine_arch.py ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR})

@@ -50,19 +50,21 @@ std::string TextOf(HWND hwnd) {
 
 // What the task bar lists for this process: visible top-level windows that
 // have no owner and are not tool windows.
+// A named CALLBACK function, not a lambda: on x86 a lambda converts only to a
+// cdecl pointer, and EnumWindows calls stdcall.
+BOOL CALLBACK CollectTaskBarWindow(HWND h, LPARAM lp) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(h, &pid);
+  if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(h)) return TRUE;
+  if (::GetWindow(h, GW_OWNER) != nullptr) return TRUE;
+  if (::GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) return TRUE;
+  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+  return TRUE;
+}
+
 std::vector<HWND> TaskBarWindows() {
   std::vector<HWND> found;
-  ::EnumWindows(
-      [](HWND h, LPARAM lp) -> BOOL {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(h, &pid);
-        if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(h)) return TRUE;
-        if (::GetWindow(h, GW_OWNER) != nullptr) return TRUE;
-        if (::GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) return TRUE;
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumWindows(CollectTaskBarWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

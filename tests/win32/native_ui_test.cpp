@@ -429,20 +429,21 @@ class Watchdog {
   void Run() {
     for (int i = 0; i < 100 && !done_; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      ::EnumThreadWindows(
-          thread_id_,
-          [](HWND hwnd, LPARAM self) -> BOOL {
-            char cls[32] = {};
-            ::GetClassNameA(hwnd, cls, sizeof cls);
-            if (std::string(cls) == "#32770") {
-              reinterpret_cast<Watchdog*>(self)->found_box_ = true;
-              ::PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
-            }
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(this));
+      ::EnumThreadWindows(thread_id_, AnswerBox, reinterpret_cast<LPARAM>(this));
     }
     if (!done_) ::PostThreadMessageA(thread_id_, WM_QUIT, 999, 0);
+  }
+
+  // A named CALLBACK function, not a lambda: on x86 a lambda converts only to
+  // a cdecl pointer, and EnumThreadWindows calls stdcall.
+  static BOOL CALLBACK AnswerBox(HWND hwnd, LPARAM self) {
+    char cls[32] = {};
+    ::GetClassNameA(hwnd, cls, sizeof cls);
+    if (std::string(cls) == "#32770") {
+      reinterpret_cast<Watchdog*>(self)->found_box_ = true;
+      ::PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+    }
+    return TRUE;
   }
 
   DWORD thread_id_;
