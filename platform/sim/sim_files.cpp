@@ -176,25 +176,56 @@ Error SimFiles::DeleteFile(std::string_view path) {
 Error SimFiles::WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) {
   const FullPath p = Full(path);
   if (!p.valid) return err::kPathNotFound;
-  const std::string key = Key(p.parts, p.parts.size());
-  const auto it = entries_.find(key);
   Error e = err::kSuccess;
   if (Parent(p) == nullptr || p.trailing_separator)
     e = err::kPathNotFound;
   else if (WriteDenied(p))
     e = err::kAccessDenied;
-  else if (free_bytes_ && *free_bytes_ < bytes.size())
-    e = err::kDiskFull;  // the new copy is written before the old one goes
-  else if (it != entries_.end() && (it->second.directory || it->second.in_use))
-    e = err::kAccessDenied;
-  if (e == err::kSuccess) {
-    Entry& entry = entries_[key];
-    if (free_bytes_) *free_bytes_ = *free_bytes_ - bytes.size() + entry.data.size();
-    if (entry.name.empty()) entry.name = p.parts.back();
-    entry.data.assign(bytes.begin(), bytes.end());
-  }
+  else
+    e = WriteBesideAndReplace(p, bytes);
   Log(e == err::kSuccess, "WriteFile", p);
   return e;
+}
+
+// As the real one does it: a new file beside the target, filled as far as
+// the disk allows, then moved over the target in one step. Any failure
+// removes the new file and leaves the target as it was.
+Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::uint8_t> bytes) {
+  FullPath temp = p;
+  std::string temp_key;
+  do {
+    temp.parts.back() = p.parts.back() + "." + std::to_string(++temp_counter_) + ".part";
+    temp_key = Key(temp.parts, temp.parts.size());
+  } while (entries_.count(temp_key) != 0);
+  Entry& written = entries_[temp_key];
+  written.name = temp.parts.back();
+
+  Error e = err::kSuccess;
+  std::size_t fits = bytes.size();
+  if (free_bytes_ && *free_bytes_ < fits) {
+    fits = static_cast<std::size_t>(*free_bytes_);
+    e = err::kDiskFull;
+  }
+  written.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(fits));
+  if (free_bytes_) *free_bytes_ -= fits;
+
+  const std::string key = Key(p.parts, p.parts.size());
+  const auto target = entries_.find(key);
+  if (e == err::kSuccess && target != entries_.end() &&
+      (target->second.directory || target->second.in_use))
+    e = err::kAccessDenied;
+
+  if (e != err::kSuccess) {
+    if (free_bytes_) *free_bytes_ += written.data.size();
+    entries_.erase(temp_key);
+    return e;
+  }
+  Entry& entry = entries_[key];
+  if (free_bytes_) *free_bytes_ += entry.data.size();
+  if (entry.name.empty()) entry.name = p.parts.back();
+  entry.data = std::move(written.data);
+  entries_.erase(temp_key);
+  return err::kSuccess;
 }
 
 Error SimFiles::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) {

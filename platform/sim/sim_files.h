@@ -44,7 +44,8 @@ class SimFiles : public FileSystem {
   // replaced.
   void SetInUse(std::string_view path, bool in_use);
   // Free bytes on every drive; nullopt = unlimited. Files written consume
-  // it, deleted files return it.
+  // it, deleted files return it. A write that does not fit fills the disk
+  // part of the way, fails, and gives the space back.
   void SetFreeBytes(std::optional<std::uint64_t> bytes) { free_bytes_ = bytes; }
   // The user may read but not change this folder or anything below it.
   void DenyWrites(std::string_view dir);
@@ -69,11 +70,13 @@ class SimFiles : public FileSystem {
   const Entry* Parent(const FullPath& p) const;
   bool WriteDenied(const FullPath& p) const;
   void Log(bool ok, std::string_view call, const FullPath& p);
+  Error WriteBesideAndReplace(const FullPath& p, std::span<const std::uint8_t> bytes);
 
   SimPlatform& sim_;
   std::map<std::string, Entry> entries_;  // key: upper-cased full path
   std::vector<std::string> denied_;       // upper-cased folder keys
   std::optional<std::uint64_t> free_bytes_;
+  unsigned temp_counter_ = 0;
 };
 
 }  // namespace platform::sim

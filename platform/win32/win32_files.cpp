@@ -27,6 +27,22 @@ std::string TempNameBeside(const std::string& target) {
          std::to_string(++counter) + ".part";
 }
 
+// A new, empty file beside the target that nobody else may open while we
+// write it. CREATE_NEW never reuses a file someone left or planted there.
+Error CreateBeside(const std::string& target, std::string& temp, UniqueHandle& file) {
+  for (int attempt = 0;; ++attempt) {
+    std::string name = TempNameBeside(target);
+    file.Reset(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      temp = std::move(name);
+      return err::kSuccess;
+    }
+    const DWORD e = GetLastError();
+    if ((e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) || attempt == 16) return e;
+  }
+}
+
 Error WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
@@ -39,7 +55,52 @@ Error WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
   return err::kSuccess;
 }
 
+using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+
+// Looked up at run time: the 9x family's kernel lacks the call or only
+// answers that it is not implemented, and a missing import would keep the
+// whole program from starting there.
+MoveFileExFn ResolveMoveFileEx() {
+  static const MoveFileExFn fn = [] {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<MoveFileExFn>(
+                        reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")))
+                  : nullptr;
+  }();
+  return fn;
+}
+
+Error MoveOver(const std::string& from, const std::string& to) {
+  if (MoveFileExFn move = ResolveMoveFileEx()) {
+    if (move(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return err::kSuccess;
+    const DWORD e = GetLastError();
+    if (e != ERROR_CALL_NOT_IMPLEMENTED) return e;
+  }
+  return ReplaceByRenames(from, to);
+}
+
 }  // namespace
+
+Error ReplaceByRenames(const std::string& from, const std::string& to) {
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return ERROR_ACCESS_DENIED;  // a folder is never replaced by a file
+  // The old file steps aside rather than being deleted, so that it can
+  // come back when the new one cannot take its place.
+  std::string aside;
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    aside = TempNameBeside(to);
+    if (!MoveFileA(to.c_str(), aside.c_str())) return GetLastError();
+  }
+  if (!MoveFileA(from.c_str(), to.c_str())) {
+    const DWORD e = GetLastError();
+    if (!aside.empty()) MoveFileA(aside.c_str(), to.c_str());
+    return e;
+  }
+  if (!aside.empty()) DeleteFileA(aside.c_str());
+  return err::kSuccess;
+}
 
 bool Win32Files::DirectoryExists(std::string_view path) {
   const DWORD a = Attributes(path);
@@ -71,18 +132,14 @@ Error Win32Files::DeleteFile(std::string_view path) {
 
 Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) {
   const std::string target(path);
-  const std::string temp = TempNameBeside(target);
+  std::string temp;
   Error e;
   {
-    UniqueHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return GetLastError();
+    UniqueHandle file;
+    if ((e = CreateBeside(target, temp, file)) != err::kSuccess) return e;
     e = WriteAll(file.Get(), bytes);
   }  // closed before it is moved or removed
-  if (e == err::kSuccess &&
-      !MoveFileExA(temp.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    e = GetLastError();
+  if (e == err::kSuccess) e = MoveOver(temp, target);
   if (e != err::kSuccess) DeleteFileA(temp.c_str());
   return e;
 }

@@ -1,6 +1,8 @@
 // Files and folders through the ANSI API of kernel32.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace platform::win32 {
@@ -15,5 +17,12 @@ class Win32Files : public FileSystem {
   Error WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) override;
   Error ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) override;
 };
+
+// Replaces `to` with `from` by renames where the system has no replacing
+// move (the 9x family): the old file is moved aside, the new one takes its
+// name, and the old one is removed, or put back when that failed. `from`
+// stays in place on failure. Declared here so tests can drive it on systems
+// that do have the replacing move.
+[[nodiscard]] Error ReplaceByRenames(const std::string& from, const std::string& to);
 
 }  // namespace platform::win32

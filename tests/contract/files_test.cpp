@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "tests/contract/contract_env.h"
+#include "tests/contract/helpers.h"
 
 namespace {
 
@@ -78,6 +79,24 @@ TEST_F(FilesContract, FailedWritesLeaveNoTrace) {
 
   ASSERT_EQ(err::kSuccess, F().RemoveDirectory(sub + "\\Folder"));
   ExpectOnlyThenRemove(sub, "");
+}
+
+TEST_F(FilesContract, AFileHeldOpenIsNeitherReplacedNorDeleted) {
+  const std::string sub = In("H");
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(sub));
+  const std::string file = sub + "\\QVR20.exe";
+  ASSERT_EQ(err::kSuccess, F().WriteFile(file, Bytes("old client")));
+  {
+    const auto held = contract::HoldFile(env(), file);
+    const Error write = F().WriteFile(file, Bytes("new client"));
+    EXPECT_TRUE(write == err::kAccessDenied || write == err::kSharingViolation) << write;
+    const Error removal = F().DeleteFile(file);
+    EXPECT_TRUE(removal == err::kAccessDenied || removal == err::kSharingViolation) << removal;
+  }
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(err::kSuccess, F().ReadFile(file, data));
+  EXPECT_EQ(Bytes("old client"), data);
+  ExpectOnlyThenRemove(sub, file);
 }
 
 TEST_F(FilesContract, ErrorsOfDeleteReadAndRemove) {

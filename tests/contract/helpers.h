@@ -35,6 +35,14 @@ std::unique_ptr<TestWindow> MakeHungWindow(Env& env, const std::string& class_na
 // answers stop. On the simulation the shell and service manager act for it.
 std::string HelperProgram(Env& env);
 
+// Another program holds the file open and shares it with nobody (a running
+// old client, say) until the object goes. The file must exist.
+class HeldFile {
+ public:
+  virtual ~HeldFile() = default;
+};
+std::unique_ptr<HeldFile> HoldFile(Env& env, const std::string& path);
+
 // Someone answers the next folder browser: OK on the folder it opened on, or
 // Cancel. Keep the object until the browser has returned.
 class BrowseAnswer {

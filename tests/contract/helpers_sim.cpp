@@ -66,6 +66,25 @@ std::string HelperProgram(Env& env) {
   return program;
 }
 
+namespace {
+class SimHeldFile : public HeldFile {
+ public:
+  SimHeldFile(platform::sim::SimFiles& files, std::string path)
+      : files_(files), path_(std::move(path)) {
+    files_.SetInUse(path_, true);
+  }
+  ~SimHeldFile() override { files_.SetInUse(path_, false); }
+
+ private:
+  platform::sim::SimFiles& files_;
+  std::string path_;
+};
+}  // namespace
+
+std::unique_ptr<HeldFile> HoldFile(Env& env, const std::string& path) {
+  return std::make_unique<SimHeldFile>(Sim(env).sim_files(), path);
+}
+
 std::unique_ptr<BrowseAnswer> AnswerNextBrowse(Env& env, bool accept,
                                                const std::string& start_folder) {
   auto& shell = Sim(env).sim_shell();

@@ -138,6 +138,26 @@ std::string HelperProgram(Env&) {
   return dir + "qvr_test_service.exe";
 }
 
+namespace {
+// Sharing rules hold between handles as they do between processes, so a
+// handle of this process stands in for the other program.
+class Win32HeldFile : public HeldFile {
+ public:
+  explicit Win32HeldFile(const std::string& path)
+      : file_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_TRUE(file_) << path << " error " << GetLastError();
+  }
+
+ private:
+  platform::win32::UniqueHandle file_;
+};
+}  // namespace
+
+std::unique_ptr<HeldFile> HoldFile(Env&, const std::string& path) {
+  return std::make_unique<Win32HeldFile>(path);
+}
+
 std::unique_ptr<BrowseAnswer> AnswerNextBrowse(Env&, bool accept, const std::string&) {
   return std::make_unique<Win32BrowseAnswer>(accept);
 }
