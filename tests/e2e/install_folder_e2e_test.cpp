@@ -41,21 +41,23 @@ void SetDisplayIcon(DWORD type, const void* data, DWORD size) {
 
 // Any text in the dialog equal to `text` (the browser shows its prompt in a
 // static control above the folder tree).
+struct TextSearch {
+  const std::string* text;
+  bool found;
+};
+
+// A named callback, not a lambda: on x86 the system calls it as stdcall.
+BOOL CALLBACK MatchText(HWND child, LPARAM lp) {
+  auto* s = reinterpret_cast<TextSearch*>(lp);
+  char buffer[512] = {};
+  GetWindowTextA(child, buffer, sizeof buffer);
+  if (IsWindowVisible(child) && *s->text == buffer) s->found = true;
+  return !s->found;
+}
+
 bool ShowsText(HWND dialog, const std::string& text) {
-  struct Search {
-    const std::string* text;
-    bool found;
-  } search{&text, false};
-  EnumChildWindows(
-      dialog,
-      [](HWND child, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lp);
-        char buffer[512] = {};
-        GetWindowTextA(child, buffer, sizeof buffer);
-        if (IsWindowVisible(child) && *s->text == buffer) s->found = true;
-        return !s->found;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  TextSearch search{&text, false};
+  EnumChildWindows(dialog, MatchText, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
