@@ -30,28 +30,13 @@ export WINEARCH=win64
 
 display_file="$home/display"
 
-xvfb_alive() {
-  [[ -f "$home/xvfb.pid" ]] && kill -0 "$(cat "$home/xvfb.pid")" 2>/dev/null
-}
+# shellcheck source=xvfb-display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-display.sh"
 
 start_xvfb() {
   if [[ -n "${QVR_USE_DISPLAY:-}" ]]; then echo "$QVR_USE_DISPLAY" >"$display_file"; return; fi
   if xvfb_alive; then return; fi
-  local n
-  for n in $(seq 91 140); do
-    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-      echo $! >"$home/xvfb.pid"
-      for _ in $(seq 1 50); do
-        [[ -e /tmp/.X11-unix/X$n ]] && break
-        sleep 0.1
-      done
-      if kill -0 "$(cat "$home/xvfb.pid")" 2>/dev/null; then
-        echo ":$n" >"$display_file"
-        return
-      fi
-    fi
-  done
+  start_private_xvfb 91 140 && return
   echo "wine-harness: no free X display" >&2
   exit 1
 }

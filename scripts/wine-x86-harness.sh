@@ -83,9 +83,8 @@ prepare_mount_points() {
   for dir in "${binds[@]}"; do mkdir -p "$chroot_dir$dir"; done
 }
 
-xvfb_alive() {
-  [[ -f "$home/xvfb.pid" ]] && kill -0 "$(cat "$home/xvfb.pid")" 2>/dev/null
-}
+# shellcheck source=xvfb-display.sh
+source "$here/xvfb-display.sh"
 
 start_xvfb() {
   if [[ -n "${QVR_USE_DISPLAY:-}" ]]; then
@@ -95,22 +94,7 @@ start_xvfb() {
     return
   fi
   if xvfb_alive; then return; fi
-  local n
-  for n in $(seq 141 190); do
-    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- &
-      echo $! >"$home/xvfb.pid"
-      for _ in $(seq 1 50); do
-        [[ -e /tmp/.X11-unix/X$n ]] && break
-        sleep 0.1
-      done
-      if kill -0 "$(cat "$home/xvfb.pid")" 2>/dev/null; then
-        echo ":$n" >"$display_file"
-        return
-      fi
-    fi
-  done
-  die "no free X display"
+  start_private_xvfb 141 190 || die "no free X display"
 }
 
 server_alive() {
