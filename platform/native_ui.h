@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 #include "platform/win_macro_guard.h"
@@ -58,6 +59,8 @@ struct WidgetSpec {
   bool is_default = false;    // push button pressed by Enter
   bool is_cancel = false;     // push button pressed by Esc
   bool keeps_enter_and_escape = false;  // memo: wants Enter and Esc itself
+  bool accepts_dropped_files = false;   // edit: files dropped from the shell
+  bool oem_convert = false;             // edit: typed characters via the OEM code page
   int tab_order = 0;
   std::string resource;       // picture: bitmap resource name
   bool transparent = false;   // picture
@@ -78,6 +81,10 @@ class UiEvents {
   // A key the widget does not handle itself: Alt+Down on an edit opens its
   // browser. `key` is a virtual-key code.
   virtual void OnKeyDown(WidgetId widget, int key, bool alt) = 0;
+  // Files or folders were dropped from the shell on a widget that accepts
+  // them, in the shell's order, as full paths. Only such widgets hear of
+  // drops, so a sink without any may leave this as it is.
+  virtual void OnDropFiles(WidgetId /*widget*/, const std::vector<std::string>& /*paths*/) {}
 };
 
 class NativeUi {

@@ -149,7 +149,8 @@ class Shell {
   // WinExec; returns its value (> 31 = success).
   virtual std::uint32_t Exec(std::string_view command_line, int show) = 0;
   // SHBrowseForFolder; false when cancelled. `chosen` is a file-system path
-  // or, for a virtual folder, its parsing name.
+  // or, for a virtual folder, its parsing name; empty for an accepted folder
+  // that has neither.
   virtual bool BrowseForFolder(const FolderBrowseRequest& request, std::string& chosen) = 0;
   // CoCreateInstance(CLSID_ShellLink, in-process, IID_IShellLinkA).
   [[nodiscard]] virtual HResult CreateShellLink(std::unique_ptr<ShellLink>& out) = 0;

@@ -57,6 +57,8 @@ class Control {
   // Native events, routed here by widget id (called inside Dispatch).
   virtual void HandleClick(platform::WidgetId /*widget*/) {}
   virtual void HandleKeyDown(platform::WidgetId /*widget*/, int /*key*/, bool /*alt*/) {}
+  virtual void HandleDropFiles(platform::WidgetId /*widget*/,
+                               const std::vector<std::string>& /*paths*/) {}
 
  protected:
   // Creates the widget from `spec`, placed on `parent` (none for a form).

@@ -51,4 +51,10 @@ void EventRouter::OnKeyDown(platform::WidgetId widget, int key, bool alt) {
   });
 }
 
+void EventRouter::OnDropFiles(platform::WidgetId widget, const std::vector<std::string>& paths) {
+  Application::Instance().Dispatch([&] {
+    if (Control* c = Find(widget)) c->HandleDropFiles(widget, paths);
+  });
+}
+
 }  // namespace toolkit

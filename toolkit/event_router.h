@@ -24,6 +24,7 @@ class EventRouter : public platform::UiEvents {
   void OnCloseRequest(platform::WidgetId form) override;
   bool OnQueryEndSession(platform::WidgetId form) override;
   void OnKeyDown(platform::WidgetId widget, int key, bool alt) override;
+  void OnDropFiles(platform::WidgetId widget, const std::vector<std::string>& paths) override;
 
  private:
   EventRouter() = default;

@@ -27,6 +27,8 @@ platform::WidgetSpec EditSpec(platform::WidgetSpec spec) {
   spec.kind = platform::WidgetKind::kEdit;
   spec.bounds = EditRect(spec.bounds);
   spec.text = CutAtLineBreak(spec.text);
+  spec.accepts_dropped_files = true;
+  spec.oem_convert = true;
   return spec;
 }
 
@@ -119,6 +121,16 @@ void FolderEdit::Browse() {
 
 void FolderEdit::HandleClick(platform::WidgetId widget) {
   if (widget == button_) Browse();
+}
+
+void FolderEdit::HandleDropFiles(platform::WidgetId widget,
+                                 const std::vector<std::string>& paths) {
+  if (widget != Widget() || paths.empty()) return;
+  const std::string& item = paths.front();
+  if (platform::Current().files().FileExists(item))
+    SetText(item.substr(0, item.find_last_of("\\:") + 1));  // npos + 1 == 0: no folder part
+  else
+    SetText(item);
 }
 
 void FolderEdit::HandleKeyDown(platform::WidgetId, int key, bool alt) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/control.h"
 
@@ -18,7 +19,9 @@ class FolderEdit : public Control {
   // `spec.bounds` is the whole control; the text box takes all of it but
   // the last 20 pixels, where a kBrowseButton widget (named spec.name +
   // "Button", showing the bitmap named by spec.resource) sits beside it on
-  // the same parent.
+  // the same parent. The text box takes files dropped from the shell and
+  // converts typed characters through the OEM code page, as edit boxes for
+  // file names do.
   FolderEdit(Control& parent, const platform::WidgetSpec& spec);
 
   std::string Text() const { return Caption(); }
@@ -45,6 +48,10 @@ class FolderEdit : public Control {
   void SetBounds(const platform::Rect& bounds) override;
   void HandleClick(platform::WidgetId widget) override;
   void HandleKeyDown(platform::WidgetId widget, int key, bool alt) override;
+  // The first dropped item replaces the text: a file as the folder it lies
+  // in, with a trailing backslash; anything else (a folder) as it is. No
+  // after-dialog event: a drop is taken like typed text.
+  void HandleDropFiles(platform::WidgetId widget, const std::vector<std::string>& paths) override;
 
  protected:
   void ChangeVisible(bool visible) override;

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "toolkit/application.h"
 #include "wizard/form_layout.h"
+#include "wizard/install_folder.h"
 #include "wizard/release_history.h"
 
 namespace {
@@ -57,6 +58,9 @@ TOrvexInstaller::TOrvexInstaller()
   OnClose = [this](toolkit::CloseAction& action) { FormClose(action); };
   TabSheet2.OnShow = [this] { TabSheet2Show(); };
   TabSheet3.OnShow = [this] { TabSheet3Show(); };
+  DirectoryEdit1.OnAfterDialog = [this](std::string& name, bool& action) {
+    DirectoryEdit1AfterDialog(name, action);
+  };
 
   App().Dispatch([this] { FormCreate(); });
 }
@@ -119,8 +123,13 @@ void TOrvexInstaller::FormClose(toolkit::CloseAction& /*Action*/) {
     (void)shell.Execute(0, "Open", folder + "\\Readme.txt", "", "", platform::kSwShowNormal);
 }
 
-// The Installer Setup page's default folder comes in a later step.
-void TOrvexInstaller::TabSheet2Show() {}
+// Proposed afresh each time the page shows, over whatever was typed. When a
+// value cannot be read the error leaves here and the text stays as it was.
+void TOrvexInstaller::TabSheet2Show() { DirectoryEdit1.SetText(wizard::ProposedInstallFolder()); }
+
+void TOrvexInstaller::DirectoryEdit1AfterDialog(std::string& Name, bool& Action) {
+  wizard::NormalisePickedFolder(Name, Action);
+}
 
 // The install sequence of the Copy Files page comes in a later step.
 void TOrvexInstaller::TabSheet3Show() {}

@@ -45,6 +45,7 @@ class TOrvexInstaller : public toolkit::Form {
   void FormClose(toolkit::CloseAction& Action);
   void TabSheet2Show();
   void TabSheet3Show();
+  void DirectoryEdit1AfterDialog(std::string& Name, bool& Action);
 
   // The install folder: the folder edit's text, exactly as typed or set.
   std::string InstallFolder() const { return DirectoryEdit1.Text(); }

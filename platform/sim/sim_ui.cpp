@@ -228,6 +228,19 @@ void SimUi::QueueCloseBox(std::string_view form_name) {
   });
 }
 
+void SimUi::QueueDropFiles(WidgetId w, std::vector<std::string> paths) {
+  QueueAction([this, w, paths = std::move(paths)] {
+    const Widget* widget = Find(w);
+    if (widget == nullptr || !widget->spec.accepts_dropped_files || !EffectivelyVisible(w) ||
+        !EffectivelyEnabled(w)) {
+      ignored_.push_back("drop on " + (widget ? widget->spec.name : std::to_string(w)) +
+                         " ignored");
+      return;
+    }
+    if (events_ != nullptr && !paths.empty()) events_->OnDropFiles(w, paths);
+  });
+}
+
 void SimUi::QueueQueryEndSession(WidgetId form) {
   QueueAction([this, form] {
     end_session_answers_.push_back(events_ == nullptr || events_->OnQueryEndSession(form));

@@ -89,6 +89,9 @@ class SimUi : public NativeUi {
   // them); Alt+letter presses the button with that underlined letter; any
   // other key goes to the focused widget (or `target`) as OnKeyDown.
   void QueueKey(int key, bool alt = false, WidgetId target = kNoWidget);
+  // Items dropped from the shell on `w`; as on Windows, only a visible,
+  // enabled widget that accepts dropped files receives them.
+  void QueueDropFiles(WidgetId w, std::vector<std::string> paths);
   void QueueQueryEndSession(WidgetId form);
   // Anything else a test wants to happen "while the program runs".
   void QueueAction(std::function<void()> action);

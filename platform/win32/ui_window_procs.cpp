@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/ui_dropped_files.h"
+
 namespace platform::win32 {
 namespace {
 
@@ -162,6 +164,14 @@ LRESULT Win32Ui::OnControlMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_DROPFILES: {
+      // The receiver owns the drop and must release it, wanted or not (a
+      // posted message reaches a window whatever its style).
+      std::vector<std::string> paths = TakeDroppedFiles(reinterpret_cast<HDROP>(wp));
+      if (w && w->accepts_dropped_files && !paths.empty() && events_)
+        events_->OnDropFiles(w->id, paths);
+      return 0;
+    }
     case WM_NCDESTROY:
       ::RemoveWindowSubclass(hwnd, &Win32Ui::ControlProc, 1);
       OnWindowGone(hwnd);

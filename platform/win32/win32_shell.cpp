@@ -115,8 +115,10 @@ bool Win32Shell::BrowseForFolder(const FolderBrowseRequest& request, std::string
     chosen = path;
     return true;
   }
+  // The user accepted even when the folder has neither a path nor a parsing
+  // name; the caller decides what an empty answer means.
   std::string name;
-  if (!ParsingName(item.Get(), name)) return false;
+  if (!ParsingName(item.Get(), name)) name.clear();
   chosen = std::move(name);
   return true;
 }

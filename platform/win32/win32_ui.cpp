@@ -77,6 +77,7 @@ WidgetId Win32Ui::Create(const WidgetSpec& spec) {
   widget->is_default = spec.is_default;
   widget->is_cancel = spec.is_cancel;
   widget->keeps_enter_and_escape = spec.keeps_enter_and_escape;
+  widget->accepts_dropped_files = spec.accepts_dropped_files;
   widget->text_color = spec.text_color == kDefaultColor ? CLR_INVALID : spec.text_color;
 
   const int control_id = kFirstControlId + static_cast<int>(created_);
@@ -205,8 +206,9 @@ HWND Win32Ui::CreateNative(const WidgetSpec& spec, HWND parent, int control_id) 
       break;
     case WidgetKind::kEdit:
       cls = WC_EDITA;
-      style |= ES_AUTOHSCROLL | WS_TABSTOP;
-      ex_style = WS_EX_CLIENTEDGE;
+      style |= ES_AUTOHSCROLL | WS_TABSTOP | (spec.oem_convert ? ES_OEMCONVERT : 0);
+      // The extended style is what makes the shell offer its drops here.
+      ex_style = WS_EX_CLIENTEDGE | (spec.accepts_dropped_files ? WS_EX_ACCEPTFILES : 0);
       break;
   }
   HWND hwnd = ::CreateWindowExA(ex_style, cls, text.c_str(), style, x, y, cx, cy, parent,

@@ -88,6 +88,7 @@ class Win32Ui : public NativeUi {
     bool is_default = false;
     bool is_cancel = false;
     bool keeps_enter_and_escape = false;
+    bool accepts_dropped_files = false;
     COLORREF text_color = CLR_INVALID;  // CLR_INVALID: the system's
     bool shown_once = false;            // form: centred on first show
     HWND last_focus = nullptr;          // form: focus to restore on activation

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -27,6 +28,9 @@ class Env {
   // only queue; they take effect at the next PumpMessages.
   virtual void ClickWidget(platform::WidgetId widget) = 0;
   virtual void RequestClose(platform::WidgetId form) = 0;
+  // Items dropped from the shell on a widget (WM_DROPFILES posted with the
+  // shell's drop block on Windows); queued like the two above.
+  virtual void DropFiles(platform::WidgetId widget, const std::vector<std::string>& paths) = 0;
 };
 
 // A fresh environment per test; installs its platform as Current().

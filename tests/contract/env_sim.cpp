@@ -20,6 +20,9 @@ class SimEnv : public Env {
   std::string scratch_key() override { return "Software\\QvrContractTest"; }
   void ClickWidget(platform::WidgetId widget) override { sim_.sim_ui().QueueClick(widget); }
   void RequestClose(platform::WidgetId form) override { sim_.sim_ui().QueueCloseBox(form); }
+  void DropFiles(platform::WidgetId widget, const std::vector<std::string>& paths) override {
+    sim_.sim_ui().QueueDropFiles(widget, paths);
+  }
 
  private:
   platform::sim::SimPlatform sim_;

@@ -1,10 +1,13 @@
 #include "platform/win32/windows_api.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_platform.h"
 #include "tests/contract/contract_env.h"
+#include "tests/support/drop_files.h"
 
 namespace contract {
 namespace {
@@ -64,6 +67,17 @@ class Win32Env : public Env {
   }
   void ClickWidget(platform::WidgetId widget) override { Post(widget, BM_CLICK); }
   void RequestClose(platform::WidgetId form) override { Post(form, WM_CLOSE); }
+  void DropFiles(platform::WidgetId widget, const std::vector<std::string>& paths) override {
+    // The receiver releases the block (DragFinish), as after a real drop.
+    const std::vector<unsigned char> block = test_support::DropFilesBlock(paths);
+    HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    if (drop == nullptr) return;
+    std::memcpy(GlobalLock(drop), block.data(), block.size());
+    GlobalUnlock(drop);
+    const platform::Handle h = RealPlatform().ui().NativeHandle(widget);
+    if (!PostMessageA(reinterpret_cast<HWND>(h), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0))
+      GlobalFree(drop);
+  }
 
  private:
   // Posted, not sent: a click that opens a modal box must not block the test.

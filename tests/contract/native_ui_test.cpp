@@ -15,13 +15,13 @@ using platform::WidgetKind;
 using platform::WidgetSpec;
 
 struct Event {
-  enum Kind { kClick, kClose, kEndSession, kKey } kind;
+  enum Kind { kClick, kClose, kEndSession, kKey, kDrop } kind;
   WidgetId widget;
   bool operator==(const Event&) const = default;
 };
 
 void PrintTo(const Event& e, std::ostream* os) {
-  static const char* const kNames[] = {"click", "close", "end-session", "key"};
+  static const char* const kNames[] = {"click", "close", "end-session", "key", "drop"};
   *os << kNames[e.kind] << " " << e.widget;
 }
 
@@ -36,8 +36,13 @@ class Recorder : public platform::UiEvents {
     return true;
   }
   void OnKeyDown(WidgetId w, int, bool) override { events.push_back({Event::kKey, w}); }
+  void OnDropFiles(WidgetId w, const std::vector<std::string>& paths) override {
+    events.push_back({Event::kDrop, w});
+    dropped.push_back(paths);
+  }
 
   std::vector<Event> events;
+  std::vector<std::vector<std::string>> dropped;
 };
 
 std::string Show(const Rect& r) {
@@ -398,6 +403,40 @@ TEST_F(NativeUiContract, ClickingACheckBoxTogglesItBeforeTheSinkHearsOfIt) {
   EXPECT_EQ((std::vector<bool>{true, false, true}), probe.seen);
   EXPECT_EQ(3u, probe.events.size());
   Ui().SetEvents(&recorder_);
+}
+
+TEST_F(NativeUiContract, DroppedItemsReachTheSinkOnlyOnAWidgetThatTakesThem) {
+  const WidgetId target = Make(WidgetKind::kEdit, page_, "DropFolder", {16, 230, 400, 21}, "",
+                               [](WidgetSpec& s) { s.accepts_dropped_files = true; });
+  Ui().ShowForm(form_);
+  // 0xE9, an accented letter of the ANSI code page, survives the shell's
+  // wide block.
+  const std::vector<std::string> items = {"C:\\Caf\xE9\\Readme.txt", "C:\\Windows", "D:\\"};
+  struct Row {
+    const char* what;
+    WidgetId widget;
+    bool heard;
+  };
+  const Row rows[] = {
+      {"an edit that takes drops", target, true},
+      {"a plain edit", edit_, false},
+      {"a button", next_, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    recorder_.events.clear();
+    recorder_.dropped.clear();
+    env().DropFiles(row.widget, items);
+    Ui().PumpMessages();
+    if (row.heard) {
+      EXPECT_EQ(Only(Event::kDrop, row.widget), recorder_.events);
+      ASSERT_EQ(1u, recorder_.dropped.size());
+      EXPECT_EQ(items, recorder_.dropped[0]);
+    } else {
+      EXPECT_TRUE(recorder_.events.empty());
+    }
+  }
+  EXPECT_EQ("", Ui().GetText(target)) << "the sink decides what a drop does";
 }
 
 TEST_F(NativeUiContract, ACloseRequestIsOnlyAskedAndLeavesTheFormStanding) {

@@ -137,6 +137,25 @@ void Installer::AltKey(char letter) const {
   Settle();
 }
 
+void Installer::AltKeyDown(int virtual_key) const {
+  HWND target = Focus();
+  if (target == nullptr) target = window_;
+  const UINT scan = MapVirtualKeyA(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC);
+  const LPARAM context = 1u << 29;  // Alt is down
+  PostMessageA(target, WM_SYSKEYDOWN, static_cast<WPARAM>(virtual_key), 1 | (scan << 16) | context);
+  PostMessageA(target, WM_SYSKEYUP, static_cast<WPARAM>(virtual_key),
+               1 | (scan << 16) | context | 0xC0000000u);
+  Settle();
+}
+
+void Installer::SetText(const std::string& name, const std::string& text) const {
+  DWORD_PTR ignored = 0;
+  if (HWND h = Control(name))
+    SendMessageTimeoutA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+  Settle();
+}
+
 void Installer::FocusByClick(const std::string& name) const {
   if (HWND h = Control(name)) {
     PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));

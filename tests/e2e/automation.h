@@ -35,6 +35,11 @@ class Installer {
   // delivers it: a key press, or Alt with a letter.
   void Key(int virtual_key) const;
   void AltKey(char letter) const;
+  // Alt held with a key that types nothing (Alt+Down): the system-key
+  // messages the keyboard sends to the control that has the focus.
+  void AltKeyDown(int virtual_key) const;
+  // Replaces a text box's text, as a person selecting it and typing would.
+  void SetText(const std::string& name, const std::string& text) const;
   // Gives a control the focus the way a mouse click does.
   void FocusByClick(const std::string& name) const;
   HWND Focus() const;

@@ -3,7 +3,8 @@ if(TARGET OrvexSetup)
   add_executable(open_recorder open_recorder.cpp)
   set_target_properties(open_recorder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-  add_executable(wizard_e2e_tests wizard_e2e_test.cpp close_actions_e2e_test.cpp automation.cpp)
+  add_executable(wizard_e2e_tests wizard_e2e_test.cpp close_actions_e2e_test.cpp
+    install_folder_e2e_test.cpp automation.cpp)
   target_include_directories(wizard_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(wizard_e2e_tests PRIVATE gtest_main user32 gdi32 advapi32)
   set_target_properties(wizard_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -37,6 +37,9 @@ TEST_F(FolderEditTest, IsATextBoxWithABrowseButtonAtItsRightEdge) {
   EXPECT_EQ(text_box.bounds.left + text_box.bounds.width, button.bounds.left);
   EXPECT_EQ(button.bounds.left + button.bounds.width, 8 + 233);
   EXPECT_EQ(button.bounds.width, 20);
+  EXPECT_TRUE(text_box.accepts_dropped_files);
+  EXPECT_TRUE(text_box.oem_convert);
+  EXPECT_FALSE(button.accepts_dropped_files);
 
   edit.SetWidth(200);
   EXPECT_EQ(edit.Width(), 200);
@@ -170,6 +173,51 @@ TEST_F(FolderEditTest, ATextWithALineBreakIsCutBeforeIt) {
   }
   FolderEdit created{form, Spec("Created", {0, 0, 100, 21}, "C:\\X\rY")};
   EXPECT_EQ(created.Text(), "C:\\X");
+}
+
+TEST_F(FolderEditTest, TheFirstDroppedItemReplacesTheTextAFileByItsFolder) {
+  sim_.sim_files().SeedFile("C:\\Apps\\setup.log", std::string_view("log"));
+  sim_.sim_files().SeedFile("C:\\boot.ini", std::string_view("ini"));
+  int dialogs = 0;
+  edit.OnAfterDialog = [&](std::string& name, bool&) {
+    ++dialogs;
+    name += "\\Orvex";
+  };
+  struct Row {
+    const char* name;
+    std::vector<std::string> dropped;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"a folder, unchanged", {"D:\\Tools"}, "D:\\Tools"},
+      {"a file: its folder with a backslash", {"C:\\Apps\\setup.log"}, "C:\\Apps\\"},
+      {"a file at a drive root", {"C:\\boot.ini"}, "C:\\"},
+      {"only the first of several", {"D:\\Tools", "C:\\Apps\\setup.log"}, "D:\\Tools"},
+      {"the first of several is a file", {"C:\\Apps\\setup.log", "D:\\Tools"}, "C:\\Apps\\"},
+      {"an item gone meanwhile, as it was named", {"E:\\Gone\\x.txt"}, "E:\\Gone\\x.txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    edit.SetText("C:\\Before");
+    ui().QueueDropFiles(edit.Widget(), row.dropped);
+    app().ProcessMessages();
+    EXPECT_EQ(edit.Text(), row.expected);
+  }
+  EXPECT_EQ(dialogs, 0) << "a drop is not normalised";
+  EXPECT_TRUE(shell().browse_requests().empty());
+  EXPECT_TRUE(ui().ignored_actions().empty());
+
+  // Windows hands no drop to a disabled or hidden window.
+  edit.SetText("C:\\Before");
+  edit.SetEnabled(false);
+  ui().QueueDropFiles(edit.Widget(), {"D:\\Tools"});
+  app().ProcessMessages();
+  edit.SetEnabled(true);
+  edit.Hide();
+  ui().QueueDropFiles(edit.Widget(), {"D:\\Tools"});
+  app().ProcessMessages();
+  EXPECT_EQ(edit.Text(), "C:\\Before");
+  EXPECT_EQ(ui().ignored_actions().size(), 2u);
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ class WizardTest : public toolkit_test::ToolkitTest {
       else if (s == "uncheck-readme") ui().QueueClick("CheckBox3");
       else if (s == "uncheck-changes") ui().QueueClick("CheckBox4");
       else if (s == "page") ui().QueueAction([this] { pages_.push_back(Active()); });
+      else if (s.rfind("type:", 0) == 0)  // over the folder the page proposed
+        ui().QueueAction([this, text = s.substr(5)] { Form().DirectoryEdit1.SetText(text); });
       else ADD_FAILURE() << "unknown step " << s;
     }
   }
@@ -185,8 +187,7 @@ TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {
 }
 
 TEST_F(WizardTest, AFolderTextWithAQuoteStartsNothing) {
-  Form().DirectoryEdit1.SetText("C:\\x\" -evil");
-  Queue({"next", "next", "next", "next"});
+  Queue({"next", "type:C:\\x\" -evil", "next", "next", "next"});
   App().Run(Form());
   EXPECT_TRUE(App().Terminated());
   EXPECT_TRUE(sim_.sim_shell().execs().empty());
@@ -239,8 +240,7 @@ TEST_F(WizardTest, FolderTextsThatNameNoDirectoryPassWithoutAQuestion) {
     App().Reset();
     ui().ResetQuit();
     pages_.clear();
-    Form().DirectoryEdit1.SetText(text);
-    Queue({"next", "next", "page"});
+    Queue({"next", std::string("type:") + text, "next", "page"});
     App().Run(Form());
     EXPECT_EQ(pages_, std::vector<std::string>{"TabSheet4"});
     EXPECT_EQ(Form().DirectoryEdit1.Text(), text) << "the text reaches the install unchanged";
