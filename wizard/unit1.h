@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/types.h"
 #include "toolkit/controls.h"
 
 class TOrvexInstaller : public toolkit::Form {
@@ -47,6 +48,27 @@ class TOrvexInstaller : public toolkit::Form {
   void TabSheet3Show();
   void DirectoryEdit1AfterDialog(std::string& Name, bool& Action);
 
+  // The installation proper, called by the Copy Files page once any older
+  // client is down: false when the files could not be extracted; registry
+  // errors are raised.
+  bool InstallFiles();
+
   // The install folder: the folder edit's text, exactly as typed or set.
   std::string InstallFolder() const { return DirectoryEdit1.Text(); }
+
+ private:
+  // The steps of the Copy Files sequence (wizard/copy_files.cpp).
+  struct ServiceRemoval {
+    bool removed = false;     // this run stopped and deleted the client's service
+    std::string command;      // its command line as registered before
+  };
+  enum class Shutdown { kNothingRunning, kDone, kProgramEnds };
+  void LayOutStatusLines();
+  std::string ReadOldVersion();
+  Shutdown ShutDownOldClient(const std::string& OldVersion, ServiceRemoval& Removal);
+  bool CloseClientWindow(platform::Handle Window, const std::string& Caption);
+  void RemoveRunningService(ServiceRemoval& Removal);
+  bool InstallFilesKeepingService(const ServiceRemoval& Removal);
+  void RegisterService(const std::string& Command);
+  void ReportFailedInstall();
 };
