@@ -85,6 +85,19 @@ inline std::vector<std::string> LogEvents(const std::string& path) {
   return events;
 }
 
+// The names in a folder, without "." and "..", in the order listed.
+inline std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  UniqueFind found(::FindFirstFileA((dir + "\\*").c_str(), &entry));
+  if (found.Get() == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileA(found.Get(), &entry));
+  return names;
+}
+
 // A fresh folder below %TEMP% whose name has a blank, removed with its files.
 class ScratchFolder {
  public:

@@ -1,62 +1,23 @@
 // CreateShortcut against the real shell link object under Wine; the files
 // are read back with the shell's own interfaces.
-#include <objidl.h>
-#include <shobjidl.h>
-
 #include <string>
 #include <vector>
 
 #include "client_support.h"
 #include "globals/globals.h"
 #include "platform/win32/win32_platform.h"
+#include "shell_link_reader.h"
 
 namespace {
 
+using client_test::FileNames;
 using client_test::ScratchFolder;
-using client_test::UniqueFind;
+using link_test::LinkFields;
+using link_test::ReadLink;
 
 platform::win32::Win32Platform& Real() {
   static platform::win32::Win32Platform real;
   return real;
-}
-
-struct LinkFields {
-  std::string path, description, arguments, icon;
-  int icon_index = -1;
-};
-
-// Loads a link file into a fresh link object; fails the test when it cannot.
-LinkFields ReadLink(const std::string& file) {
-  LinkFields f;
-  IShellLinkA* link = nullptr;
-  EXPECT_EQ(S_OK, ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IShellLinkA, reinterpret_cast<void**>(&link)));
-  if (link == nullptr) return f;
-  IPersistFile* persist = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-    const std::wstring wide(file.begin(), file.end());
-    EXPECT_EQ(S_OK, persist->Load(wide.c_str(), STGM_READ)) << file;
-    persist->Release();
-  }
-  char text[1024] = {};
-  if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) f.path = text;
-  if (SUCCEEDED(link->GetDescription(text, sizeof text))) f.description = text;
-  if (SUCCEEDED(link->GetArguments(text, sizeof text))) f.arguments = text;
-  if (SUCCEEDED(link->GetIconLocation(text, MAX_PATH, &f.icon_index))) f.icon = text;
-  link->Release();
-  return f;
-}
-
-std::vector<std::string> FileNames(const std::string& dir) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA entry;
-  UniqueFind found(::FindFirstFileA((dir + "\\*").c_str(), &entry));
-  if (found.Get() == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = entry.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (::FindNextFileA(found.Get(), &entry));
-  return names;
 }
 
 class ShortcutWriter : public ::testing::Test {

@@ -1,0 +1,427 @@
+// InstallFiles on the simulated Windows: what it writes and in which order,
+// the status lines, the tray password rule, and how each failure leaves the
+// machine.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "globals/globals.h"
+#include "platform/sim/sim_platform.h"
+#include "toolkit/application.h"
+#include "toolkit/registry_key.h"
+#include "wizard/unit1.h"
+
+namespace {
+
+using platform::RegRoot;
+using platform::ValueType;
+using platform::sim::HiveAccess;
+using platform::sim::SimShell;
+
+constexpr char kFolder[] = "C:\\Program Files\\Orvex";
+constexpr char kExe[] = "C:\\Program Files\\Orvex\\QVR20.exe";
+constexpr char kReadme[] = "C:\\Program Files\\Orvex\\Readme.txt";
+constexpr char kPrograms[] = "C:\\Users\\user\\Start Menu\\Programs";
+constexpr char kGroup[] = "C:\\Users\\user\\Start Menu\\Programs\\Orvex";
+constexpr char kUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR";
+constexpr char kUninstallShown[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR";
+constexpr char kMachineSettings[] = "SOFTWARE\\Brastow\\QVR";
+constexpr char kUserSettings[] = "Software\\Brastow\\QVR";
+constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// The build's settings, as the program sees them.
+constexpr char kTrayPassword[] = QVR_DEFAULT_TRAY_PASSWORD;
+const std::string kSite = std::string("https://") + QVR_VENDOR_HOST;
+
+// A payload with zeros and high bytes in it: written byte for byte.
+const std::vector<std::uint8_t> kClient = {'M', 'Z', 0x90, 0x00, 0x03, 0x00, 0xFF, 0x80, 'n', 'e', 'w'};
+const std::vector<std::uint8_t> kReadmeText = {'R', 'e', 'a', 'd', '\r', '\n', 'm', 'e', '\r', '\n'};
+std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+toolkit::Application& App() { return toolkit::Application::Instance(); }
+
+// One simulated machine with the installer running on it: an administrator
+// on the NT family, the payload in the program, the wizard window built.
+struct Machine {
+  Machine() {
+    platform::SetCurrent(&sim);
+    App().Reset();
+    App().SetTitle("Orvex QVR Installer");
+    App().Initialize();
+    sim.sim_resources().AddResource("QVR", "DATA", kClient);
+    sim.sim_resources().AddResource("README", "DATA", kReadmeText);
+  }
+  ~Machine() {
+    form.reset();
+    GlobalsShutdown();
+    App().Finalize();
+    App().Reset();
+    platform::SetCurrent(nullptr);
+  }
+  // Starts the globals and builds the window, after any set-up of the user
+  // and the registry that they depend on.
+  TOrvexInstaller& Form() {
+    GlobalsStartup();
+    if (!form) form = std::make_unique<TOrvexInstaller>();
+    return *form;
+  }
+
+  platform::sim::SimPlatform sim;
+  std::unique_ptr<TOrvexInstaller> form;
+};
+
+class InstallFilesTest : public ::testing::Test {
+ protected:
+  InstallFilesTest() { Fresh(); }
+
+  // A new machine, for each row of a table.
+  void Fresh() {
+    machine_.reset();
+    machine_ = std::make_unique<Machine>();
+    pumps_.clear();
+  }
+  platform::sim::SimPlatform& Sim() { return machine_->sim; }
+  TOrvexInstaller& Form() { return machine_->Form(); }
+  bool Install() {
+    TOrvexInstaller& form = Form();
+    Sim().journal().Clear();
+    return form.InstallFiles();
+  }
+
+  platform::sim::SimFiles& Files() { return Sim().sim_files(); }
+  platform::sim::SimRegistry& Reg() { return Sim().sim_registry(); }
+  platform::sim::SimUi& Ui() { return Sim().sim_ui(); }
+  std::optional<std::string> Uninstall(const char* name) {
+    return Reg().GetString(RegRoot::kLocalMachine, kUninstall, name);
+  }
+  std::optional<std::string> TrayPassword() {
+    return Reg().GetString(RegRoot::kLocalMachine, kMachineSettings, "TrayPassword");
+  }
+  // The journal's writes and deletions, in order.
+  std::vector<std::string> Writes() {
+    std::vector<std::string> out;
+    for (const std::string& e : Sim().journal().entries())
+      for (const char* prefix : {"files.", "link.Save", "registry.SetStringValue", "registry.DeleteValue"})
+        if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+  }
+  // The status lines in the order they stand on the page: the texts 4 and
+  // 5 hidden "-", shown "v", bold "B" (hidden and bold "b"); the check marks
+  // 6 and 7 and the completion text 8 hidden "-" or shown "v".
+  std::string StatusLines() {
+    std::string out;
+    const std::pair<char, const char*> lines[] = {
+        {'4', "Label4"}, {'6', "Label6"}, {'5', "Label5"}, {'7', "Label7"}, {'8', "Label8"}};
+    for (const auto& [digit, name] : lines) {
+      const platform::WidgetSpec& s = Ui().State(name);
+      const bool text = digit == '4' || digit == '5';
+      if (!out.empty()) out += ' ';
+      out += digit;
+      if (text && s.font.bold) out += s.visible ? "B" : "b";
+      else out += s.visible ? "v" : "-";
+    }
+    return out;
+  }
+  // Records the status lines at every message pump from now on.
+  void RecordStatusAtEachPump() {
+    Ui().QueueAction([this] {
+      pumps_.push_back(StatusLines());
+      RecordStatusAtEachPump();
+    });
+  }
+  // Names in a folder; a temporary file left beside a target shows here.
+  std::vector<std::string> List(const std::string& dir) { return Files().List(dir); }
+
+  std::unique_ptr<Machine> machine_;
+  std::vector<std::string> pumps_;
+};
+
+TEST_F(InstallFilesTest, FreshInstallWritesFilesGroupEntryAndSettingsInOrder) {
+  // An administrator's settings key is the machine-wide one.
+  Reg().SeedString(RegRoot::kLocalMachine, kUserSettings, "DisplaySplash", "0");
+  ASSERT_TRUE(Install());
+
+  const std::string group = std::string(kGroup) + "\\";
+  const std::string entry = std::string("registry.SetStringValue ") + kUninstallShown + "\\";
+  const std::vector<std::string> expected = {
+      std::string("files.CreateDirectory ") + kFolder,
+      std::string("files.WriteFile ") + kExe,
+      std::string("files.WriteFile ") + kReadme,
+      std::string("files.CreateDirectory ") + kGroup,
+      "files.WriteFile " + group + "Orvex QVR.lnk",
+      "link.Save " + group + "Orvex QVR.lnk",
+      "files.WriteFile " + group + "Readme.lnk",
+      "link.Save " + group + "Readme.lnk",
+      "files.WriteFile " + group + "Uninstall Orvex QVR.lnk",
+      "link.Save " + group + "Uninstall Orvex QVR.lnk",
+      entry + "DisplayIcon=" + kExe,
+      entry + "DisplayName=OrvexNet QVR (remove only)",
+      entry + "DisplayVersion=v2.2.1",
+      entry + "HelpLink=" + kSite + "/qvr/help/",
+      entry + "Publisher=Brastow & OrvexNet",
+      entry + "UninstallString=\"" + kExe + "\" -uninstall",
+      entry + "URLInfoAbout=" + kSite + "/",
+      entry + "URLUpdateInfo=" + kSite + "/downloads.php",
+      std::string("registry.SetStringValue HKEY_LOCAL_MACHINE\\SOFTWARE\\Brastow\\QVR\\TrayPassword=") +
+          kTrayPassword,
+      "registry.DeleteValue HKEY_LOCAL_MACHINE\\SOFTWARE\\Brastow\\QVR\\DisplaySplash",
+  };
+  EXPECT_EQ(Writes(), expected);
+
+  EXPECT_EQ(Files().Contents(kExe), kClient);
+  EXPECT_EQ(Files().Contents(kReadme), kReadmeText);
+  EXPECT_EQ(List(kFolder), (std::vector<std::string>{"QVR20.exe", "Readme.txt"}));
+  for (const char* name : {"DisplayIcon", "DisplayName", "DisplayVersion", "HelpLink", "Publisher",
+                           "UninstallString", "URLInfoAbout", "URLUpdateInfo"}) {
+    SCOPED_TRACE(name);
+    const auto value = Reg().GetValue(RegRoot::kLocalMachine, kUninstall, name);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->type, ValueType::kString);
+  }
+  EXPECT_FALSE(Reg().GetValue(RegRoot::kLocalMachine, kUserSettings, "DisplaySplash").has_value());
+  // Every key the step opened is flushed and closed; TheGlobals' stays.
+  EXPECT_GE(Sim().journal().Find("registry.FlushKey " + std::string(kUninstallShown)), 0);
+  EXPECT_EQ(Reg().open_key_count(), 1u);
+}
+
+TEST_F(InstallFilesTest, TheProgramGroupsLinksCarryTheirTargetsDescriptionsArgumentsAndIcons) {
+  ASSERT_TRUE(Install());
+  struct Row {
+    const char* file;
+    const char* target;
+    const char* description;
+    const char* arguments;
+    const char* icon;
+    int icon_index;
+  };
+  const Row rows[] = {
+      {"Orvex QVR.lnk", kExe, "Run Orvex QVR", "", "", 0},
+      {"Readme.lnk", kReadme, "View Orvex QVR Readme", "", "", 0},
+      {"Uninstall Orvex QVR.lnk", kExe, "Uninstall Orvex QVR", "-uninstall", "shell32.dll", 32},
+  };
+  EXPECT_EQ(List(kGroup), (std::vector<std::string>{"Orvex QVR.lnk", "Readme.lnk",
+                                                     "Uninstall Orvex QVR.lnk"}));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const auto bytes = Files().Contents(std::string(kGroup) + "\\" + row.file);
+    ASSERT_TRUE(bytes.has_value());
+    const auto link = SimShell::Parse(*bytes);
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(link->path, row.target);
+    EXPECT_EQ(link->description, row.description);
+    EXPECT_EQ(link->arguments, row.arguments);
+    EXPECT_EQ(link->icon_path, row.icon);
+    EXPECT_EQ(link->icon_index, row.icon_index);
+  }
+}
+
+TEST_F(InstallFilesTest, StatusLinesAdvanceStepByStep) {
+  struct Row {
+    const char* name;
+    bool group;
+    std::vector<std::string> at_pumps;
+    std::string at_end;
+  };
+  const Row rows[] = {
+      {"with the program group", true, {"4B 6- 5v 7- 8-", "4v 6v 5B 7- 8-"}, "4v 6v 5v 7v 8v"},
+      {"without it", false, {"4B 6- 5- 7- 8-", "4v 6v 5b 7- 8-"}, "4v 6v 5- 7- 8v"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    Form().CheckBox1.SetChecked(row.group);
+    EXPECT_EQ(StatusLines(), "4v 6- 5- 7- 8-");
+    RecordStatusAtEachPump();
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(pumps_, row.at_pumps);
+    EXPECT_EQ(StatusLines(), row.at_end);
+  }
+}
+
+TEST_F(InstallFilesTest, TrayPasswordOnlyForAFreshInstallOrFromV200AndNeverOverwritten) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> old_version;
+    std::optional<std::string> password_before;
+    std::optional<std::string> password_after;
+  };
+  const Row rows[] = {
+      {"fresh install", std::nullopt, std::nullopt, kTrayPassword},
+      {"entry without a version", "", std::nullopt, kTrayPassword},
+      {"upgrade from v2.0.0", "v2.0.0", std::nullopt, kTrayPassword},
+      {"upgrade from v2.1.6", "v2.1.6", std::nullopt, std::nullopt},
+      {"the version compares with case", "V2.0.0", std::nullopt, std::nullopt},
+      {"fresh install, password set", std::nullopt, "mine", "mine"},
+      {"from v2.0.0, password set", "v2.0.0", "mine", "mine"},
+      {"from v2.1.6, password set", "v2.1.6", "mine", "mine"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    if (row.old_version) Reg().SeedString(RegRoot::kLocalMachine, kUninstall, "DisplayVersion", *row.old_version);
+    if (row.password_before)
+      Reg().SeedString(RegRoot::kLocalMachine, kMachineSettings, "TrayPassword", *row.password_before);
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(TrayPassword(), row.password_after);
+    EXPECT_EQ(Uninstall("DisplayVersion"), "v2.2.1");
+  }
+}
+
+TEST_F(InstallFilesTest, WithoutTheProgramGroupNothingOfItIsMadeAndTheRestRuns) {
+  Form().CheckBox1.SetChecked(false);
+  ASSERT_TRUE(Install());
+  EXPECT_FALSE(Files().DirectoryExists(kGroup));
+  EXPECT_EQ(Sim().journal().Find("link."), -1);
+  EXPECT_FALSE(Ui().State("Label5").visible);
+  EXPECT_FALSE(Ui().State("Label7").visible);
+  EXPECT_EQ(Files().Contents(kExe), kClient);
+  EXPECT_EQ(Uninstall("DisplayIcon"), kExe);
+  EXPECT_EQ(TrayPassword(), kTrayPassword);
+}
+
+TEST_F(InstallFilesTest, WithoutAProgramsFolderThereIsNoGroupAnywhere) {
+  struct Row {
+    const char* name;
+    std::function<void()> setup;
+  };
+  const Row rows[] = {
+      {"empty Programs value",
+       [this] { Reg().SeedString(RegRoot::kCurrentUser, kShellFolders, "Programs", ""); }},
+      {"no Programs value",
+       [this] { (void)Reg().DeleteTree(platform::ToHandle(RegRoot::kCurrentUser), kShellFolders); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    row.setup();
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(Sim().journal().Find("link."), -1);
+    // Not at the root of the current drive either (C:\\Setup is current).
+    EXPECT_EQ(Sim().journal().Find("files.CreateDirectory C:\\Orvex"), -1);
+    EXPECT_FALSE(Files().DirectoryExists("C:\\Orvex"));
+    EXPECT_FALSE(Files().DirectoryExists(kGroup));
+    EXPECT_EQ(Uninstall("UninstallString"), std::string("\"") + kExe + "\" -uninstall");
+    EXPECT_TRUE(Ui().State("Label8").visible);
+  }
+}
+
+TEST_F(InstallFilesTest, TheInstallFolderIsCreatedOneLevelOnly) {
+  struct Row {
+    const char* folder;
+    bool installs;
+  };
+  const Row rows[] = {
+      {"C:\\Orvex", true},
+      {"C:\\A\\B\\Orvex", false},
+      {kFolder, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.folder);
+    Fresh();
+    Form().DirectoryEdit1.SetText(row.folder);
+    EXPECT_EQ(Install(), row.installs);
+    EXPECT_EQ(Files().DirectoryExists(row.folder), row.installs);
+    EXPECT_EQ(Files().Contents(std::string(row.folder) + "\\QVR20.exe").has_value(), row.installs);
+    EXPECT_EQ(Uninstall("DisplayIcon").has_value(), row.installs);
+    EXPECT_FALSE(Files().DirectoryExists("C:\\A"));
+  }
+}
+
+TEST_F(InstallFilesTest, TheOldEventLogGoesAndOtherFilesStay) {
+  Files().SeedFile(kExe, "old client");
+  Files().SeedFile(kReadme, "old readme");
+  Files().SeedFile(std::string(kFolder) + "\\Events.log", "2020-01-01 00:00:00 started\r\n");
+  Files().SeedFile(std::string(kFolder) + "\\Hosts.txt", "mine");
+  ASSERT_TRUE(Install());
+  EXPECT_EQ(List(kFolder), (std::vector<std::string>{"Hosts.txt", "QVR20.exe", "Readme.txt"}));
+  EXPECT_EQ(Files().Contents(kExe), kClient);
+  EXPECT_EQ(Files().Contents(kReadme), kReadmeText);
+  EXPECT_EQ(Files().Contents(std::string(kFolder) + "\\Hosts.txt"), Bytes("mine"));
+  // Replaced in place: never deleted first.
+  EXPECT_EQ(Sim().journal().Find("files.DeleteFile " + std::string(kExe)), -1);
+}
+
+TEST_F(InstallFilesTest, AFailedExtractionReturnsFalseKeepsTheOldFilesAndLeavesNoTemporaryFile) {
+  struct Row {
+    const char* name;
+    std::function<void()> setup;
+    std::vector<std::uint8_t> exe_after;
+    std::vector<std::uint8_t> readme_after;
+  };
+  const auto old_exe = Bytes("old client, still there");
+  const auto old_readme = Bytes("old readme");
+  const Row rows[] = {
+      {"the old client runs", [this] { Files().SetInUse(kExe, true); }, old_exe, old_readme},
+      // Room for the readme and part of the client: the disk fills while
+      // the client is written.
+      {"the disk fills during the write",
+       [this] { Files().SetFreeBytes(kClient.size() - 3); }, old_exe, old_readme},
+      {"the folder is read-only", [this] { Files().DenyWrites(kFolder); }, old_exe, old_readme},
+      {"the client is not in the program",
+       [this] { Sim().sim_resources().RemoveResource("QVR", "DATA"); }, old_exe, old_readme},
+      // Files written before the failing step stay.
+      {"the readme is held open", [this] { Files().SetInUse(kReadme, true); }, kClient, old_readme},
+      {"the readme is not in the program",
+       [this] { Sim().sim_resources().RemoveResource("README", "DATA"); }, kClient, old_readme},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    Files().SeedFile(kExe, old_exe);
+    Files().SeedFile(kReadme, old_readme);
+    Files().SeedFile(std::string(kFolder) + "\\Events.log", "log");
+    row.setup();
+
+    EXPECT_FALSE(Install());
+    EXPECT_EQ(List(kFolder), (std::vector<std::string>{"Events.log", "QVR20.exe", "Readme.txt"}));
+    EXPECT_EQ(Files().Contents(kExe), row.exe_after);
+    EXPECT_EQ(Files().Contents(kReadme), row.readme_after);
+    // Nothing after the extraction ran.
+    EXPECT_FALSE(Reg().KeyExists(RegRoot::kLocalMachine, kUninstall));
+    EXPECT_FALSE(Files().DirectoryExists(kGroup));
+    EXPECT_EQ(StatusLines(), "4B 6- 5v 7- 8-");
+    EXPECT_TRUE(Ui().message_boxes().empty()) << "the caller tells the user";
+  }
+}
+
+TEST_F(InstallFilesTest, AUserWhoMayOnlyReadTheMachineHiveGetsTheRegistryErrorAfterFilesAndLinks) {
+  Sim().sim_security().SetAdministrator(false);
+  Reg().SetHiveAccess(RegRoot::kLocalMachine, HiveAccess::kReadOnly);
+  Reg().SeedString(RegRoot::kCurrentUser, kUserSettings, "DisplaySplash", "0");
+  try {
+    Install();
+    ADD_FAILURE() << "no error raised";
+  } catch (const toolkit::RegistryError& e) {
+    EXPECT_STREQ(e.what(), "Failed to set data for 'DisplayIcon'");
+  }
+  EXPECT_EQ(Files().Contents(kExe), kClient);
+  EXPECT_EQ(Files().Contents(kReadme), kReadmeText);
+  EXPECT_EQ(List(kGroup).size(), 3u);
+  EXPECT_FALSE(Reg().KeyExists(RegRoot::kLocalMachine, kUninstall));
+  EXPECT_TRUE(Reg().GetValue(RegRoot::kCurrentUser, kUserSettings, "DisplaySplash").has_value());
+  EXPECT_EQ(StatusLines(), "4v 6v 5B 7- 8-");
+  EXPECT_EQ(Reg().open_key_count(), 1u) << "only TheGlobals' key stays open";
+}
+
+TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAfterTheFirstTwoValues) {
+  const std::uint8_t dword[] = {0x15, 0x02, 0x00, 0x00};
+  Reg().SeedValue(RegRoot::kLocalMachine, kUninstall, "DisplayVersion", ValueType::kDword, dword);
+  try {
+    Install();
+    ADD_FAILURE() << "no error raised";
+  } catch (const toolkit::RegistryError& e) {
+    EXPECT_STREQ(e.what(), "Invalid data type for 'DisplayVersion'");
+  }
+  EXPECT_EQ(Uninstall("DisplayIcon"), kExe);
+  EXPECT_EQ(Uninstall("DisplayName"), "OrvexNet QVR (remove only)");
+  EXPECT_EQ(Reg().GetValue(RegRoot::kLocalMachine, kUninstall, "DisplayVersion")->type, ValueType::kDword);
+  EXPECT_FALSE(Uninstall("HelpLink").has_value());
+  EXPECT_FALSE(TrayPassword().has_value());
+}
+
+}  // namespace

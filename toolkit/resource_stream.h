@@ -1,0 +1,48 @@
+// A resource of the running program, found by name and type, and written to
+// a file. The bytes are the system's own copy of the resource, locked for
+// the life of the process, and go to the file as they are: nothing is copied
+// on the way.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace toolkit {
+
+// A resource that is not there, or a file that could not be written. Carries
+// the system's error code.
+class StreamError : public std::runtime_error {
+ public:
+  StreamError(const std::string& message, platform::Error code)
+      : std::runtime_error(message), code_(code) {}
+  platform::Error code() const { return code_; }
+
+ private:
+  platform::Error code_;
+};
+
+class ResourceStream {
+ public:
+  // Names and types compare without regard to case. Raises StreamError
+  // ("Resource QVR not found") when the program does not carry it.
+  ResourceStream(std::string_view name, std::string_view type);
+
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
+  std::size_t Size() const { return bytes_.size(); }
+
+  // Creates the file, or replaces it when it exists, with exactly these
+  // bytes. A failed write leaves an existing file as it was. Raises
+  // StreamError ("Cannot create file ...") naming the file and the reason.
+  void SaveToFile(std::string_view path) const;
+
+ private:
+  std::string name_;
+  std::span<const std::uint8_t> bytes_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,163 @@
+// InstallFiles: the installation proper, once any older client is down.
+// Extracts the client and its readme, builds the program group, registers
+// the uninstall entry and adjusts the client's settings, advancing the
+// status lines of the Copy Files page as it goes.
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "client/contract.h"
+#include "globals/globals.h"
+#include "platform/platform.h"
+#include "resources/resource_ids.h"
+#include "toolkit/application.h"
+#include "toolkit/registry_key.h"
+#include "toolkit/resource_stream.h"
+#include "wizard/unit1.h"
+
+#ifndef QVR_DEFAULT_TRAY_PASSWORD
+#error "QVR_DEFAULT_TRAY_PASSWORD comes from the build (CMake cache)"
+#endif
+#ifndef QVR_VENDOR_HOST
+#error "QVR_VENDOR_HOST comes from the build (CMake cache)"
+#endif
+
+namespace {
+
+constexpr std::string_view kDefaultTrayPassword = QVR_DEFAULT_TRAY_PASSWORD;
+constexpr std::string_view kVendorSite = "https://" QVR_VENDOR_HOST;
+
+// Only a fresh install, or an upgrade from the release that introduced the
+// setting without writing it, gets the default password.
+constexpr std::string_view kVersionWithoutTrayPassword = "v2.0.0";
+
+struct Shortcut {
+  std::string_view link_name;  // the writer appends ".lnk"
+  std::string_view target;     // a file in the install folder
+  std::string_view description;
+  std::string_view arguments;
+  std::string_view icon_path;  // empty: the target's own icon
+  int icon_index;
+};
+constexpr Shortcut kProgramGroup[] = {
+    {"Orvex QVR", qvr::kClientExe, "Run Orvex QVR", "", "", 0},
+    {"Readme", qvr::kReadmeFile, "View Orvex QVR Readme", "", "", 0},
+    {"Uninstall Orvex QVR", qvr::kClientExe, "Uninstall Orvex QVR", qvr::kUninstallSwitch,
+     "shell32.dll", 32},
+};
+
+// The client's uninstaller removes the links by these file names.
+constexpr bool SameLink(std::string_view link_name, std::string_view file_name) {
+  return file_name.size() == link_name.size() + 4 && file_name.starts_with(link_name) &&
+         file_name.ends_with(".lnk");
+}
+static_assert(std::size(kProgramGroup) == std::size(qvr::kProgramGroupLinks));
+static_assert(SameLink(kProgramGroup[0].link_name, qvr::kProgramGroupLinks[0]) &&
+              SameLink(kProgramGroup[1].link_name, qvr::kProgramGroupLinks[1]) &&
+              SameLink(kProgramGroup[2].link_name, qvr::kProgramGroupLinks[2]));
+
+toolkit::Application& App() { return toolkit::Application::Instance(); }
+platform::FileSystem& Files() { return platform::Current().files(); }
+
+std::string InFolder(const std::string& folder, std::string_view file) {
+  return folder + "\\" + std::string(file);
+}
+
+// Each payload file is written beside its target and then put in its place,
+// so a client that cannot be replaced (still running, disk full) stays as it
+// was. Raises on the first failure.
+void ExtractPayload(const std::string& folder) {
+  toolkit::ResourceStream(qvr::res::kPayloadClient, qvr::res::kPayloadType)
+      .SaveToFile(InFolder(folder, qvr::kClientExe));
+  toolkit::ResourceStream(qvr::res::kPayloadReadme, qvr::res::kPayloadType)
+      .SaveToFile(InFolder(folder, qvr::kReadmeFile));
+  // The old client's event log goes with every install; one that cannot be
+  // deleted is no reason to fail.
+  const std::string log = InFolder(folder, qvr::kEventLogFile);
+  if (Files().FileExists(log)) (void)Files().DeleteFile(log);
+}
+
+// Failures here are silent: a missing shortcut does not make the install
+// fail. Without a Programs folder there is no group at all, rather than one
+// at the root of the current drive.
+void CreateProgramGroup(const std::string& folder) {
+  const std::string programs = TheGlobals->GetShellFolder("Programs");
+  if (programs.empty()) return;
+  const std::string group = programs + "\\" + qvr::kProgramGroup + "\\";
+  (void)Files().CreateDirectory(group);
+  for (const Shortcut& link : kProgramGroup) {
+    (void)TheGlobals->CreateShortcut(InFolder(folder, link.target),
+                                     group + std::string(link.link_name), link.description,
+                                     link.arguments, link.icon_path, link.icon_index);
+  }
+}
+
+// Writes the add/remove-programs entry and returns the version it held
+// before. Registry errors are raised, not caught.
+std::string RegisterUninstallEntry(toolkit::RegistryKey& key, const std::string& folder) {
+  const std::string exe = InFolder(folder, qvr::kClientExe);
+  (void)key.OpenKey(qvr::kUninstallKey, true);
+  key.WriteString("DisplayIcon", exe);
+  key.WriteString("DisplayName", "OrvexNet QVR (remove only)");
+  const std::string old_version = key.ReadString("DisplayVersion");
+  key.WriteString("DisplayVersion", ClientVersion);
+  key.WriteString("HelpLink", std::string(kVendorSite) + "/qvr/help/");
+  key.WriteString("Publisher", "Brastow & OrvexNet");
+  key.WriteString("UninstallString",
+                  "\"" + exe + "\" " + std::string(qvr::kUninstallSwitch));
+  key.WriteString("URLInfoAbout", std::string(kVendorSite) + "/");
+  key.WriteString("URLUpdateInfo", std::string(kVendorSite) + "/downloads.php");
+  key.CloseKey();
+  return old_version;
+}
+
+// A password someone set is never replaced; only installs that cannot have
+// one get the default.
+void SetDefaultTrayPassword(toolkit::RegistryKey& key, const std::string& old_version) {
+  (void)key.OpenKey(qvr::kMachineSettingsKey, true);
+  if ((old_version.empty() || old_version == kVersionWithoutTrayPassword) &&
+      !key.ValueExists("TrayPassword"))
+    key.WriteString("TrayPassword", kDefaultTrayPassword);
+}
+
+}  // namespace
+
+bool TOrvexInstaller::InstallFiles() {
+  const bool group_wanted = CheckBox1.Checked();
+  Label4.SetFontBold(true);
+  if (group_wanted) Label5.Show();
+  App().ProcessMessages();
+
+  const std::string folder = InstallFolder();
+  // One level only: a folder whose parent is missing makes the extraction
+  // fail below.
+  if (!Files().DirectoryExists(folder)) (void)Files().CreateDirectory(folder);
+
+  try {
+    ExtractPayload(folder);
+  } catch (...) {
+    return false;  // the caller tells the user
+  }
+
+  Label6.Show();
+  Label4.SetFontBold(false);
+  Label5.SetFontBold(true);
+  App().ProcessMessages();
+
+  if (group_wanted) CreateProgramGroup(folder);
+
+  {
+    toolkit::RegistryKey key;
+    key.SetLazyWrite(false);
+    key.SetRootKey(platform::RegRoot::kLocalMachine);
+    const std::string old_version = RegisterUninstallEntry(key, folder);
+    SetDefaultTrayPassword(key, old_version);
+  }
+  (void)TheGlobals->Registry->DeleteValue("DisplaySplash");
+
+  Label6.Show();
+  Label5.SetFontBold(false);
+  if (group_wanted) Label7.Show();
+  Label8.Show();
+  return true;
+}
