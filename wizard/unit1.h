@@ -53,11 +53,6 @@ class TOrvexInstaller : public toolkit::Form {
   // errors are raised.
   bool InstallFiles();
 
-  // The installation proper, called by the Copy Files page once any older
-  // client is down: false when the files could not be extracted; registry
-  // errors are raised.
-  bool InstallFiles();
-
   // The install folder: the folder edit's text, exactly as typed or set.
   std::string InstallFolder() const { return DirectoryEdit1.Text(); }
 
