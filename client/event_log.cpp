@@ -4,11 +4,13 @@
 
 #include <cstdio>
 
-#include "contract.h"
-#include "handles.h"
+#include "client/contract.h"
+#include "platform/win32/owned.h"
 #include "paths.h"
 
 namespace qvr {
+
+using platform::win32::UniqueHandle;
 
 void LogEvent(const char* event) {
   SYSTEMTIME t{};
@@ -20,9 +22,9 @@ void LogEvent(const char* event) {
   const DWORD size = static_cast<DWORD>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1);
   // Append-only access makes every write land at the current end of file, so
   // lines from two processes never overwrite each other.
-  FileHandle file(::CreateFileA(InOwnFolder(kEventLogFile).c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(::CreateFileA(InOwnFolder(kEventLogFile).c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   DWORD written = 0;
   ::WriteFile(file.Get(), line, size, &written, nullptr);

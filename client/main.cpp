@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "client/contract.h"
 #include "main_window.h"
 #include "service.h"
 #include "uninstall.h"
@@ -22,7 +23,7 @@ bool HasSwitch(const char* name) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  if (HasSwitch("-service")) return qvr::RunService();
-  if (HasSwitch("-uninstall")) return qvr::RunUninstall(HasSwitch("-quiet"));
+  if (HasSwitch(qvr::kServiceSwitch)) return qvr::RunService();
+  if (HasSwitch(qvr::kUninstallSwitch)) return qvr::RunUninstall(HasSwitch("-quiet"));
   return qvr::RunInteractive(instance);
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "client_version.h"
-#include "contract.h"
+#include "client/contract.h"
 #include "event_log.h"
 #include "settings.h"
 

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
-#include "contract.h"
+#include "client/contract.h"
 #include "event_log.h"
-#include "handles.h"
+#include "platform/win32/owned.h"
 
 namespace qvr {
+
+using platform::win32::UniqueHandle;
+
 namespace {
 
 // The control handler and the service thread share these; the manager calls
@@ -15,13 +18,20 @@ SERVICE_STATUS_HANDLE g_status_handle = nullptr;
 SERVICE_STATUS g_status{};
 HANDLE g_stop_event = nullptr;
 
-void Report(DWORD state) {
+// Every report is whole: the manager refuses a status without the service
+// type, and then never learns of the state. While a state is pending the
+// checkpoint advances with each report, so the manager (and an installer
+// waiting for the stop) sees progress rather than a hang; settled states
+// carry none.
+void Report(DWORD state, DWORD exit_code = NO_ERROR) {
+  const bool settled = state == SERVICE_RUNNING || state == SERVICE_STOPPED;
   g_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
   g_status.dwCurrentState = state;
   g_status.dwControlsAccepted =
       state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
-  g_status.dwWin32ExitCode = NO_ERROR;
-  g_status.dwWaitHint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : 3000;
+  g_status.dwWin32ExitCode = exit_code;
+  g_status.dwCheckPoint = settled ? 0 : g_status.dwCheckPoint + 1;
+  g_status.dwWaitHint = settled ? 0 : 3000;
   ::SetServiceStatus(g_status_handle, &g_status);
 }
 
@@ -43,11 +53,9 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, LPVOID, LPVOID) {
 void WINAPI ServiceMain(DWORD, LPSTR*) {
   g_status_handle = ::RegisterServiceCtrlHandlerExA(kServiceName, ControlHandler, nullptr);
   if (!g_status_handle) return;
-  KernelHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!stop) {
-    g_status.dwWin32ExitCode = ::GetLastError();
-    g_status.dwCurrentState = SERVICE_STOPPED;
-    ::SetServiceStatus(g_status_handle, &g_status);
+    Report(SERVICE_STOPPED, ::GetLastError());
     return;
   }
   g_stop_event = stop.Get();

@@ -2,18 +2,22 @@
 
 #include <windows.h>
 
-#include "contract.h"
-#include "handles.h"
+#include "client/contract.h"
+#include "platform/win32/owned.h"
 
 namespace qvr {
+
+using platform::win32::UniqueHkey;
+
 namespace {
 
-RegKey OpenSettingsKey() {
+UniqueHkey OpenSettingsKey() {
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) return RegKey(key);
+    if (::RegOpenKeyExA(root, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS)
+      return UniqueHkey(key);
   }
-  return RegKey();
+  return UniqueHkey();
 }
 
 // Reads a string or expandable-string value, unexpanded, cut at the first
@@ -39,7 +43,7 @@ bool ReadString(HKEY key, const char* name, std::string& out) {
 
 Settings ReadSettings() {
   Settings s;
-  RegKey key = OpenSettingsKey();
+  UniqueHkey key = OpenSettingsKey();
   if (!key) return s;
   ReadString(key.Get(), "HostName", s.host_name);
   ReadString(key.Get(), "LastStatus", s.last_status);

@@ -5,12 +5,17 @@
 
 #include <string>
 
-#include "contract.h"
-#include "handles.h"
+#include "client/contract.h"
+#include "platform/win32/owned.h"
 #include "paths.h"
 #include "uninstall_report.h"
 
 namespace qvr {
+
+using platform::win32::UniqueFindHandle;
+using platform::win32::UniqueHandle;
+using platform::win32::UniqueServiceHandle;
+
 namespace {
 
 constexpr DWORD kAnswerTimeoutMs = 5000;
@@ -48,7 +53,7 @@ void CloseRunningClients(UninstallReport& report) {
     }
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
-    KernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     DWORD_PTR answer = 0;
     if (!::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
                                &answer)) {
@@ -66,9 +71,9 @@ void CloseRunningClients(UninstallReport& report) {
 
 void RemoveService(UninstallReport& report) {
   const std::string action = std::string("Remove the service ") + kServiceName;
-  ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return report.Failed(action, ::GetLastError());
-  ServiceHandle service(
+  UniqueServiceHandle service(
       ::OpenServiceA(manager.Get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
   if (!service) {
     const DWORD error = ::GetLastError();
@@ -140,7 +145,7 @@ void RemoveAtRestart(UninstallReport& report, const std::string& action, const s
 // True when nothing but the running executable is left in the folder.
 bool OnlyExeLeft(const std::string& folder, const std::string& exe_name) {
   WIN32_FIND_DATAA entry{};
-  FindHandle found(::FindFirstFileA((folder + "\\*").c_str(), &entry));
+  UniqueFindHandle found(::FindFirstFileA((folder + "\\*").c_str(), &entry));
   if (!found) return false;
   bool only_exe = true;
   do {

@@ -12,8 +12,20 @@ set_tests_properties(wine.harness.start PROPERTIES FIXTURES_SETUP wine)
 add_test(NAME wine.harness.stop COMMAND ${QVR_WINE_HARNESS} ${QVR_WINE_HOME} stop)
 set_tests_properties(wine.harness.stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# Adds a GoogleTest program that runs under Wine, one ctest test per case.
-function(qvr_add_wine_gtest target)
+# A GoogleTest program under Wine as one ctest test: its cases share one Wine
+# process. Starting a Windows program costs far more under Wine than most
+# cases take, so suites whose cases leave nothing behind for the next one
+# (the contract suites, the Windows-side unit suites) run this way. A failure
+# shows the failing cases in the program's output.
+function(qvr_add_wine_test_program target)
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+endfunction()
+
+# A GoogleTest program under Wine with one ctest test per case, each in a
+# Wine process of its own: for cases that start programs and windows that
+# must not meet those of another case (the end-to-end tests).
+function(qvr_add_wine_test_cases target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120

@@ -4,7 +4,7 @@
 #include "toolkit/registry_key.h"
 
 #ifndef QVR_CLIENT_VERSION
-#define QVR_CLIENT_VERSION "v2.2.1"
+#error "QVR_CLIENT_VERSION comes from the build (CMake cache variable of that name)"
 #endif
 
 std::string ClientVersion = QVR_CLIENT_VERSION;
@@ -28,7 +28,7 @@ platform::RegRoot SettingsRoot() {
 TGlobals::TGlobals() : Registry(std::make_unique<toolkit::RegistryKey>()) {
   Registry->SetLazyWrite(false);
   Registry->SetRootKey(SettingsRoot());
-  KeyPath = "Software\\Brastow\\QVR";
+  KeyPath = qvr::kSettingsKey;
   // When this fails the object simply holds no key, and later changes to
   // the settings have no effect.
   (void)Registry->OpenKey(KeyPath, true);

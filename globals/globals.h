@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/contract.h"
 #include "platform/types.h"
 
 namespace toolkit {
@@ -16,7 +17,7 @@ class RegistryKey;
 // The version this installer carries; also the caption suffix and the
 // uninstall entry's "DisplayVersion".
 extern std::string ClientVersion;
-inline constexpr std::string_view ServiceName = "OrvexQVRService";
+inline constexpr std::string_view ServiceName = qvr::kServiceName;
 
 class TGlobals {
  public:

@@ -46,7 +46,8 @@ platform::Error ClientServiceCall(std::uint32_t manager_access, Call call) {
 std::string OwnServiceCommand() {
   std::string command(1, '"');
   command += platform::Current().system().ModulePath();
-  command += "\" -service";
+  command += "\" ";
+  command += qvr::kServiceSwitch;
   return command;
 }
 

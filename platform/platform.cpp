@@ -14,8 +14,4 @@ Platform& Current() {
 void SetCurrent(Platform* platform) { g_current = platform; }
 bool HasCurrent() { return g_current != nullptr; }
 
-void RegKeyTraits::Close(Handle h) { (void)Current().registry().CloseKey(h); }
-void ScHandleTraits::Close(Handle h) { (void)Current().services().CloseHandle(h); }
-void TokenTraits::Close(Handle h) { (void)Current().security().CloseToken(h); }
-
 }  // namespace platform

@@ -21,12 +21,27 @@
 
 namespace platform {
 
-struct RegKeyTraits { static void Close(Handle h); };
-struct ScHandleTraits { static void Close(Handle h); };
-struct TokenTraits { static void Close(Handle h); };
-using UniqueRegKey = UniqueHandle<RegKeyTraits>;
-using UniqueScHandle = UniqueHandle<ScHandleTraits>;
-using UniqueToken = UniqueHandle<TokenTraits>;
+class Registry;
+class ServiceControl;
+class Security;
+
+// Traits of the interfaces' opaque handles: zero is "no handle", and the
+// owner keeps the interface that opened the handle to close it with. The
+// conversion is implicit so that an implementation hands out an owner as
+// `out.Reset(handle, *this)`.
+template <class Interface>
+struct OpenedBy {
+  OpenedBy() = default;
+  OpenedBy(Interface& api) : opener(&api) {}
+  static Handle Invalid() { return 0; }
+  static bool IsValid(Handle h) { return h != 0; }
+  void Close(Handle h) const;  // below, once the interfaces are complete
+
+  Interface* opener = nullptr;
+};
+using UniqueRegKey = Unique<Handle, OpenedBy<Registry>>;
+using UniqueScHandle = Unique<Handle, OpenedBy<ServiceControl>>;
+using UniqueToken = Unique<Handle, OpenedBy<Security>>;
 
 // ---------------------------------------------------------------- registry
 class Registry {
@@ -234,8 +249,22 @@ class Platform {
   virtual NativeUi& ui() = 0;
 };
 
+template <>
+inline void OpenedBy<Registry>::Close(Handle h) const {
+  (void)opener->CloseKey(h);
+}
+template <>
+inline void OpenedBy<ServiceControl>::Close(Handle h) const {
+  (void)opener->CloseHandle(h);
+}
+template <>
+inline void OpenedBy<Security>::Close(Handle h) const {
+  (void)opener->CloseToken(h);
+}
+
 // The platform in use by this process. Set once at start-up (win32) or by
-// each test (sim); the handle owners close through it.
+// each test (sim). Handle owners do not depend on it: they close through the
+// interface that opened them.
 Platform& Current();
 void SetCurrent(Platform* platform);
 // Whether a platform is installed; state that may be set before one is (the

@@ -15,6 +15,7 @@ set -euo pipefail
 home=$(mkdir -p "$1" && cd "$1" && pwd)
 cmd=$2
 shift 2
+self=$(readlink -f "${BASH_SOURCE[0]}")
 
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
@@ -100,16 +101,20 @@ stop() {
   rm -f "$home/xvfb.pid" "$display_file"
 }
 
+# Start and stop run under a lock on HOME/lock that flock(1) holds itself: -o
+# closes the lock's descriptor for the command, so nothing started there
+# (Xvfb, the wineserver, Wine's helper processes) inherits it. A start that
+# fails half-way thus frees the lock as it exits, and the next stop does not
+# wait forever for a server that still holds it.
 locked() {
-  exec 9>"$home/lock"
-  flock 9
-  "$@"
-  flock -u 9
+  flock -o "$home/lock" "$BASH" "$self" "$home" "_$1"
 }
 
 case "$cmd" in
-  start) locked start ;;
-  stop) locked stop ;;
+  start | stop) locked "$cmd" ;;
+  # The bodies of start and stop, run by `locked` only.
+  _start) start ;;
+  _stop) stop ;;
   env)
     locked start
     echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES'"

@@ -12,7 +12,7 @@
 
 namespace toolkit {
 
-enum class CloseAction { kNone, kHide, kFree, kMinimize };
+enum class CloseAction { kNone, kHide };
 
 class Form;
 

@@ -29,8 +29,6 @@ class Form : public Control {
   bool CloseQuery();
   bool Showing() const { return Visible(); }
 
-  void HandleCloseRequest() { Close(); }
-
  protected:
   void ChangeVisible(bool visible) override;
 

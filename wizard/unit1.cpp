@@ -1,5 +1,6 @@
 #include "wizard/unit1.h"
 
+#include "client/contract.h"
 #include "globals/globals.h"
 #include "platform/platform.h"
 #include "toolkit/application.h"
@@ -115,12 +116,13 @@ void TOrvexInstaller::FormClose(toolkit::CloseAction& /*Action*/) {
     // Quoted, so that a folder with blanks cannot make Windows start another
     // program (C:\Program.exe for C:\Program Files\...). A double quote
     // cannot occur in a real path; such a text names nothing to start.
-    const std::string exe = folder + "\\QVR20.exe";
+    const std::string exe = folder + "\\" + qvr::kClientExe;
     if (exe.find('"') == std::string::npos)
       (void)shell.Exec("\"" + exe + "\"", platform::kSwShowNormal);
   }
   if (CheckBox3.Checked())
-    (void)shell.Execute(0, "Open", folder + "\\Readme.txt", "", "", platform::kSwShowNormal);
+    (void)shell.Execute(0, "Open", folder + "\\" + qvr::kReadmeFile, "", "",
+                        platform::kSwShowNormal);
 }
 
 // Proposed afresh each time the page shows, over whatever was typed. When a

@@ -4,10 +4,8 @@ namespace platform::sim {
 
 SimPlatform::SimPlatform()
     : system_(*this),
-      security_(*this),
       registry_(*this),
       files_(*this),
-      resources_(*this),
       services_(*this),
       windows_(*this),
       shell_(*this),

@@ -137,7 +137,7 @@ Error SimRegistry::OpenKey(Handle parent, std::string_view path, std::uint32_t a
   const Handle h = next_handle_;
   next_handle_ += 4;
   open_[h] = OpenEntry{node, base.root, access};
-  out.Reset(h);
+  out.Reset(h, *this);
   return err::kSuccess;
 }
 

@@ -4,8 +4,6 @@
 
 namespace platform::sim {
 
-SimResources::SimResources(SimPlatform& sim) : sim_(sim) {}
-
 Error SimResources::Find(std::string_view name, std::string_view type,
                          std::span<const std::uint8_t>& bytes) {
   bool type_seen = false;

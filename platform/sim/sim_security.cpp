@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/sim/sim_platform.h"
-
 namespace platform::sim {
-
-SimSecurity::SimSecurity(SimPlatform& sim) : sim_(sim) {}
 
 Error SimSecurity::Open(const std::vector<std::string>& groups, UniqueToken& out) {
   const Handle h = next_handle_;
   next_handle_ += 4;
   open_[h] = groups;  // a token keeps the groups it had when it was opened
-  out.Reset(h);
+  out.Reset(h, *this);
   return err::kSuccess;
 }
 

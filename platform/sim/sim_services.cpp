@@ -90,7 +90,7 @@ Error SimServices::OpenManager(std::uint32_t access, UniqueScHandle& out) {
   HandleEntry entry;
   entry.is_manager = true;
   entry.access = access | access::kScManagerConnect;
-  out.Reset(NewHandle(std::move(entry)));
+  out.Reset(NewHandle(std::move(entry)), *this);
   Log("OpenManager");
   return err::kSuccess;
 }
@@ -105,7 +105,7 @@ Error SimServices::OpenService(Handle manager, std::string_view name, std::uint3
   HandleEntry entry;
   entry.service_key = Key(name);
   entry.access = access;
-  out.Reset(NewHandle(std::move(entry)));
+  out.Reset(NewHandle(std::move(entry)), *this);
   Log("OpenService " + s->config.name);
   return err::kSuccess;
 }
@@ -124,7 +124,7 @@ Error SimServices::CreateService(Handle manager, const ServiceConfig& config,
   HandleEntry entry;
   entry.service_key = Key(config.name);
   entry.access = config.desired_access;
-  out.Reset(NewHandle(std::move(entry)));
+  out.Reset(NewHandle(std::move(entry)), *this);
   Log("CreateService " + config.name + " " + config.binary_path);
   return err::kSuccess;
 }

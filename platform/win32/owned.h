@@ -1,5 +1,6 @@
-// Owners for the native handles the win32 layer holds internally: a traits
-// type and an alias per handle kind over the one owning template.
+// Owners for native handles: a traits type and an alias per handle kind over
+// the one owning template. The win32 layer, the client and the Windows-side
+// tests all use these.
 #pragma once
 
 #include "platform/win32/windows_api.h"
@@ -16,28 +17,30 @@ struct KernelHandleTraits {
   static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
   static void Close(HANDLE h) { ::CloseHandle(h); }
 };
-using OwnedHandle = Owned<HANDLE, KernelHandleTraits>;
+using UniqueHandle = Unique<HANDLE, KernelHandleTraits>;
 
 struct FindHandleTraits {
   static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
   static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
   static void Close(HANDLE h) { ::FindClose(h); }
 };
-using OwnedFindHandle = Owned<HANDLE, FindHandleTraits>;
+using UniqueFindHandle = Unique<HANDLE, FindHandleTraits>;
 
 struct RegKeyHandleTraits {
   static HKEY Invalid() { return nullptr; }
   static bool IsValid(HKEY h) { return h != nullptr; }
   static void Close(HKEY h) { ::RegCloseKey(h); }
 };
-using OwnedHkey = Owned<HKEY, RegKeyHandleTraits>;
+using UniqueHkey = Unique<HKEY, RegKeyHandleTraits>;
 
-struct ScHandleTraitsNative {
+// SC_HANDLE; the service interface's opaque counterpart is
+// platform::UniqueScHandle.
+struct ServiceHandleTraits {
   static SC_HANDLE Invalid() { return nullptr; }
   static bool IsValid(SC_HANDLE h) { return h != nullptr; }
   static void Close(SC_HANDLE h) { ::CloseServiceHandle(h); }
 };
-using OwnedScHandle = Owned<SC_HANDLE, ScHandleTraitsNative>;
+using UniqueServiceHandle = Unique<SC_HANDLE, ServiceHandleTraits>;
 
 // Memory the system allocated with LocalAlloc (ConvertSidToStringSid,
 // FormatMessage).
@@ -48,7 +51,7 @@ struct LocalMemoryTraits {
   static void Close(P p) { ::LocalFree(reinterpret_cast<HLOCAL>(p)); }
 };
 template <class P>
-using OwnedLocal = Owned<P, LocalMemoryTraits<P>>;
+using UniqueLocal = Unique<P, LocalMemoryTraits<P>>;
 
 template <class I>
 struct ComTraits {
@@ -57,6 +60,6 @@ struct ComTraits {
   static void Close(I* p) { p->Release(); }
 };
 template <class I>
-using ComPtr = Owned<I*, ComTraits<I>>;
+using UniqueCom = Unique<I*, ComTraits<I>>;
 
 }  // namespace platform::win32

@@ -6,20 +6,13 @@
 namespace platform::win32 {
 namespace {
 
-// Releases a screen DC obtained with GetDC(nullptr).
-class ScreenDc {
- public:
-  ScreenDc() : dc_(::GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ::ReleaseDC(nullptr, dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
+// A screen DC obtained with GetDC(nullptr).
+struct ScreenDcTraits {
+  static HDC Invalid() { return nullptr; }
+  static bool IsValid(HDC dc) { return dc != nullptr; }
+  static void Close(HDC dc) { ::ReleaseDC(nullptr, dc); }
 };
+using UniqueScreenDc = Unique<HDC, ScreenDcTraits>;
 
 BITMAPINFO TopDownInfo(int width, int height, WORD bits) {
   BITMAPINFO info{};
@@ -34,9 +27,9 @@ BITMAPINFO TopDownInfo(int width, int height, WORD bits) {
 
 }  // namespace
 
-OwnedBitmap LoadBitmapResource(const std::string& name) {
-  if (name.empty()) return OwnedBitmap();
-  return OwnedBitmap(static_cast<HBITMAP>(::LoadImageA(
+UniqueBitmap LoadBitmapResource(const std::string& name) {
+  if (name.empty()) return UniqueBitmap();
+  return UniqueBitmap(static_cast<HBITMAP>(::LoadImageA(
       ::GetModuleHandleA(nullptr), name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 }
 
@@ -46,27 +39,27 @@ SIZE BitmapSize(HBITMAP bitmap) {
   return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
-OwnedBitmap CopyPart(HBITMAP source, int x, int y, int width, int height, bool keyed,
-                     COLORREF background) {
+UniqueBitmap CopyPart(HBITMAP source, int x, int y, int width, int height, bool keyed,
+                      COLORREF background) {
   const SIZE size = BitmapSize(source);
   if (width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > size.cx ||
       y + height > size.cy)
-    return OwnedBitmap();
+    return UniqueBitmap();
 
   // Read the whole source as 32-bit BGRX rows, top row first.
-  ScreenDc screen;
+  UniqueScreenDc screen(::GetDC(nullptr));
   BITMAPINFO read_info = TopDownInfo(size.cx, size.cy, 32);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.cx) * size.cy);
   if (::GetDIBits(screen.Get(), source, 0, static_cast<UINT>(size.cy), pixels.data(), &read_info,
                   DIB_RGB_COLORS) == 0)
-    return OwnedBitmap();
+    return UniqueBitmap();
 
   // 24 bits, not 32: a static control with visual styles copies a 32-bit
   // bitmap behind our back, and the copy would never be freed.
   BITMAPINFO out_info = TopDownInfo(width, height, 24);
   void* bits = nullptr;
-  OwnedBitmap out(::CreateDIBSection(screen.Get(), &out_info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!out || !bits) return OwnedBitmap();
+  UniqueBitmap out(::CreateDIBSection(screen.Get(), &out_info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!out || !bits) return UniqueBitmap();
 
   const auto at = [&](int px, int py) {
     return pixels[static_cast<std::size_t>(py) * size.cx + px] & 0x00FFFFFFu;

@@ -12,13 +12,13 @@ namespace platform::win32 {
 
 // The resource `name` of type BITMAP as a device-independent bitmap; empty
 // when the program carries no such resource.
-OwnedBitmap LoadBitmapResource(const std::string& name);
+UniqueBitmap LoadBitmapResource(const std::string& name);
 
 // A copy of the part (x, y, width, height) of `source`. With `keyed`, every
 // pixel of the colour of the source's bottom-left pixel (the transparency
 // convention of glyphs and pictures) becomes `background`. Empty on failure.
-OwnedBitmap CopyPart(HBITMAP source, int x, int y, int width, int height, bool keyed,
-                     COLORREF background);
+UniqueBitmap CopyPart(HBITMAP source, int x, int y, int width, int height, bool keyed,
+                      COLORREF background);
 
 SIZE BitmapSize(HBITMAP bitmap);
 

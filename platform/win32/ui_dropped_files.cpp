@@ -10,7 +10,7 @@ struct DropTraits {
   static bool IsValid(HDROP h) { return h != nullptr; }
   static void Close(HDROP h) { ::DragFinish(h); }
 };
-using UniqueDrop = Owned<HDROP, DropTraits>;
+using UniqueDrop = Unique<HDROP, DropTraits>;
 
 constexpr UINT kCountItems = 0xFFFFFFFF;
 

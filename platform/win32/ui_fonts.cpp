@@ -25,10 +25,9 @@ HFONT FontCache::Get(const FontSpec& spec) {
   if (it != fonts_.end()) return it->second.Get();
 
   const BYTE charset = IsSymbolFace(spec.face) ? SYMBOL_CHARSET : DEFAULT_CHARSET;
-  OwnedFont font(::CreateFontA(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                               FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                               spec.face.c_str()));
+  UniqueFont font(::CreateFontA(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE,
+                                FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, spec.face.c_str()));
   if (!font) return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   HFONT result = font.Get();
   fonts_.emplace(std::move(key), std::move(font));

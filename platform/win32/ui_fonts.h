@@ -22,7 +22,7 @@ class FontCache {
 
  private:
   using Key = std::tuple<std::string, int, bool>;
-  std::map<Key, OwnedFont> fonts_;
+  std::map<Key, UniqueFont> fonts_;
 };
 
 // Symbol fonts map their glyphs to the symbol character set only; asked for

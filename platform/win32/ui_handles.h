@@ -13,18 +13,17 @@ struct WindowTraits {
   static bool IsValid(HWND h) { return h != nullptr; }
   static void Close(HWND h) { ::DestroyWindow(h); }
 };
-using OwnedWindow = Owned<HWND, WindowTraits>;
+using UniqueWindow = Unique<HWND, WindowTraits>;
 
-// Fonts, brushes and bitmaps are all freed by DeleteObject; the alias keeps
-// the kinds apart so a font can never be handed where a bitmap is owned.
+// Fonts and bitmaps are both freed by DeleteObject; the alias keeps the kinds
+// apart so a font can never be handed where a bitmap is owned.
 template <class G>
 struct GdiObjectTraits {
   static G Invalid() { return nullptr; }
   static bool IsValid(G h) { return h != nullptr; }
   static void Close(G h) { ::DeleteObject(h); }
 };
-using OwnedFont = Owned<HFONT, GdiObjectTraits<HFONT>>;
-using OwnedBrush = Owned<HBRUSH, GdiObjectTraits<HBRUSH>>;
-using OwnedBitmap = Owned<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using UniqueFont = Unique<HFONT, GdiObjectTraits<HFONT>>;
+using UniqueBitmap = Unique<HBITMAP, GdiObjectTraits<HBITMAP>>;
 
 }  // namespace platform::win32

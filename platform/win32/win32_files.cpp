@@ -29,7 +29,7 @@ std::string TempNameBeside(const std::string& target) {
 
 // A new, empty file beside the target that nobody else may open while we
 // write it. CREATE_NEW never reuses a file someone left or planted there.
-Error CreateBeside(const std::string& target, std::string& temp, OwnedHandle& file) {
+Error CreateBeside(const std::string& target, std::string& temp, UniqueHandle& file) {
   for (int attempt = 0;; ++attempt) {
     std::string name = TempNameBeside(target);
     file.Reset(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -135,7 +135,7 @@ Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t>
   std::string temp;
   Error e;
   {
-    OwnedHandle file;
+    UniqueHandle file;
     if ((e = CreateBeside(target, temp, file)) != err::kSuccess) return e;
     e = WriteAll(file.Get(), bytes);
   }  // closed before it is moved or removed
@@ -146,8 +146,8 @@ Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t>
 
 Error Win32Files::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) {
   const std::string p(path);
-  OwnedHandle file(CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return GetLastError();
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.Get(), &size)) return GetLastError();

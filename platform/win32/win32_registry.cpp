@@ -21,7 +21,7 @@ Error Win32Registry::OpenKey(Handle parent, std::string_view path, std::uint32_t
     rc = RegOpenKeyExA(ToHkey(parent), sub.c_str(), 0, access, &key);
   }
   if (rc != ERROR_SUCCESS) return static_cast<Error>(rc);
-  out.Reset(FromHkey(key));
+  out.Reset(FromHkey(key), *this);
   return err::kSuccess;
 }
 

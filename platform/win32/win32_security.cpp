@@ -12,14 +12,14 @@ Error Win32Security::OpenThreadToken(UniqueToken& out) {
   HANDLE token = nullptr;
   // Check access against the process, not a client being impersonated.
   if (!::OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return GetLastError();
-  out.Reset(FromNative(token));
+  out.Reset(FromNative(token), *this);
   return err::kSuccess;
 }
 
 Error Win32Security::OpenProcessToken(UniqueToken& out) {
   HANDLE token = nullptr;
   if (!::OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return GetLastError();
-  out.Reset(FromNative(token));
+  out.Reset(FromNative(token), *this);
   return err::kSuccess;
 }
 
@@ -40,7 +40,7 @@ Error Win32Security::TokenGroups(Handle token, std::vector<std::string>& sids) {
   std::vector<std::string> result;
   result.reserve(groups->GroupCount);
   for (DWORD i = 0; i < groups->GroupCount; ++i) {
-    OwnedLocal<char*> text;
+    UniqueLocal<char*> text;
     if (!ConvertSidToStringSidA(groups->Groups[i].Sid, text.Put())) return GetLastError();
     result.emplace_back(text.Get());
   }

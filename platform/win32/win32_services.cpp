@@ -22,7 +22,7 @@ Error LastError() { return static_cast<Error>(GetLastError()); }
 Error Win32Services::OpenManager(std::uint32_t access, UniqueScHandle& out) {
   SC_HANDLE h = OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, access);
   if (h == nullptr) return LastError();
-  out.Reset(FromSc(h));
+  out.Reset(FromSc(h), *this);
   return err::kSuccess;
 }
 
@@ -31,7 +31,7 @@ Error Win32Services::OpenService(Handle manager, std::string_view name, std::uin
   const std::string service(name);
   SC_HANDLE h = OpenServiceA(ToSc(manager), service.c_str(), access);
   if (h == nullptr) return LastError();
-  out.Reset(FromSc(h));
+  out.Reset(FromSc(h), *this);
   return err::kSuccess;
 }
 
@@ -44,7 +44,7 @@ Error Win32Services::CreateService(Handle manager, const ServiceConfig& config,
                                config.error_control, config.binary_path.c_str(), nullptr,
                                nullptr, nullptr, nullptr, nullptr);
   if (h == nullptr) return LastError();
-  out.Reset(FromSc(h));
+  out.Reset(FromSc(h), *this);
   return err::kSuccess;
 }
 

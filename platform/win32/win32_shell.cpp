@@ -20,8 +20,8 @@ struct CoTaskMemTraits {
   static bool IsValid(P p) { return p != nullptr; }
   static void Close(P p) { CoTaskMemFree(const_cast<void*>(static_cast<const void*>(p))); }
 };
-using OwnedIdList = Owned<PIDLIST_ABSOLUTE, CoTaskMemTraits<PIDLIST_ABSOLUTE>>;
-using OwnedOleString = Owned<LPWSTR, CoTaskMemTraits<LPWSTR>>;
+using UniqueIdList = Unique<PIDLIST_ABSOLUTE, CoTaskMemTraits<PIDLIST_ABSOLUTE>>;
+using UniqueOleString = Unique<LPWSTR, CoTaskMemTraits<LPWSTR>>;
 
 void CentreInWorkArea(HWND dialog) {
   RECT work{}, frame{};
@@ -56,7 +56,7 @@ std::string FromWide(const wchar_t* wide) {
 // A folder outside the file system (a library, the network neighbourhood)
 // has no path; the shell's parsing name identifies it instead.
 bool ParsingName(PCIDLIST_ABSOLUTE item, std::string& name) {
-  ComPtr<IShellFolder> parent;
+  UniqueCom<IShellFolder> parent;
   PCUITEMID_CHILD child = nullptr;
   if (FAILED(SHBindToParent(item, IID_IShellFolder, reinterpret_cast<void**>(parent.Put()),
                             &child)))
@@ -65,7 +65,7 @@ bool ParsingName(PCIDLIST_ABSOLUTE item, std::string& name) {
   if (FAILED(parent->GetDisplayNameOf(child, SHGDN_FORPARSING, &text))) return false;
   switch (text.uType) {
     case STRRET_WSTR: {
-      OwnedOleString owned(text.pOleStr);
+      UniqueOleString owned(text.pOleStr);
       name = FromWide(owned.Get());
       return true;
     }
@@ -108,7 +108,7 @@ bool Win32Shell::BrowseForFolder(const FolderBrowseRequest& request, std::string
   info.ulFlags = BIF_NEWDIALOGSTYLE | (request.new_folder_button ? 0u : BIF_NONEWFOLDERBUTTON);
   info.lpfn = BrowseCallback;
   info.lParam = reinterpret_cast<LPARAM>(&request);
-  OwnedIdList item(SHBrowseForFolderA(&info));
+  UniqueIdList item(SHBrowseForFolderA(&info));
   if (!item) return false;
   char path[MAX_PATH] = {};
   if (SHGetPathFromIDListA(item.Get(), path) && path[0] != '\0') {
@@ -124,7 +124,7 @@ bool Win32Shell::BrowseForFolder(const FolderBrowseRequest& request, std::string
 }
 
 HResult Win32Shell::CreateShellLink(std::unique_ptr<ShellLink>& out) {
-  ComPtr<IShellLinkA> link;
+  UniqueCom<IShellLinkA> link;
   const HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IShellLinkA, reinterpret_cast<void**>(link.Put()));
   if (FAILED(hr)) return hr;
@@ -135,7 +135,7 @@ HResult Win32Shell::CreateShellLink(std::unique_ptr<ShellLink>& out) {
 HResult Win32Shell::QueryPersistFile(ShellLink& link, std::unique_ptr<PersistFile>& out) {
   auto* native = dynamic_cast<Win32ShellLink*>(&link);
   if (native == nullptr) return E_NOINTERFACE;
-  ComPtr<IPersistFile> file;
+  UniqueCom<IPersistFile> file;
   const HRESULT hr =
       native->get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()));
   if (FAILED(hr)) return hr;

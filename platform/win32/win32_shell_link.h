@@ -12,7 +12,7 @@ namespace platform::win32 {
 
 class Win32ShellLink : public ShellLink {
  public:
-  explicit Win32ShellLink(ComPtr<IShellLinkA> link) : link_(std::move(link)) {}
+  explicit Win32ShellLink(UniqueCom<IShellLinkA> link) : link_(std::move(link)) {}
 
   HResult SetPath(std::string_view path) override;
   HResult SetDescription(std::string_view text) override;
@@ -26,18 +26,18 @@ class Win32ShellLink : public ShellLink {
   IShellLinkA* get() const { return link_.Get(); }
 
  private:
-  ComPtr<IShellLinkA> link_;
+  UniqueCom<IShellLinkA> link_;
 };
 
 class Win32PersistFile : public PersistFile {
  public:
-  explicit Win32PersistFile(ComPtr<IPersistFile> file) : file_(std::move(file)) {}
+  explicit Win32PersistFile(UniqueCom<IPersistFile> file) : file_(std::move(file)) {}
 
   HResult Save(const char16_t* name, bool remember) override;
   HResult Load(const char16_t* name) override;
 
  private:
-  ComPtr<IPersistFile> file_;
+  UniqueCom<IPersistFile> file_;
 };
 
 }  // namespace platform::win32

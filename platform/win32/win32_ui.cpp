@@ -114,7 +114,7 @@ WidgetId Win32Ui::Create(const WidgetSpec& spec) {
         ::SendMessageA(hwnd, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(w.image.Get()));
       break;
     case WidgetKind::kBrowseButton:
-      if (OwnedBitmap strip = LoadBitmapResource(spec.resource)) {
+      if (UniqueBitmap strip = LoadBitmapResource(spec.resource)) {
         const SIZE size = BitmapSize(strip.Get());
         const int h = std::min<int>(size.cy, kGlyphSize);
         const int wdt = size.cx >= 2 * kGlyphSize ? kGlyphSize : static_cast<int>(size.cx);

@@ -92,9 +92,9 @@ class Win32Ui : public NativeUi {
     COLORREF text_color = CLR_INVALID;  // CLR_INVALID: the system's
     bool shown_once = false;            // form: centred on first show
     HWND last_focus = nullptr;          // form: focus to restore on activation
-    OwnedBitmap image;                  // picture; browse button glyph
-    OwnedBitmap disabled_image;         // browse button glyph when disabled
-    OwnedWindow window;                 // last: destroyed before its bitmaps
+    UniqueBitmap image;                 // picture; browse button glyph
+    UniqueBitmap disabled_image;        // browse button glyph when disabled
+    UniqueWindow window;                // last: destroyed before its bitmaps
   };
 
   enum class KeyRoute { kNotOurs, kHandled, kPlain };
@@ -170,7 +170,7 @@ class Win32Ui : public NativeUi {
   std::unordered_map<HWND, WidgetId> by_window_;
   UiEvents* events_ = nullptr;
   std::string application_title_;
-  OwnedWindow application_window_;  // destroyed explicitly, after the forms it owns
+  UniqueWindow application_window_;  // destroyed explicitly, after the forms it owns
   WidgetId main_form_ = kNoWidget;
   std::vector<WidgetId> hidden_by_minimize_;
   EndSessionRound end_session_;

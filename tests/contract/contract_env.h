@@ -16,8 +16,6 @@ class Env {
  public:
   virtual ~Env() = default;
   virtual platform::Platform& platform() = 0;
-  // True on the simulation, for the few assertions that differ in detail.
-  virtual bool simulated() const = 0;
   // An existing, empty folder private to the running test (no trailing
   // backslash), removed afterwards.
   virtual std::string scratch_dir() = 0;

@@ -11,7 +11,6 @@ class SimEnv : public Env {
   SimEnv() { platform::SetCurrent(&sim_); }
   ~SimEnv() override { platform::SetCurrent(nullptr); }
   platform::Platform& platform() override { return sim_; }
-  bool simulated() const override { return true; }
   std::string scratch_dir() override {
     const std::string dir = "C:\\scratch";
     if (!sim_.files().DirectoryExists(dir)) (void)sim_.files().CreateDirectory(dir);

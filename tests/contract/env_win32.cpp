@@ -49,7 +49,6 @@ class Win32Env : public Env {
     if (!key_.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str());
   }
   platform::Platform& platform() override { return RealPlatform(); }
-  bool simulated() const override { return false; }
   std::string scratch_dir() override {
     if (dir_.empty()) {
       char temp[MAX_PATH];

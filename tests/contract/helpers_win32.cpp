@@ -76,25 +76,23 @@ class HungWindow : public TestWindow {
       const bool registered = Register(class_name_, DefWindowProcA);
       HWND hwnd = CreateTopLevel(class_name_, caption);
       hwnd_ = reinterpret_cast<platform::Handle>(hwnd);
-      SetEvent(ready_);
-      WaitForSingleObject(release_, INFINITE);
+      SetEvent(ready_.Get());
+      WaitForSingleObject(release_.Get(), INFINITE);
       if (hwnd != nullptr) DestroyWindow(hwnd);
       if (registered) UnregisterClassA(class_name_.c_str(), GetModuleHandleA(nullptr));
     });
-    WaitForSingleObject(ready_, 10000);
+    WaitForSingleObject(ready_.Get(), 10000);
   }
   ~HungWindow() override {
-    SetEvent(release_);
+    SetEvent(release_.Get());
     thread_.join();
-    CloseHandle(ready_);
-    CloseHandle(release_);
   }
   platform::Handle handle() const override { return hwnd_; }
 
  private:
   std::string class_name_;
-  HANDLE ready_;
-  HANDLE release_;
+  platform::win32::UniqueHandle ready_;
+  platform::win32::UniqueHandle release_;
   std::atomic<platform::Handle> hwnd_{0};
   std::thread thread_;
 };
@@ -152,7 +150,7 @@ class Win32HeldFile : public HeldFile {
   }
 
  private:
-  platform::win32::OwnedHandle file_;
+  platform::win32::UniqueHandle file_;
 };
 }  // namespace
 

@@ -36,7 +36,7 @@ TEST_F(RegistryContract, CreateMakesMissingKeysAndOpenFindsThemOnly) {
   UniqueRegKey scratch = Scratch();
   ASSERT_TRUE(scratch);
 
-  UniqueRegKey missing(kUnset);
+  UniqueRegKey missing(kUnset, R());
   EXPECT_EQ(err::kFileNotFound,
             R().OpenKey(scratch.Get(), "A\\B", access::kKeyRead, false, missing));
   EXPECT_EQ(kUnset, missing.Release()) << "out-parameter changed on failure";
@@ -228,7 +228,7 @@ TEST_F(RegistryContract, ClosedHandleIsInvalid) {
   ValueType type{};
   std::uint32_t size = 0;
   EXPECT_EQ(err::kInvalidHandle, R().QueryValueInfo(h, "V", type, size));
-  UniqueRegKey child(kUnset);
+  UniqueRegKey child(kUnset, R());
   EXPECT_EQ(err::kInvalidHandle, R().OpenKey(h, "Sub", access::kKeyAllAccess, true, child));
   EXPECT_EQ(kUnset, child.Release());
 }

@@ -19,7 +19,7 @@ class SecurityContract : public contract::ContractTest {
 };
 
 TEST_F(SecurityContract, ThreadHasNoTokenOfItsOwn) {
-  UniqueToken token(kUnset);
+  UniqueToken token(kUnset, S());
   EXPECT_EQ(err::kNoToken, S().OpenThreadToken(token));
   EXPECT_EQ(kUnset, token.Release()) << "out-parameter changed on failure";
 }

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "client/contract.h"
 #include "platform/platform.h"
 #include "tests/contract/contract_env.h"
 #include "tests/contract/helpers.h"
@@ -9,8 +10,8 @@ namespace {
 namespace err = platform::err;
 
 constexpr char kClass[] = "QvrContractWindow";
-constexpr char kCaption[] = "Orvex QVR v2.1.6";
-constexpr std::uint32_t kShutdown = 12189;
+const std::string kCaption = std::string(qvr::kCaptionPrefix) + "v2.1.6";
+constexpr std::uint32_t kShutdown = qvr::kShutdownMessage;
 
 class WindowsContract : public contract::ContractTest {
  protected:
@@ -22,20 +23,21 @@ TEST_F(WindowsContract, FindsByClassAndCaptionWithoutRegardToCase) {
   ASSERT_NE(0u, window->handle());
 
   struct Row {
-    const char* class_name;
-    const char* caption;
+    std::string class_name;
+    std::string caption;
     bool found;
   };
+  const std::string prefix = qvr::kCaptionPrefix;
   const Row rows[] = {
       {kClass, kCaption, true},
       {"QVRCONTRACTWINDOW", "orvex qvr V2.1.6", true},
-      {kClass, "Orvex QVR v2.1.7", false},  // another version is another caption
-      {kClass, "Orvex QVR ", false},        // no prefix match
-      {kClass, "Orvex QVR v2.1.6 ", false},
+      {kClass, prefix + "v2.1.7", false},  // another version is another caption
+      {kClass, prefix, false},             // no prefix match
+      {kClass, kCaption + " ", false},
       {"QvrContractWindowX", kCaption, false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.class_name) + " / " + row.caption);
+    SCOPED_TRACE(row.class_name + " / " + row.caption);
     EXPECT_EQ(row.found ? window->handle() : 0u, W().FindTopLevel(row.class_name, row.caption));
   }
 }

@@ -50,12 +50,14 @@ Installer::Installer(const std::string& exe, const std::string& caption) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   std::string command = "\"" + exe + "\"";
+  PROCESS_INFORMATION pi{};
   if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &pi_)) {
-    pi_ = {};
+                      &si, &pi))
     return;
-  }
-  WaitForInputIdle(pi_.hProcess, 10000);
+  process_.Reset(pi.hProcess);
+  platform::win32::UniqueHandle thread(pi.hThread);
+  process_id_ = pi.dwProcessId;
+  WaitForInputIdle(process_.Get(), 10000);
   for (int i = 0; i < 300 && window_ == nullptr; ++i) {
     HWND h = FindWindowA(nullptr, caption.c_str());
     if (h != nullptr && IsWindowVisible(h)) window_ = h;
@@ -64,13 +66,9 @@ Installer::Installer(const std::string& exe, const std::string& caption) {
 }
 
 Installer::~Installer() {
-  if (pi_.hProcess != nullptr) {
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(pi_.hProcess, 99);
-      WaitForSingleObject(pi_.hProcess, 5000);
-    }
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
+  if (process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.Get(), 99);
+    WaitForSingleObject(process_.Get(), 5000);
   }
 }
 
@@ -173,7 +171,7 @@ void Installer::Settle() const {
 }
 
 HWND Installer::WaitDialog(const std::string& caption, DWORD timeout_ms) const {
-  HWND dialog = test_support::WaitForProcessDialog(pi_.dwProcessId, caption.c_str(), timeout_ms);
+  HWND dialog = test_support::WaitForProcessDialog(process_id_, caption.c_str(), timeout_ms);
   if (dialog != nullptr) Sleep(100);  // let it finish painting before anyone looks at it
   return dialog;
 }
@@ -190,15 +188,15 @@ void Installer::Press(HWND dialog, int button_id) {
 }
 
 std::optional<DWORD> Installer::WaitExit(DWORD timeout_ms) {
-  if (pi_.hProcess == nullptr || WaitForSingleObject(pi_.hProcess, timeout_ms) != WAIT_OBJECT_0)
+  if (!process_ || WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0)
     return std::nullopt;
   DWORD code = 0;
-  GetExitCodeProcess(pi_.hProcess, &code);
+  GetExitCodeProcess(process_.Get(), &code);
   return code;
 }
 
 bool Installer::Running() const {
-  return pi_.hProcess != nullptr && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+  return process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT;
 }
 
 bool Installer::ScreenshotOf(HWND window, const std::string& bmp_path) {

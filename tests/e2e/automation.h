@@ -4,7 +4,7 @@
 // attaches to every control window (property "QvrName", a global atom).
 #pragma once
 
-#include <windows.h>
+#include "platform/win32/owned.h"
 
 #include <optional>
 #include <string>
@@ -22,7 +22,7 @@ class Installer {
 
   HWND window() const { return window_; }
   bool started() const { return window_ != nullptr; }
-  DWORD process_id() const { return pi_.dwProcessId; }
+  DWORD process_id() const { return process_id_; }
 
   HWND Control(const std::string& name) const;  // nullptr when absent
   std::string Text(const std::string& name) const;
@@ -60,7 +60,8 @@ class Installer {
   static bool ScreenshotOf(HWND window, const std::string& bmp_path);
 
  private:
-  PROCESS_INFORMATION pi_{};
+  platform::win32::UniqueHandle process_;
+  DWORD process_id_ = 0;
   HWND window_ = nullptr;
 };
 

@@ -8,11 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "client/contract.h"
 #include "tests/e2e/automation.h"
 
 namespace {
 
 const std::string kFolder = "C:\\Program Files\\Orvex";
+// The window of the client that the installer carries.
+const std::string kClientCaption = std::string(qvr::kCaptionPrefix) + "v2.2.1";
 const char* const kTxtClass = "Software\\Classes\\.txt";
 
 std::string ReadAll(const std::string& path) {
@@ -47,17 +50,18 @@ class CloseActionsE2e : public ::testing::Test {
                "\"" + bin_ + "\\open_recorder.exe\" \"%1\"");
     // An installed client, as the install step leaves it.
     CreateDirectoryA(kFolder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA((bin_ + "\\..\\client\\QVR20.exe").c_str(), (kFolder + "\\QVR20.exe").c_str(), FALSE));
-    std::ofstream(kFolder + "\\Readme.txt") << "readme\r\n";
+    const std::string exe = std::string("\\") + qvr::kClientExe;
+    ASSERT_TRUE(CopyFileA((bin_ + "\\..\\client" + exe).c_str(), (kFolder + exe).c_str(), FALSE));
+    std::ofstream(kFolder + "\\" + qvr::kReadmeFile) << "readme\r\n";
   }
   void TearDown() override {
-    if (HWND client = FindWindowA("TQVR", "Orvex QVR v2.2.1")) {
+    if (HWND client = FindWindowA(qvr::kWindowClass, kClientCaption.c_str())) {
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutA(client, 12189, 0, 0, SMTO_NORMAL, 5000, &ignored);
+      SendMessageTimeoutA(client, qvr::kShutdownMessage, 0, 0, SMTO_NORMAL, 5000, &ignored);
     }
     SetDefault(kTxtClass, saved_txt_class_);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Classes\\QvrRecordedText");
-    for (const char* f : {"QVR20.exe", "Readme.txt", "Events.log"})
+    for (const char* f : {qvr::kClientExe, qvr::kReadmeFile, qvr::kEventLogFile})
       for (int i = 0; i < 50 && !DeleteFileA((kFolder + "\\" + f).c_str()) &&
                       GetLastError() != ERROR_FILE_NOT_FOUND; ++i)
         Sleep(100);  // the client may still be exiting
@@ -87,10 +91,10 @@ TEST_F(CloseActionsE2e, FinishStartsTheClientAndOpensTheReadme) {
   w.Click("Button1");  // Finish from the last page
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
 
-  HWND client = WaitForWindow("TQVR", "Orvex QVR v2.2.1", 10000);
+  HWND client = WaitForWindow(qvr::kWindowClass, kClientCaption.c_str(), 10000);
   EXPECT_NE(client, nullptr) << "the client did not start";
   for (int i = 0; i < 100 && ReadAll(opened_log_).empty(); ++i) Sleep(100);
-  EXPECT_EQ(ReadAll(opened_log_), kFolder + "\\Readme.txt\n");
+  EXPECT_EQ(ReadAll(opened_log_), kFolder + "\\" + qvr::kReadmeFile + "\n");
 }
 
 TEST_F(CloseActionsE2e, CancelFromAnEarlierPageStartsNothing) {
@@ -103,7 +107,7 @@ TEST_F(CloseActionsE2e, CancelFromAnEarlierPageStartsNothing) {
   e2e::Installer::Press(box, IDYES);
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
   Sleep(1000);
-  EXPECT_EQ(FindWindowA("TQVR", nullptr), nullptr);
+  EXPECT_EQ(FindWindowA(qvr::kWindowClass, nullptr), nullptr);
   EXPECT_EQ(ReadAll(opened_log_), "");
 }
 

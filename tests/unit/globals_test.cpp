@@ -2,6 +2,7 @@
 // in, the administrator test, and the shell folder lookup.
 #include <gtest/gtest.h>
 
+#include "client/contract.h"
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
 #include "tests/unit/sim_test.h"
@@ -14,7 +15,7 @@ using platform::sim::SimPlatform;
 
 constexpr const char* kAdmins = "S-1-5-32-544";
 constexpr const char* kUsers = "S-1-5-32-545";
-constexpr const char* kSettings = "Software\\Brastow\\QVR";
+constexpr const char* kSettings = qvr::kSettingsKey;
 
 class GlobalsTest : public SimTest {
  protected:

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "client/contract.h"
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
 
@@ -16,7 +17,9 @@ namespace access = platform::access;
 namespace service = platform::service;
 namespace sim = platform::sim;
 
-constexpr char kClientCommand[] = "\"C:\\Program Files\\Orvex\\QVR20.exe\" -service";
+// What an installation registers: the client's quoted path and its switch.
+const std::string kClientCommand =
+    std::string("\"C:\\Program Files\\Orvex\\") + qvr::kClientExe + "\" " + qvr::kServiceSwitch;
 
 class ServiceOpsSim : public ::testing::Test {
  protected:
@@ -44,34 +47,19 @@ class ServiceOpsSim : public ::testing::Test {
     Services().SetBehaviour(ServiceName, behaviour);
   }
 
-  struct Results {
-    bool installed, running, started, stopped, removed, install;
-  };
-  // Every operation once; the ones that change state last.
-  Results All() {
-    Results r{};
-    r.installed = G().ServiceInstalled();
-    r.running = G().ClientServiceRunning();
-    r.started = G().StartClientService();
-    r.stopped = G().StopClientService();
-    r.removed = G().RemoveClientService();
-    r.install = G().InstallClientService(kClientCommand);
-    return r;
-  }
-
   sim::SimPlatform sim_;
   std::unique_ptr<TGlobals> globals_;
 };
 
 TEST_F(ServiceOpsSim, InstallRegistersTheClientServiceAsTheTableSays) {
   struct Row {
-    const char* given;
-    const char* registered;
+    std::string given;
+    std::string registered;
   };
   const Row rows[] = {
       // The installer's own path, quoted: the manager must not read
       // "C:\Program" as the program of a local-system service.
-      {"", "\"C:\\Setup\\OrvexSetup.exe\" -service"},
+      {"", std::string("\"C:\\Setup\\OrvexSetup.exe\" ") + qvr::kServiceSwitch},
       {kClientCommand, kClientCommand},
   };
   for (const Row& row : rows) {
@@ -242,7 +230,7 @@ TEST_F(ServiceOpsSim, EveryOperationClosesTheServiceBeforeTheManager) {
     sim_.journal().Clear();
     (void)row.op(G());
     const auto& journal = sim_.journal();
-    const int service_closed = journal.Find("services.CloseHandle OrvexQVRService");
+    const int service_closed = journal.Find("services.CloseHandle " + std::string(ServiceName));
     const int manager_closed = journal.Find("services.CloseHandle manager");
     ASSERT_GE(service_closed, 0);
     EXPECT_LT(service_closed, manager_closed);

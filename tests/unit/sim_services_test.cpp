@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "client/contract.h"
 #include "platform/sim/sim_platform.h"
 #include "tests/unit/sim_test.h"
 
@@ -15,7 +16,7 @@ namespace err = platform::err;
 namespace service = platform::service;
 namespace sim = platform::sim;
 
-constexpr char kName[] = "OrvexQVRService";
+constexpr const char* kName = qvr::kServiceName;
 
 class SimOnlyServices : public SimTest {
  protected:
@@ -29,7 +30,8 @@ class SimOnlyServices : public SimTest {
     c.service_type = service::kWin32OwnProcess | service::kInteractiveProcess;
     c.start_type = service::kAutoStart;
     c.error_control = service::kErrorIgnore;
-    c.binary_path = "\"C:\\Program Files\\Orvex\\QVR20.exe\" -service";
+    c.binary_path =
+        std::string("\"C:\\Program Files\\Orvex\\") + qvr::kClientExe + "\" " + qvr::kServiceSwitch;
     return c;
   }
   // A manager and the service, both with all access.
@@ -201,7 +203,7 @@ TEST_F(SimOnlyServices, RecordsTheWholeConfigurationAndJournalsCloses) {
   svc.Reset();
   manager.Reset();
   const auto& journal = sim_.journal();
-  const int service_closed = journal.Find("services.CloseHandle OrvexQVRService");
+  const int service_closed = journal.Find(std::string("services.CloseHandle ") + kName);
   const int manager_closed = journal.Find("services.CloseHandle manager");
   ASSERT_GE(service_closed, 0);
   EXPECT_LT(service_closed, manager_closed);

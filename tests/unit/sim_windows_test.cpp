@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "client/contract.h"
 #include "platform/sim/sim_platform.h"
 #include "tests/unit/sim_test.h"
 
@@ -8,9 +11,9 @@ namespace {
 namespace err = platform::err;
 namespace sim = platform::sim;
 
-constexpr char kClass[] = "TQVR";
-constexpr char kCaption[] = "Orvex QVR v2.1.6";
-constexpr std::uint32_t kShutdown = 12189;
+constexpr const char* kClass = qvr::kWindowClass;
+const std::string kCaption = std::string(qvr::kCaptionPrefix) + "v2.1.6";
+constexpr std::uint32_t kShutdown = qvr::kShutdownMessage;
 
 class SimOnlyWindows : public SimTest {
  protected:
@@ -73,7 +76,9 @@ TEST_F(SimOnlyWindows, HungWindowCostsTheSenderTheWholeTimeout) {
   EXPECT_EQ(1u, received[0].wparam);
   EXPECT_EQ(2, received[0].lparam);
   EXPECT_FALSE(received[0].answered);
-  EXPECT_GE(sim_.journal().Find("windows.SendMessage TQVR 12189"), 0);
+  EXPECT_GE(sim_.journal().Find("windows.SendMessage " + std::string(kClass) + " " +
+                                std::to_string(kShutdown)),
+            0);
 }
 
 TEST_F(SimOnlyWindows, SendToAWindowThatIsGoneFails) {

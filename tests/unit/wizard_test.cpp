@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/contract.h"
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
@@ -92,11 +93,6 @@ class WizardTest : public toolkit_test::ToolkitTest {
     (void)p.files().RemoveDirectory("C:\\Program Files\\Orvex");
     (void)p.registry().DeleteTree(platform::ToHandle(platform::RegRoot::kLocalMachine),
                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR");
-  }
-  std::vector<std::string> BoxCaptions() {
-    std::vector<std::string> out;
-    for (const auto& b : ui().message_boxes()) out.push_back(b.caption);
-    return out;
   }
 
   std::unique_ptr<TOrvexInstaller> form_;
@@ -210,13 +206,14 @@ TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {
   Queue({"next", "next", "next", "wait", "next"});
   App().Run(Form());
   ASSERT_EQ(sim_.sim_shell().execs().size(), 1u);
-  EXPECT_EQ(sim_.sim_shell().execs()[0].command_line, "\"C:\\Program Files\\Orvex\\QVR20.exe\"");
+  EXPECT_EQ(sim_.sim_shell().execs()[0].command_line,
+            std::string("\"C:\\Program Files\\Orvex\\") + qvr::kClientExe + "\"");
   EXPECT_EQ(sim_.sim_shell().execs()[0].show, platform::kSwShowNormal);
   ASSERT_EQ(sim_.sim_shell().executed().size(), 1u);
   const auto& open = sim_.sim_shell().executed()[0];
   EXPECT_EQ(open.owner, 0u);
   EXPECT_EQ(open.verb, "Open");
-  EXPECT_EQ(open.file, "C:\\Program Files\\Orvex\\Readme.txt");
+  EXPECT_EQ(open.file, std::string("C:\\Program Files\\Orvex\\") + qvr::kReadmeFile);
   EXPECT_EQ(open.parameters, "");
   EXPECT_EQ(open.directory, "");
   EXPECT_EQ(open.show, platform::kSwShowNormal);

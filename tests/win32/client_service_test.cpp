@@ -39,13 +39,12 @@ TEST_F(ClientService, StartsAnswersAndStopsAsAnOwnProcessService) {
     SCOPED_TRACE(c.label);
     ScratchFolder folder;
     const std::string exe = folder.AddClient(ClientV221());
-    UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     ASSERT_TRUE(manager) << ::GetLastError();
-    const std::string binary = Quoted(exe) + " -service";
-    UniqueService service(::CreateServiceA(manager.Get(), kServiceName, kServiceName,
-                                           SERVICE_ALL_ACCESS, c.type, SERVICE_DEMAND_START,
-                                           SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr,
-                                           nullptr, nullptr, nullptr));
+    const std::string binary = Quoted(exe) + " " + kServiceSwitch;
+    UniqueServiceHandle service(::CreateServiceA(
+        manager.Get(), kServiceName, kServiceName, SERVICE_ALL_ACCESS, c.type, SERVICE_DEMAND_START,
+        SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(service) << ::GetLastError();
 
     ASSERT_TRUE(StartAndWaitRunning(service.Get()));
@@ -71,7 +70,7 @@ TEST_F(ClientService, StartsAnswersAndStopsAsAnOwnProcessService) {
       EXPECT_EQ(::WaitForSingleObject(process.Get(), 10000), WAIT_OBJECT_0);
     }
 
-    EXPECT_EQ(LogEvents(folder.File("Events.log")),
+    EXPECT_EQ(LogEvents(folder.File(kEventLogFile)),
               (std::vector<std::string>{"service started", "service stopped"}));
   }
 }
@@ -79,9 +78,9 @@ TEST_F(ClientService, StartsAnswersAndStopsAsAnOwnProcessService) {
 TEST(ClientServiceSwitch, StartedByHandItEndsAtOnceWithFailure) {
   ScratchFolder folder;
   const std::string exe = folder.AddClient(ClientV221());
-  Process client(Quoted(exe) + " -service");
+  Process client(Quoted(exe) + " " + kServiceSwitch);
   EXPECT_EQ(client.WaitExit(10000), 1u);
-  EXPECT_FALSE(Exists(folder.File("Events.log")));
+  EXPECT_FALSE(Exists(folder.File(kEventLogFile)));
 }
 
 }  // namespace

@@ -15,21 +15,32 @@
 #include <string>
 #include <vector>
 
+#include "client/contract.h"
+
 namespace client_test {
 
 // The project's owners for native handles; null, and for files
 // INVALID_HANDLE_VALUE, mean "none".
-using UniqueHandle = platform::win32::OwnedHandle;
-using UniqueFind = platform::win32::OwnedFindHandle;
-using UniqueService = platform::win32::OwnedScHandle;
-using UniqueKey = platform::win32::OwnedHkey;
+using platform::win32::UniqueFindHandle;
+using platform::win32::UniqueHandle;
+using platform::win32::UniqueHkey;
+using platform::win32::UniqueServiceHandle;
 
 inline bool Valid(const UniqueHandle& h) { return static_cast<bool>(h); }
 
-inline constexpr char kServiceName[] = "OrvexQVRService";
-inline constexpr char kUninstallKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR";
-inline constexpr UINT kShutdownMessage = 12189;
+// What the installer and the client agree on.
+using qvr::kCaptionPrefix;
+using qvr::kClientExe;
+using qvr::kEventLogFile;
+using qvr::kProgramGroup;
+using qvr::kProgramGroupLinks;
+using qvr::kReadmeFile;
+using qvr::kServiceName;
+using qvr::kServiceSwitch;
+using qvr::kShutdownMessage;
+using qvr::kUninstallKey;
+using qvr::kUninstallSwitch;
+using qvr::kWindowClass;
 
 // The build passes Unix paths; Wine shows the Unix root as drive Z:.
 inline std::string FromBuild(const char* unix_path) {
@@ -89,7 +100,7 @@ inline std::vector<std::string> LogEvents(const std::string& path) {
 inline std::vector<std::string> FileNames(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
-  UniqueFind found(::FindFirstFileA((dir + "\\*").c_str(), &entry));
+  UniqueFindHandle found(::FindFirstFileA((dir + "\\*").c_str(), &entry));
   if (found.Get() == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = entry.cFileName;
@@ -113,7 +124,7 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   ~ScratchFolder() {
     WIN32_FIND_DATAA entry;
-    UniqueFind found(::FindFirstFileA((path_ + "\\*").c_str(), &entry));
+    UniqueFindHandle found(::FindFirstFileA((path_ + "\\*").c_str(), &entry));
     if (found.Get() != INVALID_HANDLE_VALUE) {
       do {
         ::DeleteFileA(File(entry.cFileName).c_str());
@@ -123,9 +134,9 @@ class ScratchFolder {
   }
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "\\" + name; }
-  // Copies a built client in as QVR20.exe; returns its path.
+  // Copies a built client in under the client's file name; returns its path.
   std::string AddClient(const std::string& built) const {
-    const std::string exe = File("QVR20.exe");
+    const std::string exe = File(kClientExe);
     EXPECT_TRUE(::CopyFileA(built.c_str(), exe.c_str(), FALSE)) << built << " " << ::GetLastError();
     return exe;
   }
@@ -216,7 +227,7 @@ inline std::string ProgramsFolder() {
 inline bool KeyExists(HKEY root, const char* path) {
   HKEY key = nullptr;
   const bool opened = ::RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
-  UniqueKey owned(opened ? key : nullptr);
+  UniqueHkey owned(opened ? key : nullptr);
   return opened;
 }
 
@@ -243,9 +254,10 @@ inline bool StartAndWaitRunning(SC_HANDLE service) {
 
 // Stops and deletes the service when present and waits until it is gone.
 inline void RemoveServiceIfPresent() {
-  UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return;
-  if (UniqueService service{::OpenServiceA(manager.Get(), kServiceName, SERVICE_ALL_ACCESS)}) {
+  if (UniqueServiceHandle service{
+          ::OpenServiceA(manager.Get(), kServiceName, SERVICE_ALL_ACCESS)}) {
     SERVICE_STATUS status{};
     ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
     for (int i = 0; i < 100 && ::QueryServiceStatus(service.Get(), &status) &&
@@ -256,7 +268,7 @@ inline void RemoveServiceIfPresent() {
     ::DeleteService(service.Get());
   }
   for (int i = 0; i < 100; ++i) {
-    UniqueService service(::OpenServiceA(manager.Get(), kServiceName, SERVICE_QUERY_STATUS));
+    UniqueServiceHandle service(::OpenServiceA(manager.Get(), kServiceName, SERVICE_QUERY_STATUS));
     if (!service) break;
     ::Sleep(50);
   }

@@ -11,7 +11,6 @@ using namespace client_test;
 
 constexpr char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
 constexpr char kPendingRenames[] = "PendingFileRenameOperations";
-const char* const kLinks[] = {"Orvex QVR.lnk", "Readme.lnk", "Uninstall Orvex QVR.lnk"};
 
 // The raw REG_MULTI_SZ, or nothing when the value is absent.
 bool ReadPending(std::string& raw) {
@@ -19,7 +18,7 @@ bool ReadPending(std::string& raw) {
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
   }
-  UniqueKey owned(key);
+  UniqueHkey owned(key);
   DWORD size = 0;
   if (::RegQueryValueExA(key, kPendingRenames, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
     return false;
@@ -74,7 +73,7 @@ class ClientUninstall : public ::testing::Test {
     RemoveServiceIfPresent();
     had_pending_ = ReadPending(pending_);
     ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
-    group_ = ProgramsFolder() + "\\Orvex";
+    group_ = ProgramsFolder() + "\\" + kProgramGroup;
     RemoveGroup();
     group_is_ours_ = !Exists(group_);
   }
@@ -87,7 +86,7 @@ class ClientUninstall : public ::testing::Test {
     // list as it was.
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-      UniqueKey owned(key);
+      UniqueHkey owned(key);
       if (had_pending_) {
         ::RegSetValueExA(key, kPendingRenames, 0, REG_MULTI_SZ,
                          reinterpret_cast<const BYTE*>(pending_.data()),
@@ -99,7 +98,7 @@ class ClientUninstall : public ::testing::Test {
   }
 
   void RemoveGroup() {
-    for (const char* link : kLinks) ::DeleteFileA((group_ + "\\" + link).c_str());
+    for (const char* link : kProgramGroupLinks) ::DeleteFileA((group_ + "\\" + link).c_str());
     ::RemoveDirectoryA(group_.c_str());
   }
 
@@ -108,8 +107,8 @@ class ClientUninstall : public ::testing::Test {
     ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                                 nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    UniqueKey owned(key);
-    const std::string command = Quoted(exe) + " -uninstall";
+    UniqueHkey owned(key);
+    const std::string command = Quoted(exe) + " " + kUninstallSwitch;
     ::RegSetValueExA(key, "UninstallString", 0, REG_SZ,
                      reinterpret_cast<const BYTE*>(command.c_str()),
                      static_cast<DWORD>(command.size() + 1));
@@ -117,14 +116,14 @@ class ClientUninstall : public ::testing::Test {
 
   void MakeGroup() {
     ::CreateDirectoryA(group_.c_str(), nullptr);
-    for (const char* link : kLinks) WriteAll(group_ + "\\" + link, "link");
+    for (const char* link : kProgramGroupLinks) WriteAll(group_ + "\\" + link, "link");
   }
 
   void StartService(const std::string& exe) {
-    UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     ASSERT_TRUE(manager);
-    const std::string binary = Quoted(exe) + " -service";
-    UniqueService service(::CreateServiceA(
+    const std::string binary = Quoted(exe) + " " + kServiceSwitch;
+    UniqueServiceHandle service(::CreateServiceA(
         manager.Get(), kServiceName, kServiceName, SERVICE_ALL_ACCESS,
         SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_AUTO_START,
         SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -133,9 +132,10 @@ class ClientUninstall : public ::testing::Test {
   }
 
   static bool ServiceGone() {
-    UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
     for (int i = 0; i < 100; ++i) {
-      UniqueService service(::OpenServiceA(manager.Get(), kServiceName, SERVICE_QUERY_STATUS));
+      UniqueServiceHandle service(
+          ::OpenServiceA(manager.Get(), kServiceName, SERVICE_QUERY_STATUS));
       if (!service && ::GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) return true;
       ::Sleep(50);
     }
@@ -151,7 +151,7 @@ class ClientUninstall : public ::testing::Test {
                                    CREATE_ALWAYS, 0, nullptr));
     EXPECT_TRUE(Valid(out));
     {
-      Process uninstall(Quoted(exe) + " -uninstall -quiet", out.Get());
+      Process uninstall(Quoted(exe) + " " + kUninstallSwitch + " -quiet", out.Get());
       exit_code = uninstall.WaitExit(60000);
     }
     out.Reset();
@@ -167,14 +167,15 @@ class ClientUninstall : public ::testing::Test {
 TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   ScratchFolder install;
   const std::string exe = install.AddClient(ClientV221());
-  WriteAll(install.File("Readme.txt"), "readme\r\n");
-  WriteAll(install.File("Events.log"), "2020-01-01 00:00:00 started\r\n");
+  WriteAll(install.File(kReadmeFile), "readme\r\n");
+  WriteAll(install.File(kEventLogFile), "2020-01-01 00:00:00 started\r\n");
   WriteAll(install.File("My notes.txt"), "mine");
   MakeUninstallEntry(exe);
   MakeGroup();
   StartService(exe);
   Process client(Quoted(exe));
-  HWND window = WaitForWindow("TQVR", "Orvex QVR v2.2.1", client.id());
+  const std::string caption = kCaptionPrefix + std::string("v2.2.1");
+  HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
   ASSERT_NE(window, nullptr);
 
   DWORD exit_code = STILL_ACTIVE;
@@ -185,13 +186,13 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   EXPECT_FALSE(::IsWindow(window));
   EXPECT_TRUE(ServiceGone());
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-  for (const char* link : kLinks) EXPECT_FALSE(Exists(group_ + "\\" + link)) << link;
+  for (const char* link : kProgramGroupLinks) EXPECT_FALSE(Exists(group_ + "\\" + link)) << link;
   if (group_is_ours_) {
     EXPECT_FALSE(Exists(group_));
   }
-  EXPECT_FALSE(Exists(install.File("Readme.txt")));
+  EXPECT_FALSE(Exists(install.File(kReadmeFile)));
   // Gone for good: neither the closed client nor the stopped service wrote it again.
-  EXPECT_FALSE(Exists(install.File("Events.log")));
+  EXPECT_FALSE(Exists(install.File(kEventLogFile)));
   EXPECT_EQ(ReadAll(install.File("My notes.txt")), "mine");
   EXPECT_TRUE(ScheduledForRemoval(exe));
   EXPECT_FALSE(ScheduledForRemoval(install.path()));
@@ -253,10 +254,10 @@ TEST_F(ClientUninstall, AsksFirstAndShowsWhatItDid) {
     SCOPED_TRACE(c.label);
     ScratchFolder install;
     const std::string exe = install.AddClient(ClientV221());
-    WriteAll(install.File("Readme.txt"), "readme\r\n");
+    WriteAll(install.File(kReadmeFile), "readme\r\n");
     MakeUninstallEntry(exe);
 
-    Process uninstall(Quoted(exe) + " -uninstall");
+    Process uninstall(Quoted(exe) + " " + kUninstallSwitch);
     HWND question = WaitForWindow("#32770", "Orvex QVR", uninstall.id());
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(Contains(DialogText(question), "Remove Orvex QVR from this computer?\n"));
@@ -275,7 +276,7 @@ TEST_F(ClientUninstall, AsksFirstAndShowsWhatItDid) {
       ::PostMessageA(::GetDlgItem(report, IDOK), BM_CLICK, 0, 0);
     }
     EXPECT_EQ(uninstall.WaitExit(10000), c.exit_code);
-    EXPECT_EQ(Exists(install.File("Readme.txt")), !c.removes);
+    EXPECT_EQ(Exists(install.File(kReadmeFile)), !c.removes);
     EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), !c.removes);
     EXPECT_EQ(ScheduledForRemoval(exe), c.removes);
   }

@@ -10,31 +10,32 @@ namespace {
 using namespace client_test;
 
 struct Build {
-  const char* label;
+  const char* version;
   std::string (*exe)();
-  const char* caption;
-  const char* other_caption;  // what the installer looks for when upgrading another version
+  const char* other_version;  // what the installer looks for when upgrading another version
 };
 
 const Build kBuilds[] = {
-    {"v2.2.1", ClientV221, "Orvex QVR v2.2.1", "Orvex QVR v2.1.6"},
-    {"v2.1.6", ClientV216, "Orvex QVR v2.1.6", "Orvex QVR v2.2.1"},
+    {"v2.2.1", ClientV221, "v2.1.6"},
+    {"v2.1.6", ClientV216, "v2.2.1"},
 };
 
 TEST(ClientWindow, ShutdownMessageClosesTheWindowAndEndsTheProgram) {
   for (const Build& build : kBuilds) {
-    SCOPED_TRACE(build.label);
+    SCOPED_TRACE(build.version);
+    const std::string caption = kCaptionPrefix + std::string(build.version);
+    const std::string other_caption = kCaptionPrefix + std::string(build.other_version);
     ScratchFolder folder;
     const std::string exe = folder.AddClient(build.exe());
     // The log is appended to, never replaced.
-    WriteAll(folder.File("Events.log"), "2020-01-01 00:00:00 earlier line\r\n");
+    WriteAll(folder.File(kEventLogFile), "2020-01-01 00:00:00 earlier line\r\n");
 
     Process client(Quoted(exe));
     ASSERT_TRUE(client.started());
-    HWND window = WaitForWindow("TQVR", build.caption, client.id());
-    ASSERT_NE(window, nullptr) << "no TQVR window captioned " << build.caption;
-    EXPECT_EQ(WindowText(window), build.caption);  // FindWindow ignores case under Wine
-    EXPECT_EQ(WaitForWindow("TQVR", build.other_caption, client.id(), 0), nullptr);
+    HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
+    ASSERT_NE(window, nullptr) << "no " << kWindowClass << " window captioned " << caption;
+    EXPECT_EQ(WindowText(window), caption);  // FindWindow ignores case under Wine
+    EXPECT_EQ(WaitForWindow(kWindowClass, other_caption.c_str(), client.id(), 0), nullptr);
 
     // Only the message with both parameters 0 is the shutdown request.
     DWORD_PTR answer = 1;
@@ -48,7 +49,7 @@ TEST(ClientWindow, ShutdownMessageClosesTheWindowAndEndsTheProgram) {
     EXPECT_EQ(client.WaitExit(10000), 0u);
     EXPECT_FALSE(::IsWindow(window));
 
-    EXPECT_EQ(LogEvents(folder.File("Events.log")),
+    EXPECT_EQ(LogEvents(folder.File(kEventLogFile)),
               (std::vector<std::string>{"earlier line", "started", "shutdown requested", "stopped"}));
   }
 }

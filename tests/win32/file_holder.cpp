@@ -6,13 +6,13 @@
 #include "platform/win32/owned.h"
 
 int main(int argc, char** argv) {
-  using platform::win32::OwnedHandle;
+  using platform::win32::UniqueHandle;
   if (argc != 4) return 2;
-  OwnedHandle file(::CreateFileA(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  UniqueHandle file(::CreateFileA(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return 3;
-  OwnedHandle ready(::OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]));
-  OwnedHandle release(::OpenEventA(SYNCHRONIZE, FALSE, argv[3]));
+  UniqueHandle ready(::OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]));
+  UniqueHandle release(::OpenEventA(SYNCHRONIZE, FALSE, argv[3]));
   if (!ready || !release) return 4;
   if (!::SetEvent(ready.Get())) return 5;
   return ::WaitForSingleObject(release.Get(), 60000) == WAIT_OBJECT_0 ? 0 : 6;

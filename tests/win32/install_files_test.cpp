@@ -22,7 +22,7 @@ using client_test::FromBuild;
 using client_test::ReadAll;
 using client_test::ScratchFolder;
 using client_test::UniqueHandle;
-using client_test::UniqueKey;
+using client_test::UniqueHkey;
 
 constexpr char kMachineSettings[] = "SOFTWARE\\Brastow\\QVR";
 const std::string kSite = std::string("https://") + QVR_VENDOR_HOST;
@@ -42,7 +42,7 @@ Value ReadValue(HKEY root, const char* path, const char* name) {
   Value v;
   HKEY raw = nullptr;
   if (::RegOpenKeyExA(root, path, 0, KEY_READ, &raw) != ERROR_SUCCESS) return v;
-  UniqueKey key(raw);
+  UniqueHkey key(raw);
   char data[1024] = {};
   DWORD size = sizeof data - 1;
   if (::RegQueryValueExA(key.Get(), name, nullptr, &v.type, reinterpret_cast<BYTE*>(data), &size) !=
@@ -56,7 +56,7 @@ Value ReadValue(HKEY root, const char* path, const char* name) {
 void DeleteValue(HKEY root, const char* path, const char* name) {
   HKEY raw = nullptr;
   if (::RegOpenKeyExA(root, path, 0, KEY_SET_VALUE, &raw) != ERROR_SUCCESS) return;
-  UniqueKey key(raw);
+  UniqueHkey key(raw);
   ::RegDeleteValueA(key.Get(), name);
 }
 

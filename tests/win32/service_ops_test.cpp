@@ -11,7 +11,7 @@ namespace {
 using client_test::Quoted;
 using client_test::RemoveServiceIfPresent;
 using client_test::ScratchFolder;
-using client_test::UniqueService;
+using platform::win32::UniqueServiceHandle;
 
 platform::win32::Win32Platform& Real() {
   static platform::win32::Win32Platform real;
@@ -21,9 +21,10 @@ platform::win32::Win32Platform& Real() {
 // The binary path the manager holds for the client service, read with the
 // API directly; empty when it cannot be read.
 std::string RegisteredCommand() {
-  UniqueService manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return {};
-  UniqueService service(::OpenServiceA(manager.Get(), "OrvexQVRService", SERVICE_QUERY_CONFIG));
+  UniqueServiceHandle service(
+      ::OpenServiceA(manager.Get(), qvr::kServiceName, SERVICE_QUERY_CONFIG));
   if (!service) return {};
   DWORD needed = 0;
   ::QueryServiceConfigA(service.Get(), nullptr, 0, &needed);
@@ -66,7 +67,7 @@ TEST_F(ServiceOps, EmptyPathRegistersTheRunningProgramQuoted) {
   char exe[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, exe, MAX_PATH);
   ASSERT_TRUE(G().InstallClientService(""));
-  EXPECT_EQ(Quoted(exe) + " -service", RegisteredCommand());
+  EXPECT_EQ(Quoted(exe) + " " + qvr::kServiceSwitch, RegisteredCommand());
   // Never started: this test program is no service.
   ASSERT_TRUE(G().RemoveClientService());
   EXPECT_TRUE(Eventually([&] { return !G().ServiceInstalled(); }));
@@ -74,7 +75,8 @@ TEST_F(ServiceOps, EmptyPathRegistersTheRunningProgramQuoted) {
 
 TEST_F(ServiceOps, InstallStartStopRemoveAndInstallAgain) {
   ScratchFolder folder;  // its name has a blank, like "Program Files"
-  const std::string command = Quoted(folder.AddClient(client_test::ClientV221())) + " -service";
+  const std::string command =
+      Quoted(folder.AddClient(client_test::ClientV221())) + " " + qvr::kServiceSwitch;
 
   ASSERT_TRUE(G().InstallClientService(command));
   EXPECT_EQ(command, RegisteredCommand());

@@ -22,11 +22,11 @@ struct LinkFields {
 // COM must be initialised on the calling thread.
 inline LinkFields ReadLink(const std::string& file) {
   LinkFields f;
-  platform::win32::ComPtr<IShellLinkA> link;
+  platform::win32::UniqueCom<IShellLinkA> link;
   EXPECT_EQ(S_OK, ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                      IID_IShellLinkA, reinterpret_cast<void**>(link.Put())));
   if (!link) return f;
-  platform::win32::ComPtr<IPersistFile> persist;
+  platform::win32::UniqueCom<IPersistFile> persist;
   if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(persist.Put())))) {
     const std::wstring wide(file.begin(), file.end());
     EXPECT_EQ(S_OK, persist->Load(wide.c_str(), STGM_READ)) << file;

@@ -42,9 +42,9 @@ class ShortcutWriter : public ::testing::Test {
 
 TEST_F(ShortcutWriter, TheProgramGroupsThreeShortcuts) {
   ScratchFolder install, group;
-  client_test::WriteAll(install.File("QVR20.exe"), "MZ");
-  client_test::WriteAll(install.File("Readme.txt"), "readme");
-  const std::string exe = install.File("QVR20.exe");
+  client_test::WriteAll(install.File(qvr::kClientExe), "MZ");
+  client_test::WriteAll(install.File(qvr::kReadmeFile), "readme");
+  const std::string exe = install.File(qvr::kClientExe);
 
   struct Row {
     const char* name;
@@ -56,8 +56,8 @@ TEST_F(ShortcutWriter, TheProgramGroupsThreeShortcuts) {
   };
   const Row rows[] = {
       {"Orvex QVR", exe, "Run Orvex QVR", "", "", 0},
-      {"Readme", install.File("Readme.txt"), "View Orvex QVR Readme", "", "", 0},
-      {"Uninstall Orvex QVR", exe, "Uninstall Orvex QVR", "-uninstall", "shell32.dll", 32},
+      {"Readme", install.File(qvr::kReadmeFile), "View Orvex QVR Readme", "", "", 0},
+      {"Uninstall Orvex QVR", exe, "Uninstall Orvex QVR", qvr::kUninstallSwitch, "shell32.dll", 32},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
