@@ -5,7 +5,8 @@ set_target_properties(open_recorder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 add_executable(wizard_e2e_tests wizard_e2e_test.cpp close_actions_e2e_test.cpp
   install_folder_e2e_test.cpp automation.cpp)
 target_include_directories(wizard_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(wizard_e2e_tests PRIVATE qvr_contract GTest::gtest_main user32 gdi32 advapi32)
+target_link_libraries(wizard_e2e_tests PRIVATE qvr_contract GTest::gtest_main user32 gdi32 advapi32
+  shell32)
 set_target_properties(wizard_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(wizard_e2e_tests OrvexSetup open_recorder qvr_client)
 # Each case starts the installer afresh: a Wine process of its own per case.
@@ -13,6 +14,6 @@ qvr_add_wine_test_cases(wizard_e2e_tests)
 
 add_executable(wizard_walk wizard_walk.cpp automation.cpp)
 target_include_directories(wizard_walk PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(wizard_walk PRIVATE user32 gdi32)
+target_link_libraries(wizard_walk PRIVATE qvr_contract user32 gdi32 advapi32 shell32)
 set_target_properties(wizard_walk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(wizard_walk OrvexSetup)
