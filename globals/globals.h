@@ -41,6 +41,13 @@ class TGlobals {
   bool StartClientService();
   bool StopClientService();
   bool ClientServiceRunning();
+  // The registered command line of the service, read before it is removed so
+  // that it can be registered again as it was; false when it cannot be read.
+  bool ClientServiceBinaryPath(std::string& Path);
+  // InstallClientService and StartClientService with the system's error
+  // (0 on success), for the callers that tell the user why they failed.
+  platform::Error CreateClientService(std::string_view BinaryPath);
+  platform::Error LaunchClientService();
 
   // Writes one shell link; returns the COM result of the save (negative =
   // failure).

@@ -27,6 +27,19 @@ bool WithClientService(std::uint32_t manager_access, Call call) {
   return call(services, service.Get());
 }
 
+// The same, keeping the first error on the way.
+template <class Call>
+platform::Error ClientServiceCall(std::uint32_t manager_access, Call call) {
+  platform::ServiceControl& services = platform::Current().services();
+  UniqueScHandle manager;
+  UniqueScHandle service;
+  if (platform::Error e = services.OpenManager(manager_access, manager)) return e;
+  if (platform::Error e =
+          services.OpenService(manager.Get(), ServiceName, access::kServiceAllAccess, service))
+    return e;
+  return call(services, service.Get());
+}
+
 // The service runs as local system: an unquoted path with blanks would let
 // the manager start C:\Program.exe instead, so the program's own path goes
 // in quotes.
@@ -46,6 +59,10 @@ bool TGlobals::ServiceInstalled() {
 }
 
 bool TGlobals::InstallClientService(std::string_view BinaryPath) {
+  return CreateClientService(BinaryPath) == err::kSuccess;
+}
+
+platform::Error TGlobals::CreateClientService(std::string_view BinaryPath) {
   platform::ServiceControl& services = platform::Current().services();
   platform::ServiceConfig config;
   config.name = ServiceName;
@@ -58,9 +75,9 @@ bool TGlobals::InstallClientService(std::string_view BinaryPath) {
 
   UniqueScHandle manager;
   UniqueScHandle service;
-  if (services.OpenManager(access::kScManagerCreateService, manager) != err::kSuccess)
-    return false;
-  return services.CreateService(manager.Get(), config, service) == err::kSuccess;
+  if (platform::Error e = services.OpenManager(access::kScManagerCreateService, manager))
+    return e;
+  return services.CreateService(manager.Get(), config, service);
 }
 
 bool TGlobals::RemoveClientService() {
@@ -70,11 +87,20 @@ bool TGlobals::RemoveClientService() {
                            });
 }
 
-bool TGlobals::StartClientService() {
-  return WithClientService(access::kScManagerAllAccess,
+bool TGlobals::StartClientService() { return LaunchClientService() == err::kSuccess; }
+
+platform::Error TGlobals::LaunchClientService() {
+  return ClientServiceCall(access::kScManagerAllAccess,
                            [](platform::ServiceControl& services, platform::Handle service) {
-                             return services.Start(service) == err::kSuccess;
+                             return services.Start(service);
                            });
+}
+
+bool TGlobals::ClientServiceBinaryPath(std::string& Path) {
+  return ClientServiceCall(access::kScManagerAllAccess,
+                           [&Path](platform::ServiceControl& services, platform::Handle service) {
+                             return services.QueryBinaryPath(service, Path);
+                           }) == err::kSuccess;
 }
 
 bool TGlobals::StopClientService() {

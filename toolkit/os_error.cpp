@@ -25,6 +25,15 @@ std::string_view SystemText(platform::Error code) {
       return "This function is not supported on this system";
     case err::kNoToken:
       return "An attempt was made to reference a token that does not exist";
+    case err::kServiceRequestTimeout:
+      return "The service did not respond to the start or control request in a timely fashion";
+    case err::kServiceAlreadyRunning: return "An instance of the service is already running";
+    case err::kServiceDisabled:
+      return "The service cannot be started, either because it is disabled or because it has "
+             "no enabled devices associated with it";
+    case err::kServiceDoesNotExist: return "The specified service does not exist as an installed service";
+    case err::kServiceMarkedForDelete: return "The specified service has been marked for deletion";
+    case err::kServiceExists: return "The specified service already exists";
     default: return "";
   }
 }

@@ -132,6 +132,3 @@ void TOrvexInstaller::TabSheet2Show() { DirectoryEdit1.SetText(wizard::ProposedI
 void TOrvexInstaller::DirectoryEdit1AfterDialog(std::string& Name, bool& Action) {
   wizard::NormalisePickedFolder(Name, Action);
 }
-
-// The install sequence of the Copy Files page comes in a later step.
-void TOrvexInstaller::TabSheet3Show() {}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/types.h"
 #include "toolkit/controls.h"
 
 class TOrvexInstaller : public toolkit::Form {
@@ -54,4 +55,20 @@ class TOrvexInstaller : public toolkit::Form {
 
   // The install folder: the folder edit's text, exactly as typed or set.
   std::string InstallFolder() const { return DirectoryEdit1.Text(); }
+
+ private:
+  // The steps of the Copy Files sequence (wizard/copy_files.cpp).
+  struct ServiceRemoval {
+    bool removed = false;     // this run stopped and deleted the client's service
+    std::string command;      // its command line as registered before
+  };
+  enum class Shutdown { kNothingRunning, kDone, kProgramEnds };
+  void LayOutStatusLines();
+  std::string ReadOldVersion();
+  Shutdown ShutDownOldClient(const std::string& OldVersion, ServiceRemoval& Removal);
+  bool CloseClientWindow(platform::Handle Window, const std::string& Caption);
+  void RemoveRunningService(ServiceRemoval& Removal);
+  bool InstallFilesKeepingService(const ServiceRemoval& Removal);
+  void RegisterService(const std::string& Command);
+  void ReportFailedInstall();
 };

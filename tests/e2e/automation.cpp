@@ -1,4 +1,8 @@
 #include "tests/e2e/automation.h"
+
+#include <shlobj.h>
+
+#include "client/contract.h"
 #include "tests/support/process_dialog.h"
 
 #include <cstdio>
@@ -170,6 +174,18 @@ void Installer::Settle() const {
   Sleep(50);
 }
 
+bool Installer::WaitInstallEnded(DWORD timeout_ms) const {
+  for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
+    if (!Running()) return false;
+    if (Visible("TabSheet3") && (Visible("Label8") || Text("Button1") == "&Finish")) {
+      Settle();
+      return Enabled("Button1") && Text("Button1") == "&Finish";
+    }
+    Sleep(100);
+  }
+  return false;
+}
+
 HWND Installer::WaitDialog(const std::string& caption, DWORD timeout_ms) const {
   HWND dialog = test_support::WaitForProcessDialog(process_id_, caption.c_str(), timeout_ms);
   if (dialog != nullptr) Sleep(100);  // let it finish painting before anyone looks at it
@@ -234,6 +250,51 @@ bool Installer::ScreenshotOf(HWND window, const std::string& bmp_path) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return ok;
+}
+
+std::string DefaultInstallFolder() { return "C:\\Program Files\\Orvex"; }
+
+std::string ProgramGroupFolder() {
+  char path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, path))) return {};
+  return std::string(path) + "\\" + qvr::kProgramGroup;
+}
+
+void RemoveInstallation() {
+  if (SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
+    if (SC_HANDLE service = OpenServiceA(manager, qvr::kServiceName, SERVICE_ALL_ACCESS)) {
+      SERVICE_STATUS status{};
+      ControlService(service, SERVICE_CONTROL_STOP, &status);
+      DeleteService(service);
+      CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+  }
+  // A client window left running holds its file; ask it to go first.
+  for (HWND client; (client = FindWindowA(qvr::kWindowClass, nullptr)) != nullptr;) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(client, qvr::kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+    for (int i = 0; i < 30 && IsWindow(client); ++i) Sleep(100);
+    if (IsWindow(client)) break;
+  }
+  const std::string folder = DefaultInstallFolder();
+  const auto gone = [] {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+  };
+  for (const char* f : {qvr::kClientExe, qvr::kReadmeFile, qvr::kEventLogFile})
+    for (int i = 0; i < 50 && !DeleteFileA((folder + "\\" + f).c_str()) && !gone(); ++i)
+      Sleep(100);  // a client may still be exiting
+  RemoveDirectoryA(folder.c_str());
+  const std::string group = ProgramGroupFolder();
+  for (const char* link : qvr::kProgramGroupLinks) DeleteFileA((group + "\\" + link).c_str());
+  RemoveDirectoryA(group.c_str());
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, qvr::kUninstallKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, qvr::kUninstallKey);
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey);
+  RegDeleteTreeA(HKEY_CURRENT_USER, qvr::kSettingsKey);
+  RegDeleteKeyA(HKEY_CURRENT_USER, qvr::kSettingsKey);
 }
 
 }  // namespace e2e

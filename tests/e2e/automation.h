@@ -45,6 +45,12 @@ class Installer {
   HWND Focus() const;
   // Waits until the installer has processed everything posted so far.
   void Settle() const;
+  // Waits until the Copy Files page has run its sequence to the end: the
+  // install runs inside the Next click that shows the page, which becomes
+  // the visible one only when the handler returns. True when it ended in
+  // the finished page ("&Finish" enabled); false on timeout or when the
+  // page came up otherwise.
+  bool WaitInstallEnded(DWORD timeout_ms = 90000) const;
 
   // A dialog ("#32770") of the installer's process with `caption`, waited for.
   HWND WaitDialog(const std::string& caption, DWORD timeout_ms = 10000) const;
@@ -67,5 +73,14 @@ class Installer {
 
 // Folder of the running program, without trailing backslash.
 std::string ProgramFolder();
+
+// The default install folder and the client's program group folder.
+std::string DefaultInstallFolder();
+std::string ProgramGroupFolder();
+
+// Removes what an install leaves on the machine: the client's service, the
+// files in the default folder and the folder, the program group, the
+// uninstall entry and the client's settings keys. Cases stay independent.
+void RemoveInstallation();
 
 }  // namespace e2e

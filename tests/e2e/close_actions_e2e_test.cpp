@@ -61,11 +61,8 @@ class CloseActionsE2e : public ::testing::Test {
     }
     SetDefault(kTxtClass, saved_txt_class_);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Classes\\QvrRecordedText");
-    for (const char* f : {qvr::kClientExe, qvr::kReadmeFile, qvr::kEventLogFile})
-      for (int i = 0; i < 50 && !DeleteFileA((kFolder + "\\" + f).c_str()) &&
-                      GetLastError() != ERROR_FILE_NOT_FOUND; ++i)
-        Sleep(100);  // the client may still be exiting
-    RemoveDirectoryA(kFolder.c_str());
+    // The install ran: its files, links, entry and settings go too.
+    e2e::RemoveInstallation();
   }
   std::string bin_, opened_log_, saved_txt_class_;
 };
@@ -88,6 +85,8 @@ TEST_F(CloseActionsE2e, FinishStartsTheClientAndOpensTheReadme) {
   e2e::Installer::Press(question, IDYES);
   w.Settle();
   w.Click("Button1");
+  w.Click("Button1");  // to Copy Files, which installs
+  ASSERT_TRUE(w.WaitInstallEnded());
   w.Click("Button1");  // Finish from the last page
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
 

@@ -55,8 +55,10 @@ std::vector<HWND> TaskBarWindowsOf(DWORD pid) {
 
 class WizardE2e : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RemoveDirectoryA("C:\\Program Files\\Orvex");  // a fresh machine: no earlier install
+  void SetUp() override { e2e::RemoveInstallation(); }  // a fresh machine: no earlier install
+  void TearDown() override {
+    installer_.reset();
+    e2e::RemoveInstallation();
   }
   void StartInstaller() {
     installer_ = std::make_unique<e2e::Installer>(InstallerPath(), kCaption);
@@ -107,6 +109,9 @@ TEST_F(WizardE2e, WalksEveryPageAndCancelsOnlyWhenConfirmed) {
   AnswerCancel(/*yes=*/false);
   EXPECT_TRUE(w.Running());
   ExpectPage(w, "TabSheet2");
+  // The close at the end would start the client and open its readme.
+  w.Click("CheckBox2");
+  w.Click("CheckBox3");
 
   w.Click("Button1");
   ExpectPage(w, "TabSheet4");
@@ -114,14 +119,21 @@ TEST_F(WizardE2e, WalksEveryPageAndCancelsOnlyWhenConfirmed) {
   EXPECT_TRUE(w.Screenshot(ShotPath("3-changes")));
 
   w.Click("Button1");
+  ASSERT_TRUE(w.WaitInstallEnded()) << "the install did not end on the finished page";
   ExpectPage(w, "TabSheet3");
   EXPECT_TRUE(w.Visible("Label4"));
   EXPECT_EQ(w.Text("Label4"), "Extracting Files...");
-  EXPECT_FALSE(w.Visible("Label9"));
+  EXPECT_FALSE(w.Visible("Label9"));  // nothing was running to shut down
+  EXPECT_TRUE(w.Visible("Label8"));
+  EXPECT_EQ(w.Text("Button1"), "&Finish");
+  EXPECT_FALSE(w.Visible("Button2"));
   EXPECT_TRUE(w.Screenshot(ShotPath("4-copy-files")));
 
-  // Nothing to start yet: the options would start a client that is not there.
-  AnswerCancel(/*yes=*/true);
+  // The close box on the finished page still asks; No keeps the page.
+  AnswerCancel(/*yes=*/false, /*by_close_box=*/true);
+  EXPECT_TRUE(w.Running());
+  ExpectPage(w, "TabSheet3");
+  AnswerCancel(/*yes=*/true, /*by_close_box=*/true);
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
 }
 
@@ -131,9 +143,12 @@ TEST_F(WizardE2e, WithoutViewChangesNextGoesStraightToCopyFiles) {
   w.Click("Button1");
   w.Click("CheckBox4");
   EXPECT_FALSE(w.Checked("CheckBox4"));
+  w.Click("CheckBox2");  // the close at the end starts nothing
+  w.Click("CheckBox3");
   w.Click("Button1");
+  ASSERT_TRUE(w.WaitInstallEnded());
   ExpectPage(w, "TabSheet3");
-  AnswerCancel(/*yes=*/true);
+  AnswerCancel(/*yes=*/true, /*by_close_box=*/true);
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
 }
 
@@ -169,7 +184,6 @@ TEST_F(WizardE2e, ExistingFolderIsConfirmedAndNoOpensTheBrowser) {
   ExpectPage(w, "TabSheet4");
   AnswerCancel(/*yes=*/true, /*by_close_box=*/true);
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
-  RemoveDirectoryA("C:\\Program Files\\Orvex");
 }
 
 TEST_F(WizardE2e, CloseBoxAsksAndNoKeepsTheWindow) {
@@ -213,6 +227,14 @@ TEST_F(WizardE2e, KeyboardPressesTheButtonsExceptInsideTheReleaseHistory) {
   auto& w = *installer_;
   w.Key(VK_RETURN);
   ExpectPage(w, "TabSheet2");
+  w.Click("CheckBox2");  // the close at the end starts nothing
+  w.Click("CheckBox3");
+  w.Key(VK_ESCAPE);
+  HWND question = w.WaitDialog("Confirm");
+  ASSERT_NE(question, nullptr) << "Esc did not press Cancel";
+  e2e::Installer::Press(question, kIdNo);
+  w.Settle();
+  ExpectPage(w, "TabSheet2");
   w.AltKey('n');
   ExpectPage(w, "TabSheet4");
 
@@ -230,11 +252,13 @@ TEST_F(WizardE2e, KeyboardPressesTheButtonsExceptInsideTheReleaseHistory) {
   w.Settle();
 
   w.AltKey('n');
+  ASSERT_TRUE(w.WaitInstallEnded());
   ExpectPage(w, "TabSheet3");
+  // Cancel is hidden on the finished page: Esc asks nothing; Enter finishes.
   w.Key(VK_ESCAPE);
-  box = w.WaitDialog("Confirm");
-  ASSERT_NE(box, nullptr) << "Esc did not press Cancel";
-  e2e::Installer::Press(box, kIdYes);
+  EXPECT_EQ(w.WaitDialog("Confirm", 500), nullptr) << "Esc pressed the hidden Cancel";
+  w.Key(VK_RETURN);
+  EXPECT_EQ(w.WaitDialog("Confirm", 1000), nullptr);
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
 }
 
@@ -246,6 +270,7 @@ TEST_F(WizardE2e, FinishClosesWithoutAQuestion) {
   w.Click("CheckBox3");
   w.Click("CheckBox4");
   w.Click("Button1");
+  ASSERT_TRUE(w.WaitInstallEnded());
   ExpectPage(w, "TabSheet3");
   w.Click("Button1");
   EXPECT_EQ(w.WaitDialog("Confirm", 1000), nullptr);

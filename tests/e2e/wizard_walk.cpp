@@ -21,11 +21,17 @@ int main(int argc, char** argv) {
   }
   const char* const pages[] = {"1-introduction", "2-installer-setup", "3-changes", "4-copy-files"};
   for (int i = 0; i < 4; ++i) {
+    // The last page installs while it is being shown: the screenshot is of
+    // the finished page.
+    if (i == 3 && !w.WaitInstallEnded()) {
+      std::fprintf(stderr, "wizard_walk: the install did not end on the finished page\n");
+      return 1;
+    }
     Sleep(300);
     const std::string shot = dir + "\\" + pages[i] + ".bmp";
     std::printf("%s %s\n", w.Screenshot(shot) ? "saved" : "FAILED", shot.c_str());
     if (i == 1) {
-      // Nothing is installed yet, so there is nothing to start at the end.
+      // The walk installs into the prefix but starts nothing at the end.
       w.Click("CheckBox2");
       w.Click("CheckBox3");
     }
@@ -37,9 +43,7 @@ int main(int argc, char** argv) {
         w.Settle();
       }
   }
-  // Leave without starting anything: Cancel, then Yes.
-  w.Click("Button2");
-  if (HWND box = w.WaitDialog("Confirm")) e2e::Installer::Press(box, 6);
+  w.Click("Button1");  // Finish
   const auto code = w.WaitExit();
   std::printf("installer ended with %ld\n", code ? static_cast<long>(*code) : -1L);
   return code == std::optional<DWORD>(0) ? 0 : 1;

@@ -22,18 +22,31 @@ using platform::id::kYes;
 
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 
+const std::vector<std::uint8_t> kPayload = {'M', 'Z'};
+
 class WizardTest : public toolkit_test::ToolkitTest {
  protected:
   WizardTest() {
     App().SetTitle("Orvex QVR Installer");
     GlobalsStartup();
+    // The payload, so that the Copy Files page installs and offers Finish.
+    sim_.sim_resources().AddResource("QVR", "DATA", kPayload);
+    sim_.sim_resources().AddResource("README", "DATA", kPayload);
   }
   ~WizardTest() override {
     form_.reset();
     GlobalsShutdown();
   }
   TOrvexInstaller& Form() {
-    if (!form_) form_ = std::make_unique<TOrvexInstaller>();
+    if (!form_) {
+      form_ = std::make_unique<TOrvexInstaller>();
+      // Tells the "wait" step when the install sequence is still running.
+      form_->TabSheet3.OnShow = [this, install = form_->TabSheet3.OnShow] {
+        in_copy_files_ = true;
+        install();
+        in_copy_files_ = false;
+      };
+    }
     return *form_;
   }
   std::string Active() {
@@ -41,8 +54,15 @@ class WizardTest : public toolkit_test::ToolkitTest {
     return page ? page->Name() : "";
   }
   // Queues the user's steps; answers go to the message boxes in order.
+  // "wait" holds back the steps after it until the Copy Files page's
+  // install sequence has returned, as a user waits for the page to finish.
   void Queue(const std::vector<std::string>& steps) {
-    for (const auto& s : steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const std::string& s = steps[i];
+      if (s == "wait") {
+        QueueAfterInstall(std::vector<std::string>(steps.begin() + static_cast<std::ptrdiff_t>(i) + 1, steps.end()));
+        return;
+      }
       if (s == "next") ui().QueueClick("Button1");
       else if (s == "cancel") ui().QueueClick("Button2");
       else if (s == "close") ui().QueueCloseBox("OrvexInstaller");
@@ -58,9 +78,26 @@ class WizardTest : public toolkit_test::ToolkitTest {
       else ADD_FAILURE() << "unknown step " << s;
     }
   }
+  void QueueAfterInstall(std::vector<std::string> rest) {
+    ui().QueueAction([this, rest] {
+      if (in_copy_files_) QueueAfterInstall(rest);
+      else Queue(rest);
+    });
+  }
+  // What a finished install leaves that would change the next row: the
+  // folder (asked about when it exists) and the entry naming it.
+  void ForgetInstall() {
+    auto& p = platform::Current();
+    for (const char* file : {"QVR20.exe", "Readme.txt"})
+      (void)p.files().DeleteFile(std::string("C:\\Program Files\\Orvex\\") + file);
+    (void)p.files().RemoveDirectory("C:\\Program Files\\Orvex");
+    (void)p.registry().DeleteTree(platform::ToHandle(platform::RegRoot::kLocalMachine),
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR");
+  }
 
   std::unique_ptr<TOrvexInstaller> form_;
   std::vector<std::string> pages_;
+  bool in_copy_files_ = false;
 };
 
 TEST_F(WizardTest, CreationShowsTheIntroductionWithTheVersionAndNoTabs) {
@@ -110,25 +147,26 @@ struct NavigationCase {
 
 TEST_F(WizardTest, NavigationAndCloseRules) {
   const NavigationCase cases[] = {
-      {"Next through every page", {"next", "page", "next", "page", "next", "page"}, {},
+      {"Next through every page", {"next", "page", "next", "page", "next", "wait", "page"}, {},
        {"TabSheet2", "TabSheet4", "TabSheet3"}, {}, false, false},
-      {"without View Changes", {"next", "uncheck-changes", "next", "page"}, {}, {"TabSheet3"}, {}, false, false},
+      {"without View Changes", {"next", "uncheck-changes", "next", "wait", "page"}, {}, {"TabSheet3"}, {}, false, false},
       {"Cancel, No", {"cancel", "page"}, {kNo}, {"TabSheet1"}, {"Confirm"}, false, false},
       {"Cancel, Yes on the Introduction", {"cancel"}, {kYes}, {}, {"Confirm"}, true, false},
       {"Esc, Yes on Installer Setup", {"next", "esc"}, {kYes}, {}, {"Confirm"}, true, false},
       {"Enter presses Next", {"enter", "page"}, {}, {"TabSheet2"}, {}, false, false},
       {"close box No, then Yes on Changes", {"next", "next", "close", "page", "close"}, {kNo, kYes},
        {"TabSheet4"}, {"Confirm", "Confirm"}, true, false},
-      {"close box Yes on Copy Files", {"next", "next", "next", "close"}, {kYes}, {}, {"Confirm"}, true, true},
-      {"Finish asks nothing", {"next", "next", "next", "next"}, {}, {}, {}, true, true},
+      {"close box Yes on Copy Files", {"next", "next", "next", "wait", "close"}, {kYes}, {}, {"Confirm"}, true, true},
+      {"Finish asks nothing", {"next", "next", "next", "wait", "next"}, {}, {}, {}, true, true},
       {"Finish with Launch and View Readme off",
-       {"next", "uncheck-launch", "uncheck-readme", "next", "next", "next"}, {}, {}, {}, true, false},
+       {"next", "uncheck-launch", "uncheck-readme", "next", "next", "wait", "next"}, {}, {}, {}, true, false},
       {"the close question closed otherwise keeps the window", {"close", "page"}, {platform::id::kNone},
        {"TabSheet1"}, {"Confirm"}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     form_.reset();
+    ForgetInstall();
     App().Reset();
     App().SetTitle("Orvex QVR Installer");
     ui().ResetQuit();
@@ -165,7 +203,7 @@ TEST_F(WizardTest, TheCancelQuestionIsTheConfirmationDialog) {
 }
 
 TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {
-  Queue({"next", "next", "next", "next"});
+  Queue({"next", "next", "next", "wait", "next"});
   App().Run(Form());
   ASSERT_EQ(sim_.sim_shell().execs().size(), 1u);
   EXPECT_EQ(sim_.sim_shell().execs()[0].command_line,
@@ -184,7 +222,7 @@ TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {
 }
 
 TEST_F(WizardTest, AFolderTextWithAQuoteStartsNothing) {
-  Queue({"next", "type:C:\\x\" -evil", "next", "next", "next"});
+  Queue({"next", "type:C:\\x\" -evil", "next", "next", "wait", "next"});
   App().Run(Form());
   EXPECT_TRUE(App().Terminated());
   EXPECT_TRUE(sim_.sim_shell().execs().empty());

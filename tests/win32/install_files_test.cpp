@@ -27,10 +27,6 @@ using client_test::UniqueHkey;
 constexpr char kMachineSettings[] = "SOFTWARE\\Brastow\\QVR";
 const std::string kSite = std::string("https://") + QVR_VENDOR_HOST;
 
-platform::win32::Win32Platform& Real() {
-  static platform::win32::Win32Platform real;
-  return real;
-}
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 
 struct Value {
@@ -69,7 +65,11 @@ void RemoveFolder(const std::string& dir) {
 class InstallFilesWine : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrent(&Real());
+    // A platform of its own per case: its application window (the task-bar
+    // button the title makes) goes with it, and no later test in this
+    // program finds it still listed.
+    real_ = std::make_unique<platform::win32::Win32Platform>();
+    platform::SetCurrent(real_.get());
     App().Reset();
     App().SetTitle("Orvex QVR Installer");
     App().Initialize();
@@ -90,6 +90,7 @@ class InstallFilesWine : public ::testing::Test {
     CleanMachine();
     RemoveFolder(folder_);
     platform::SetCurrent(nullptr);
+    real_.reset();
   }
   // What an install leaves outside the scratch folder.
   void CleanMachine() {
@@ -101,6 +102,7 @@ class InstallFilesWine : public ::testing::Test {
   }
   std::string In(const char* name) const { return folder_ + "\\" + name; }
 
+  std::unique_ptr<platform::win32::Win32Platform> real_;
   ScratchFolder scratch_;
   std::string folder_;
   std::string group_;

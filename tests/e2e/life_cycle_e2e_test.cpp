@@ -1,0 +1,306 @@
+// The whole life of an installation on the real system under Wine, driven
+// like a person would: a fresh install, an upgrade over a running v2.1.6
+// (its window and its service), an old client that has hung, and the
+// uninstall through the entry the install left.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "client/contract.h"
+#include "tests/e2e/automation.h"
+
+namespace {
+
+const std::string kCaption = "Installing Orvex QVR v2.2.1";
+const std::string kOldCaption = std::string(qvr::kCaptionPrefix) + "v2.1.6";
+constexpr char kInstallerCaption[] = "Orvex QVR Installer";
+
+std::string Folder() { return e2e::DefaultInstallFolder(); }
+std::string ClientPath() { return Folder() + "\\" + qvr::kClientExe; }
+std::string FromBin(const std::string& relative) { return e2e::ProgramFolder() + "\\" + relative; }
+
+std::string ShotPath(const std::string& name) {
+  const std::string dir = FromBin("..\\e2e-shots");
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir + "\\" + name + ".bmp";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::optional<std::string> ReadString(const char* key, const char* name) {
+  char data[1024] = {};
+  DWORD size = sizeof data - 1;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return std::string(data);
+}
+
+void WriteString(const char* key, const char* name, const std::string& value) {
+  RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, name, REG_SZ, value.c_str(),
+                  static_cast<DWORD>(value.size() + 1));
+}
+
+bool KeyExists(const char* key) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+// The client's service as the service manager reports it.
+struct ServiceState {
+  bool exists = false;
+  std::string command;
+  DWORD state = 0;
+  DWORD process_id = 0;
+};
+
+ServiceState QueryClientService() {
+  ServiceState s;
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return s;
+  if (SC_HANDLE service = OpenServiceA(manager, qvr::kServiceName, SERVICE_QUERY_CONFIG |
+                                                                      SERVICE_QUERY_STATUS)) {
+    s.exists = true;
+    DWORD needed = 0;
+    QueryServiceConfigA(service, nullptr, 0, &needed);
+    std::string buffer(needed, '\0');
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+    if (needed && QueryServiceConfigA(service, config, needed, &needed))
+      s.command = config->lpBinaryPathName;
+    SERVICE_STATUS_PROCESS status{};
+    if (QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                             sizeof status, &needed)) {
+      s.state = status.dwCurrentState;
+      s.process_id = status.dwProcessId;
+    }
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return s;
+}
+
+// Registers the client's service with `command` and starts it, as v2.1.6's
+// installer left it; waits until it runs.
+bool StartClientService(const std::string& command) {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) return false;
+  SC_HANDLE service = CreateServiceA(manager, qvr::kServiceName, qvr::kServiceName,
+                                     SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                     SERVICE_AUTO_START, SERVICE_ERROR_IGNORE, command.c_str(),
+                                     nullptr, nullptr, nullptr, nullptr, nullptr);
+  bool running = false;
+  if (service && StartServiceA(service, 0, nullptr)) {
+    for (int i = 0; i < 100 && !running; ++i) {
+      SERVICE_STATUS status{};
+      running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
+      if (!running) Sleep(100);
+    }
+  }
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return running;
+}
+
+HWND WaitForWindow(const char* cls, const char* caption, DWORD timeout_ms) {
+  for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
+    if (HWND h = FindWindowA(cls, caption)) return h;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+// A program started and left running; ended when the owner goes.
+class Started {
+ public:
+  explicit Started(const std::string& command) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    std::string line = command;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+      process_.Reset(pi.hProcess);
+      platform::win32::UniqueHandle thread(pi.hThread);
+    }
+  }
+  ~Started() {
+    if (process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.Get(), 99);
+      WaitForSingleObject(process_.Get(), 5000);
+    }
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  bool started() const { return static_cast<bool>(process_); }
+  std::optional<DWORD> WaitExit(DWORD timeout_ms) const {
+    if (!process_ || WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0)
+      return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.Get(), &code);
+    return code;
+  }
+
+ private:
+  platform::win32::UniqueHandle process_;
+};
+
+class LifeCycleE2e : public ::testing::Test {
+ protected:
+  void SetUp() override { e2e::RemoveInstallation(); }
+  void TearDown() override {
+    installer_.reset();
+    e2e::RemoveInstallation();
+  }
+
+  // v2.1.6 as its installer left it: its client in the folder, its entry
+  // and the user's settings.
+  void InstallOldVersion() {
+    ASSERT_TRUE(CreateDirectoryA(Folder().c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(FromBin("..\\client-v2.1.6\\QVR20.exe").c_str(), ClientPath().c_str(),
+                          FALSE));
+    std::ofstream(Folder() + "\\" + qvr::kReadmeFile) << "the old readme\r\n";
+    WriteString(qvr::kUninstallKey, "DisplayVersion", "v2.1.6");
+    WriteString(qvr::kUninstallKey, "DisplayIcon", ClientPath());
+    WriteString(qvr::kUninstallKey, "UninstallString", "\"" + ClientPath() + "\" -uninstall");
+    WriteString(qvr::kMachineSettingsKey, "TrayPassword", "the user's own");
+    WriteString(qvr::kMachineSettingsKey, "DisplaySplash", "1");
+  }
+
+  // Walks to the Copy Files page with nothing to start at the end; `existing`
+  // answers the question about the existing folder.
+  void WalkToCopyFiles(bool existing) {
+    installer_ = std::make_unique<e2e::Installer>(FromBin("OrvexSetup.exe"), kCaption);
+    ASSERT_TRUE(installer_->started());
+    auto& w = *installer_;
+    w.Click("Button1");
+    w.Click("CheckBox2");
+    w.Click("CheckBox3");
+    w.Click("Button1");
+    if (existing) {
+      HWND question = w.WaitDialog(kInstallerCaption);
+      ASSERT_NE(question, nullptr) << "no question about the existing folder";
+      e2e::Installer::Press(question, IDYES);
+      w.Settle();
+    }
+    w.Click("Button1");  // from the Changes page: Copy Files runs
+  }
+
+  // Finish, and the installer ends.
+  void Finish() {
+    installer_->Click("Button1");
+    EXPECT_EQ(installer_->WaitExit(), std::optional<DWORD>(0));
+  }
+
+  std::unique_ptr<e2e::Installer> installer_;
+};
+
+TEST_F(LifeCycleE2e, FreshInstallThenUninstallThroughTheEntry) {
+  WalkToCopyFiles(/*existing=*/false);
+  ASSERT_TRUE(installer_->WaitInstallEnded());
+  EXPECT_FALSE(installer_->Visible("Label9"));
+  EXPECT_TRUE(installer_->Screenshot(ShotPath("5-fresh-install-finished")));
+  Finish();
+
+  EXPECT_EQ(ReadAll(ClientPath()), ReadAll(FromBin("..\\client\\QVR20.exe")));
+  EXPECT_TRUE(Exists(Folder() + "\\" + qvr::kReadmeFile));
+  const std::string group = e2e::ProgramGroupFolder();
+  for (const char* link : qvr::kProgramGroupLinks) EXPECT_TRUE(Exists(group + "\\" + link)) << link;
+  EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayVersion"), std::optional<std::string>("v2.2.1"));
+  EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayIcon"), std::optional<std::string>(ClientPath()));
+  EXPECT_TRUE(ReadString(qvr::kMachineSettingsKey, "TrayPassword").has_value());
+  EXPECT_FALSE(QueryClientService().exists) << "a fresh install registers no service";
+
+  // The uninstall as the system's Add/Remove list runs it, without questions.
+  const std::optional<std::string> uninstall = ReadString(qvr::kUninstallKey, "UninstallString");
+  ASSERT_EQ(uninstall, std::optional<std::string>("\"" + ClientPath() + "\" -uninstall"));
+  Started run(*uninstall + " -quiet");
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.WaitExit(30000), std::optional<DWORD>(0));
+
+  EXPECT_FALSE(KeyExists(qvr::kUninstallKey));
+  EXPECT_FALSE(QueryClientService().exists);
+  for (const char* link : qvr::kProgramGroupLinks) EXPECT_FALSE(Exists(group + "\\" + link)) << link;
+  EXPECT_FALSE(Exists(group));
+  EXPECT_FALSE(Exists(Folder() + "\\" + qvr::kReadmeFile));
+  // A running program cannot delete its own file: the client and its folder
+  // go at the next start of Windows.
+  Started restart("wineboot.exe -r");
+  ASSERT_TRUE(restart.started());
+  EXPECT_EQ(restart.WaitExit(30000), std::optional<DWORD>(0));
+  EXPECT_FALSE(Exists(ClientPath()));
+  EXPECT_FALSE(Exists(Folder()));
+}
+
+TEST_F(LifeCycleE2e, UpgradeOverARunningWindowAndServiceOfV216) {
+  InstallOldVersion();
+  const std::string service_command = "\"" + ClientPath() + "\" -service";
+  ASSERT_TRUE(StartClientService(service_command));
+  const DWORD old_service_process = QueryClientService().process_id;
+  Started old_window("\"" + ClientPath() + "\"");
+  ASSERT_NE(WaitForWindow(qvr::kWindowClass, kOldCaption.c_str(), 15000), nullptr)
+      << "the v2.1.6 window did not show";
+
+  WalkToCopyFiles(/*existing=*/true);
+  auto& w = *installer_;
+  // While the old client is being shut down: Next is disabled, Cancel gone.
+  for (int i = 0; i < 50 && w.Enabled("Button1"); ++i) Sleep(100);
+  EXPECT_FALSE(w.Enabled("Button1"));
+  EXPECT_TRUE(w.Screenshot(ShotPath("5-upgrade-during")));
+  ASSERT_TRUE(w.WaitInstallEnded());
+  EXPECT_TRUE(w.Screenshot(ShotPath("5-upgrade-finished")));
+
+  EXPECT_EQ(old_window.WaitExit(5000), std::optional<DWORD>(0)) << "the v2.1.6 window did not go";
+  EXPECT_EQ(FindWindowA(qvr::kWindowClass, kOldCaption.c_str()), nullptr);
+  const ServiceState service = QueryClientService();
+  ASSERT_TRUE(service.exists);
+  EXPECT_EQ(service.command, service_command);
+  EXPECT_EQ(service.state, static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_NE(service.process_id, old_service_process) << "the old service process still runs";
+  EXPECT_EQ(ReadAll(ClientPath()), ReadAll(FromBin("..\\client\\QVR20.exe")))
+      << "the service does not run the new client";
+  EXPECT_EQ(ReadString(qvr::kMachineSettingsKey, "TrayPassword"),
+            std::optional<std::string>("the user's own"));
+  EXPECT_FALSE(ReadString(qvr::kMachineSettingsKey, "DisplaySplash").has_value());
+  EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayVersion"), std::optional<std::string>("v2.2.1"));
+  Finish();
+}
+
+TEST_F(LifeCycleE2e, AHungOldClientIsReportedAndNothingChanges) {
+  InstallOldVersion();
+  Started hung(FromBin("hung_client.exe"));
+  ASSERT_NE(WaitForWindow(qvr::kWindowClass, kOldCaption.c_str(), 15000), nullptr);
+  const std::string old_client = ReadAll(ClientPath());
+
+  WalkToCopyFiles(/*existing=*/true);
+  // The waits give up after 30 seconds in all; a little more for Wine.
+  HWND warning = installer_->WaitDialog(kInstallerCaption, 45000);
+  ASSERT_NE(warning, nullptr) << "no warning within the bound";
+  EXPECT_EQ(e2e::Installer::DialogText(warning),
+            "The Orvex QVR that is running did not close when asked to.\r\nNothing has been "
+            "changed.  Please close the Orvex QVR (or end it in the Task Manager) and run the "
+            "installer again.");
+  EXPECT_TRUE(e2e::Installer::ScreenshotOf(warning, ShotPath("5-hung-client-warning")));
+  e2e::Installer::Press(warning, IDOK);
+  EXPECT_TRUE(installer_->WaitExit().has_value()) << "the installer did not end";
+
+  EXPECT_EQ(ReadAll(ClientPath()), old_client);
+  EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayVersion"), std::optional<std::string>("v2.1.6"));
+  EXPECT_EQ(ReadString(qvr::kMachineSettingsKey, "DisplaySplash"), std::optional<std::string>("1"));
+  EXPECT_FALSE(Exists(e2e::ProgramGroupFolder())) << "a program group was written";
+  EXPECT_NE(FindWindowA(qvr::kWindowClass, kOldCaption.c_str()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The Copy Files page on the simulated Windows: the shutdown of an older
+// client (window and service), the rights refusal, the bounded waits, the
+// install, the service put back, and the failure path with its close
+// question. The journal gives the order of what happened.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "globals/globals.h"
+#include "platform/sim/sim_platform.h"
+#include "toolkit/application.h"
+#include "wizard/copy_files.h"
+#include "wizard/unit1.h"
+
+namespace {
+
+using platform::RegRoot;
+using platform::ServiceState;
+using platform::sim::HiveAccess;
+using platform::sim::ServiceBehaviour;
+using platform::sim::WindowBehaviour;
+
+constexpr char kExe[] = "C:\\Program Files\\Orvex\\QVR20.exe";
+constexpr char kNewCommand[] = "\"C:\\Program Files\\Orvex\\QVR20.exe\" -service";
+constexpr char kUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR";
+constexpr char kService[] = "OrvexQVRService";
+constexpr char kTitle[] = "Orvex QVR Installer";
+constexpr unsigned kShutdownMessage = 12189;
+
+const std::vector<std::uint8_t> kClient = {'M', 'Z', 'n', 'e', 'w'};
+const std::vector<std::uint8_t> kReadme = {'R', '\r', '\n'};
+
+toolkit::Application& App() { return toolkit::Application::Instance(); }
+
+// What an earlier version left running; each row sets up its own machine.
+struct Machine {
+  Machine() {
+    platform::SetCurrent(&sim);
+    App().Reset();
+    App().SetTitle(kTitle);
+    App().Initialize();
+    sim.sim_resources().AddResource("QVR", "DATA", kClient);
+    sim.sim_resources().AddResource("README", "DATA", kReadme);
+  }
+  ~Machine() {
+    form.reset();
+    GlobalsShutdown();
+    App().Finalize();
+    App().Reset();
+    platform::SetCurrent(nullptr);
+  }
+  void OldVersion(const char* version) {
+    sim.sim_registry().SeedString(RegRoot::kLocalMachine, kUninstall, "DisplayVersion", version);
+  }
+  platform::Handle Window(const char* caption, WindowBehaviour behaviour) {
+    window = sim.sim_windows().AddWindow("TQVR", caption, behaviour);
+    return window;
+  }
+  void Service(ServiceState state, const char* command = kNewCommand) {
+    platform::ServiceConfig config;
+    config.name = kService;
+    config.display_name = kService;
+    config.service_type = 0x110;
+    config.start_type = 2;
+    config.binary_path = command;
+    sim.sim_services().AddService(config, state);
+  }
+  // The old client's file, held by a process that still runs.
+  void ExeInUse() {
+    sim.sim_files().SeedFile(kExe, "old client");
+    sim.sim_files().SetInUse(kExe, true);
+  }
+  // Runs the wizard from the Introduction: Next three times, then whatever
+  // the row queued; the loop ends when nothing is left to do.
+  void Run(const std::vector<int>& answers) {
+    GlobalsStartup();
+    form = std::make_unique<TOrvexInstaller>();
+    for (int i = 0; i < 3; ++i) sim.sim_ui().QueueClick("Button1");
+    for (int a : answers) sim.sim_ui().QueueAnswer(a);
+    start_ms = sim.sim_system().TickCount();
+    sim.journal().Clear();
+    App().Run(*form);
+  }
+  int Find(const std::string& prefix) { return sim.journal().Find(prefix); }
+  bool Has(const std::string& prefix) { return Find(prefix) >= 0; }
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& b : sim.sim_ui().message_boxes()) out.push_back(b.caption);
+    return out;
+  }
+  std::string Active() const {
+    auto* page = form->PageControl1.ActivePage();
+    return page ? page->Name() : "";
+  }
+
+  platform::sim::SimPlatform sim;
+  std::unique_ptr<TOrvexInstaller> form;
+  std::uint64_t start_ms = 0;
+  platform::Handle window = 0;  // the old client's, when a row made one
+};
+
+const WindowBehaviour kAnswers{kShutdownMessage, 3, true, 0};
+const WindowBehaviour kHung{kShutdownMessage, 0, false, 0};
+const WindowBehaviour kIgnores{0, 0, true, 0};
+
+// How the machine looks when the run is over.
+struct Outcome {
+  bool shutdown_line;        // "Shutting down old version..." shown
+  bool message_sent;         // 12189 reached the old window
+  bool paused;               // the 5 s pause came before the first file write
+  const char* service;       // "none", "as before", "recreated", "restored"
+  bool installed;            // QVR20.exe written
+  std::vector<std::string> boxes;  // captions; an existing folder is asked about first
+  bool ends;                 // the application was asked to terminate
+  const char* page;          // the active page afterwards (the page change
+                             // completes even when the program ends)
+  bool finish;               // "&Finish" offered and enabled
+};
+
+struct Case {
+  const char* name;
+  std::function<void(Machine&)> setup;
+  std::vector<int> answers;
+  Outcome expect;
+};
+
+class CopyFilesTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Machine> m_;
+  Machine& Fresh() {
+    m_.reset();
+    m_ = std::make_unique<Machine>();
+    return *m_;
+  }
+};
+
+TEST_F(CopyFilesTest, ShutdownInstallAndServiceForEachKindOfOldClient) {
+  using platform::id::kNo;
+  using platform::id::kOk;
+  using platform::id::kYes;
+  const auto admin = [](Machine& m) { m.sim.sim_security().SetAdministrator(true); };
+  const Case cases[] = {
+      {"fresh install, nothing running", admin, {},
+       {false, false, false, "none", true, {}, false, "TabSheet3", true}},
+      {"v2.1.6 window", [&](Machine& m) { admin(m); m.OldVersion("v2.1.6"); m.Window("Orvex QVR v2.1.6", kAnswers); }, {},
+       {true, true, true, "none", true, {}, false, "TabSheet3", true}},
+      {"caption differs only in case", [&](Machine& m) { admin(m); m.OldVersion("v2.1.6"); m.Window("ORVEX qvr V2.1.6", kAnswers); }, {},
+       {true, true, true, "none", true, {}, false, "TabSheet3", true}},
+      {"caption of another version", [&](Machine& m) { admin(m); m.OldVersion("v2.1.6"); m.Window("Orvex QVR v2.1.5", kAnswers); }, {},
+       {false, false, false, "none", true, {}, false, "TabSheet3", true}},
+      {"running service, administrator", [&](Machine& m) { admin(m); m.OldVersion("v2.1.6"); m.Service(ServiceState::kRunning, "C:\\Program Files\\Orvex\\QVR20.exe -service"); }, {},
+       {true, false, true, "recreated", true, {}, false, "TabSheet3", true}},
+      {"window and service, administrator", [&](Machine& m) { admin(m); m.OldVersion("v2.1.6"); m.Window("Orvex QVR v2.1.6", kAnswers); m.Service(ServiceState::kRunning); }, {},
+       {true, true, true, "recreated", true, {}, false, "TabSheet3", true}},
+      {"running service, not an administrator but with the manager", [&](Machine& m) {
+         m.sim.sim_security().SetAdministrator(false); m.OldVersion("v2.1.6");
+         m.Window("Orvex QVR v2.1.6", kAnswers); m.Service(ServiceState::kRunning); }, {},
+       {true, false, false, "as before", false, {kTitle}, true, "TabSheet3", false}},
+      {"stopped service", [&](Machine& m) { admin(m); m.Service(ServiceState::kStopped); }, {},
+       {false, false, false, "as before", true, {}, false, "TabSheet3", true}},
+      {"starting service", [&](Machine& m) { admin(m); m.Service(ServiceState::kStopped);
+         m.sim.sim_services().SetBehaviour(kService, {ServiceBehaviour::kForever, 0});
+         m.sim.sim_services().SetState(kService, ServiceState::kStartPending); }, {},
+       {false, false, false, "as before", true, {}, false, "TabSheet3", true}},
+      {"stopping service", [&](Machine& m) { admin(m); m.Service(ServiceState::kRunning);
+         m.sim.sim_services().SetBehaviour(kService, {0, ServiceBehaviour::kForever});
+         m.sim.sim_services().SetState(kService, ServiceState::kStopPending); }, {},
+       {false, false, false, "as before", true, {}, false, "TabSheet3", true}},
+      {"paused service", [&](Machine& m) { admin(m); m.Service(ServiceState::kPaused); }, {},
+       {false, false, false, "as before", true, {}, false, "TabSheet3", true}},
+      {"9x: a service entry is not looked at", [&](Machine& m) {
+         m.sim.sim_system().SetPlatformId(platform::kPlatformWin32Windows); m.Service(ServiceState::kRunning); }, {},
+       {false, false, false, "as before", true, {}, false, "TabSheet3", true}},
+      {"9x: the window still is", [&](Machine& m) {
+         m.sim.sim_system().SetPlatformId(platform::kPlatformWin32Windows); m.OldVersion("v2.1.6");
+         m.Window("Orvex QVR v2.1.6", kAnswers); }, {},
+       {true, true, true, "none", true, {}, false, "TabSheet3", true}},
+      {"install fails, the user closes", [&](Machine& m) { admin(m); m.ExeInUse(); }, {kYes, kOk, kYes},
+       {false, false, false, "none", false, {kTitle, kTitle, "Confirm"}, true, "TabSheet3", false}},
+      {"install fails, the user stays", [&](Machine& m) { admin(m); m.ExeInUse(); }, {kYes, kOk, kNo},
+       {false, false, false, "none", false, {kTitle, kTitle, "Confirm"}, false, "TabSheet3", false}},
+      {"no administrator and no manager: nothing is seen running", [&](Machine& m) {
+         m.OldVersion("v2.1.6");
+         m.sim.sim_security().SetAdministrator(false);
+         m.sim.sim_registry().SetHiveAccess(RegRoot::kLocalMachine, HiveAccess::kReadOnly);
+         m.sim.sim_services().set_full_manager_access_allowed(false);
+         m.Window("Orvex QVR v2.1.6", kAnswers); m.Service(ServiceState::kRunning);
+         m.ExeInUse(); }, {kYes, kOk, kNo},
+       {false, false, false, "as before", false, {kTitle, kTitle, "Confirm"}, false, "TabSheet3", false}},
+      // Mends: the bounded waits and the service that is never lost.
+      {"hung window", [&](Machine& m) { admin(m); m.OldVersion("v2.1.6"); m.Window("Orvex QVR v2.1.6", kHung); m.Service(ServiceState::kRunning); }, {},
+       {true, true, false, "as before", false, {kTitle}, true, "TabSheet3", false}},
+      {"window that ignores the request", [&](Machine& m) { admin(m); m.OldVersion("v2.1.6"); m.Window("Orvex QVR v2.1.6", kIgnores); }, {},
+       {true, true, false, "none", false, {kTitle}, true, "TabSheet3", false}},
+      {"install fails after the service was removed", [&](Machine& m) {
+         admin(m); m.OldVersion("v2.1.6");
+         m.Service(ServiceState::kRunning, "C:\\Program Files\\Orvex\\QVR20.exe -service");
+         m.ExeInUse(); }, {kYes, kOk, kNo},
+       {true, false, true, "restored", false, {kTitle, kTitle, "Confirm"}, false, "TabSheet3", false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine& m = Fresh();
+    c.setup(m);
+    const std::optional<platform::ServiceConfig> before =
+        m.sim.sim_services().Config(kService) ? std::optional(*m.sim.sim_services().Config(kService))
+                                              : std::nullopt;
+    const ServiceState state_before = m.sim.sim_services().State(kService);
+    m.Run(c.answers);
+    auto& f = *m.form;
+    const Outcome& e = c.expect;
+
+    EXPECT_EQ(f.Label9.Visible(), e.shutdown_line);
+    EXPECT_FALSE(f.Label9.FontBold() && !e.ends);
+    EXPECT_EQ(f.Label10.Visible(), e.shutdown_line && !e.ends);
+    const auto received = m.sim.sim_windows().Received(m.window);
+    EXPECT_EQ(!received.empty(), e.message_sent);
+    for (const auto& r : received) {
+      EXPECT_EQ(r.message, kShutdownMessage);
+      EXPECT_EQ(r.wparam, 0u);
+      EXPECT_EQ(r.lparam, 0);
+    }
+    const int first_write = m.Find("files.WriteFile");
+    const int pause = m.Find("system.Sleep 5000");
+    EXPECT_EQ(pause >= 0, e.paused);
+    if (e.paused && first_write >= 0) { EXPECT_LT(pause, first_write); }
+    EXPECT_EQ(m.sim.sim_files().Contents(kExe) == kClient, e.installed);
+    // A run that ends before the install has written nothing.
+    if (e.ends && e.boxes.size() == 1) { EXPECT_FALSE(m.Has("files.")); }
+
+    const std::string service = e.service;
+    const auto* now = m.sim.sim_services().Config(kService);
+    if (service == "none") {
+      EXPECT_EQ(now, nullptr);
+    } else if (service == "as before") {
+      ASSERT_NE(now, nullptr);
+      EXPECT_EQ(now->binary_path, before->binary_path);
+      EXPECT_EQ(m.sim.sim_services().State(kService), state_before);
+      EXPECT_FALSE(m.Has("services.Control"));
+      EXPECT_FALSE(m.Has("services.Delete"));
+    } else {
+      // Stopped, deleted and gone before anything was written; then
+      // registered again and started.
+      ASSERT_NE(now, nullptr);
+      EXPECT_LT(m.Find("services.Control " + std::string(kService) + " 1"), m.Find("services.Delete"));
+      EXPECT_LT(m.Find("services.Delete"), m.Find("services.Removed"));
+      if (first_write >= 0) { EXPECT_LT(m.Find("services.Removed"), first_write); }
+      EXPECT_EQ(now->binary_path, kNewCommand);  // the old command, quoted, is the same text here
+      EXPECT_EQ(now->service_type, 0x110u);
+      EXPECT_EQ(now->start_type, 2u);
+      EXPECT_EQ(m.sim.sim_services().State(kService), ServiceState::kRunning);
+      EXPECT_LT(m.Find("services.CreateService"), m.Find("services.Start"));
+      if (service == "recreated") { EXPECT_LT(first_write, m.Find("services.CreateService")); }
+    }
+
+    EXPECT_EQ(m.Boxes(), e.boxes);
+    EXPECT_EQ(App().Terminated(), e.ends);
+    EXPECT_EQ(m.Active(), e.page);
+    EXPECT_EQ(f.Button1.Caption(), e.finish ? "&Finish" : "&Next");
+    EXPECT_EQ(f.Button1.Enabled(), e.finish);
+    EXPECT_FALSE(f.Button2.Visible());
+    // No close actions ran: nothing was started, no readme opened.
+    EXPECT_TRUE(m.sim.sim_shell().execs().empty());
+    EXPECT_EQ(m.sim.sim_ui().pending_answers(), 0u);
+  }
+}
+
+TEST_F(CopyFilesTest, StatusTextsStartAfterTheirCheckMarks) {
+  Machine& m = Fresh();
+  m.Run({});
+  auto& f = *m.form;
+  EXPECT_EQ(f.Label9.Left(), f.Label10.Left() + f.Label10.Width());
+  EXPECT_EQ(f.Label4.Left(), f.Label6.Left() + f.Label6.Width());
+  EXPECT_EQ(f.Label5.Left(), f.Label7.Left() + f.Label7.Width());
+  EXPECT_EQ(f.Label4.Left(), 49);
+  EXPECT_TRUE(f.Label8.Visible());
+  // No shutdown, no pause, no service touched beyond the running test.
+  EXPECT_EQ(m.sim.sim_system().slept_ms(), 0u);
+  EXPECT_FALSE(m.Has("services.CreateService"));
+}
+
+TEST_F(CopyFilesTest, TheRightsRefusalIsTheWarningAndEndsAtOnce) {
+  Machine& m = Fresh();
+  m.sim.sim_security().SetAdministrator(false);
+  m.Service(ServiceState::kRunning);
+  m.Run({});
+  ASSERT_EQ(m.sim.sim_ui().message_boxes().size(), 1u);
+  const auto& box = m.sim.sim_ui().message_boxes()[0];
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text,
+            "Because an earlier version has been installed, and the service is running,\r\n"
+            "Administrator privileges are needed to upgrade the service.\r\n"
+            "Please rerun the installer with the correct privileges to upgrade. ");
+  EXPECT_EQ(box.flags, platform::mb::kOk | platform::mb::kIconWarning);
+  EXPECT_TRUE(m.form->Label9.FontBold());
+  EXPECT_EQ(m.sim.sim_ui().quit_code(), 0);
+  // Only the uninstall key may have been created; nothing else was written.
+  EXPECT_FALSE(m.Has("files."));
+  EXPECT_FALSE(m.Has("registry.SetStringValue"));
+}
+
+TEST_F(CopyFilesTest, AClientThatDoesNotCloseIsGivenUpWithinTheBound) {
+  struct Row {
+    const char* name;
+    WindowBehaviour behaviour;
+  };
+  for (const Row& row : {Row{"hung", kHung}, Row{"ignores the request", kIgnores}}) {
+    SCOPED_TRACE(row.name);
+    Machine& m = Fresh();
+    m.OldVersion("v2.1.6");
+    const auto window = m.Window("Orvex QVR v2.1.6", row.behaviour);
+    m.Service(ServiceState::kRunning);
+    m.Run({});
+    const std::uint64_t waited = m.sim.sim_system().TickCount() - m.start_ms;
+    EXPECT_GE(waited, wizard::kClientExitBoundMs);
+    EXPECT_LE(waited, wizard::kClientExitBoundMs + 100);
+    EXPECT_TRUE(m.sim.sim_windows().Exists(window));
+    ASSERT_EQ(m.sim.sim_ui().message_boxes().size(), 1u);
+    const auto& box = m.sim.sim_ui().message_boxes()[0];
+    EXPECT_EQ(box.flags, platform::mb::kOk | platform::mb::kIconWarning);
+    EXPECT_NE(box.text.find("did not close"), std::string::npos);
+    EXPECT_NE(box.text.find("run the installer again"), std::string::npos);
+    EXPECT_TRUE(App().Terminated());
+    EXPECT_FALSE(m.Has("services.Control"));
+    EXPECT_FALSE(m.Has("files."));
+    EXPECT_FALSE(m.Has("registry.SetStringValue"));
+    // Polled with pauses, not spun.
+    EXPECT_LE(m.sim.sim_windows().find_count(), 3005);
+  }
+}
+
+TEST_F(CopyFilesTest, AServiceThatIsNeverRemovedIsWaitedForWithinTheBoundAndTheFailedCreateTold) {
+  Machine& m = Fresh();
+  m.Service(ServiceState::kRunning);
+  // The stop never completes, so the manager keeps the service marked.
+  m.sim.sim_services().SetBehaviour(kService, {0, ServiceBehaviour::kForever});
+  m.Run({});
+  const std::uint64_t waited = m.sim.sim_system().TickCount() - m.start_ms;
+  EXPECT_GE(waited, wizard::kServiceRemovalBoundMs + wizard::kSettleAfterShutdownMs);
+  EXPECT_LE(waited, wizard::kServiceRemovalBoundMs + wizard::kSettleAfterShutdownMs + 200);
+  // The sequence went on: installed and Finish offered.
+  EXPECT_TRUE(m.sim.sim_files().FileExists(kExe));
+  EXPECT_EQ(m.form->Button1.Caption(), "&Finish");
+  EXPECT_TRUE(m.form->Button1.Enabled());
+  // The re-creation failed, and the user was told why and what to do.
+  ASSERT_EQ(m.sim.sim_ui().message_boxes().size(), 1u);
+  const auto& box = m.sim.sim_ui().message_boxes()[0];
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.flags, platform::mb::kOk | platform::mb::kIconWarning);
+  EXPECT_NE(box.text.find("Code: 1072."), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("marked for deletion"), std::string::npos);
+  EXPECT_NE(box.text.find(kNewCommand), std::string::npos);
+}
+
+TEST_F(CopyFilesTest, ARegistryErrorInTheInstallPutsTheServiceBackAndAborts) {
+  Machine& m = Fresh();
+  m.Service(ServiceState::kRunning, "C:\\Old Place\\QVR20.exe -service");
+  // The token says administrator, yet the machine hive refuses writes.
+  m.sim.sim_registry().SetHiveAccess(RegRoot::kLocalMachine, HiveAccess::kReadOnly);
+  m.Run({});
+  ASSERT_EQ(m.sim.sim_ui().message_boxes().size(), 1u);
+  EXPECT_EQ(m.sim.sim_ui().message_boxes()[0].flags & 0xF0u, platform::mb::kIconError);
+  const auto* config = m.sim.sim_services().Config(kService);
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->binary_path, "\"C:\\Old Place\\QVR20.exe\" -service");
+  EXPECT_EQ(m.sim.sim_services().State(kService), ServiceState::kRunning);
+  EXPECT_EQ(m.Active(), "TabSheet3");
+  EXPECT_FALSE(m.form->Button1.Enabled());
+  EXPECT_EQ(m.form->Button1.Caption(), "&Next");
+  EXPECT_FALSE(m.form->Button2.Visible());
+  EXPECT_FALSE(App().Terminated());
+}
+
+TEST_F(CopyFilesTest, ACloseConfirmedDuringTheSequenceLetsItFinishThenEnds) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the install fails" : "the install succeeds");
+    Machine& m = Fresh();
+    m.OldVersion("v2.1.6");
+    m.Window("Orvex QVR v2.1.6", kAnswers);
+    m.Service(ServiceState::kRunning);
+    if (fails) m.ExeInUse();
+    // The close box, pressed while the installer waits for the old window.
+    m.sim.sim_ui().QueueAction([&] { m.sim.sim_ui().QueueCloseBox("OrvexInstaller"); });
+    // An existing folder is asked about first.
+    std::vector<int> answers = {platform::id::kYes};
+    if (fails) answers.insert(answers.begin(), platform::id::kYes);
+    m.Run(answers);
+    EXPECT_TRUE(App().Terminated());
+    // The sequence ran on: installed or not, the service is back, running.
+    EXPECT_EQ(m.sim.sim_services().State(kService), ServiceState::kRunning);
+    EXPECT_EQ(m.sim.sim_files().Contents(kExe) == kClient, !fails);
+    // No close actions, and every later box (the failure message, the close
+    // question) closed at once.
+    EXPECT_TRUE(m.sim.sim_shell().execs().empty());
+    const auto& boxes = m.sim.sim_ui().message_boxes();
+    std::size_t confirm = 0;
+    while (confirm < boxes.size() && boxes[confirm].caption != "Confirm") ++confirm;
+    ASSERT_LT(confirm, boxes.size());
+    EXPECT_FALSE(boxes[confirm].closed_at_once);
+    EXPECT_EQ(boxes.size() - confirm - 1, fails ? 2u : 0u);
+    for (std::size_t i = confirm + 1; i < boxes.size(); ++i) EXPECT_TRUE(boxes[i].closed_at_once);
+  }
+}
+
+}  // namespace
