@@ -37,12 +37,15 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::optional<std::string> ReadString(const char* key, const char* name) {
   char data[1024] = {};
   DWORD size = sizeof data - 1;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, data, &size) !=
+      ERROR_SUCCESS)
     return std::nullopt;
   return std::string(data);
 }
@@ -204,6 +207,33 @@ class LifeCycleE2e : public ::testing::Test {
     EXPECT_EQ(installer_->WaitExit(), std::optional<DWORD>(0));
   }
 
+  // The uninstall as the system's Add/Remove list runs it, without
+  // questions; nothing of the client is left afterwards.
+  void UninstallThroughTheEntry() {
+    const std::string group = e2e::ProgramGroupFolder();
+    const std::optional<std::string> uninstall = ReadString(qvr::kUninstallKey, "UninstallString");
+    ASSERT_EQ(uninstall, std::optional<std::string>("\"" + ClientPath() + "\" -uninstall"));
+    Started run(*uninstall + " -quiet");
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.WaitExit(30000), std::optional<DWORD>(0));
+
+    EXPECT_FALSE(KeyExists(qvr::kUninstallKey));
+    EXPECT_FALSE(QueryClientService().exists);
+    EXPECT_EQ(FindWindowA(qvr::kWindowClass, nullptr), nullptr);
+    for (const char* link : qvr::kProgramGroupLinks)
+      EXPECT_FALSE(Exists(group + "\\" + link)) << link;
+    EXPECT_FALSE(Exists(group));
+    EXPECT_FALSE(Exists(Folder() + "\\" + qvr::kReadmeFile));
+    EXPECT_FALSE(Exists(Folder() + "\\" + qvr::kEventLogFile));
+    // A running program cannot delete its own file: the client and its
+    // folder go at the next start of Windows.
+    Started restart("wineboot.exe -r");
+    ASSERT_TRUE(restart.started());
+    EXPECT_EQ(restart.WaitExit(30000), std::optional<DWORD>(0));
+    EXPECT_FALSE(Exists(ClientPath()));
+    EXPECT_FALSE(Exists(Folder()));
+  }
+
   std::unique_ptr<e2e::Installer> installer_;
 };
 
@@ -217,34 +247,18 @@ TEST_F(LifeCycleE2e, FreshInstallThenUninstallThroughTheEntry) {
   EXPECT_EQ(ReadAll(ClientPath()), ReadAll(FromBin("..\\client\\QVR20.exe")));
   EXPECT_TRUE(Exists(Folder() + "\\" + qvr::kReadmeFile));
   const std::string group = e2e::ProgramGroupFolder();
-  for (const char* link : qvr::kProgramGroupLinks) EXPECT_TRUE(Exists(group + "\\" + link)) << link;
+  for (const char* link : qvr::kProgramGroupLinks)
+    EXPECT_TRUE(Exists(group + "\\" + link)) << link;
   EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayVersion"), std::optional<std::string>("v2.2.1"));
-  EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayIcon"), std::optional<std::string>(ClientPath()));
+  EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayIcon"),
+            std::optional<std::string>(ClientPath()));
   EXPECT_TRUE(ReadString(qvr::kMachineSettingsKey, "TrayPassword").has_value());
   EXPECT_FALSE(QueryClientService().exists) << "a fresh install registers no service";
 
-  // The uninstall as the system's Add/Remove list runs it, without questions.
-  const std::optional<std::string> uninstall = ReadString(qvr::kUninstallKey, "UninstallString");
-  ASSERT_EQ(uninstall, std::optional<std::string>("\"" + ClientPath() + "\" -uninstall"));
-  Started run(*uninstall + " -quiet");
-  ASSERT_TRUE(run.started());
-  EXPECT_EQ(run.WaitExit(30000), std::optional<DWORD>(0));
-
-  EXPECT_FALSE(KeyExists(qvr::kUninstallKey));
-  EXPECT_FALSE(QueryClientService().exists);
-  for (const char* link : qvr::kProgramGroupLinks) EXPECT_FALSE(Exists(group + "\\" + link)) << link;
-  EXPECT_FALSE(Exists(group));
-  EXPECT_FALSE(Exists(Folder() + "\\" + qvr::kReadmeFile));
-  // A running program cannot delete its own file: the client and its folder
-  // go at the next start of Windows.
-  Started restart("wineboot.exe -r");
-  ASSERT_TRUE(restart.started());
-  EXPECT_EQ(restart.WaitExit(30000), std::optional<DWORD>(0));
-  EXPECT_FALSE(Exists(ClientPath()));
-  EXPECT_FALSE(Exists(Folder()));
+  UninstallThroughTheEntry();
 }
 
-TEST_F(LifeCycleE2e, UpgradeOverARunningWindowAndServiceOfV216) {
+TEST_F(LifeCycleE2e, UpgradeOverARunningWindowAndServiceOfV216ThenUninstall) {
   InstallOldVersion();
   const std::string service_command = "\"" + ClientPath() + "\" -service";
   ASSERT_TRUE(StartClientService(service_command));
@@ -276,6 +290,8 @@ TEST_F(LifeCycleE2e, UpgradeOverARunningWindowAndServiceOfV216) {
   EXPECT_FALSE(ReadString(qvr::kMachineSettingsKey, "DisplaySplash").has_value());
   EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayVersion"), std::optional<std::string>("v2.2.1"));
   Finish();
+
+  UninstallThroughTheEntry();  // the service as well
 }
 
 TEST_F(LifeCycleE2e, AHungOldClientIsReportedAndNothingChanges) {
