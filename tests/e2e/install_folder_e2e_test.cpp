@@ -163,6 +163,13 @@ TEST_F(InstallFolderE2e, ProposesThePreviousFolderAndBrowsesFromTheButtonAndAltD
 }
 
 TEST_F(InstallFolderE2e, DroppedFilesAndFoldersReplaceTheTextUnnormalised) {
+#if defined(__i386__)
+  // The x86 stage runs 32-bit Wine behind a user-mode emulator, where the
+  // server cannot write into another process's memory, so the drop block
+  // cannot be placed in the installer. The 64-bit stage runs this case; the
+  // drop handling itself is the same code on both.
+  GTEST_SKIP() << "cross-process memory writes need a native 32-bit Wine";
+#endif
   auto& w = StartOnInstallerSetup();
   ASSERT_TRUE(w.started());
   HWND edit = w.Control("DirectoryEdit1");
