@@ -12,8 +12,15 @@ mkdir -p build
 # The x86 set-up mostly downloads and unpacks (minutes, once per machine):
 # it runs beside the first stages, output to a file.
 x86_log=build/x86-setup.log
-x86_started=$SECONDS
-bash scripts/x86-setup.sh </dev/null >"$x86_log" 2>&1 &
+x86_time=build/x86-setup.seconds
+rm -f "$x86_time"
+(
+  started=$SECONDS
+  bash scripts/x86-setup.sh </dev/null >"$x86_log" 2>&1
+  status=$?
+  echo $((SECONDS - started)) >"$x86_time"
+  exit $status
+) &
 x86_pid=$!
 
 failed=()
@@ -47,7 +54,7 @@ done
 echo "==== x86 stage: waiting for the x86 set-up"
 wait "$x86_pid"
 x86_status=$?
-x86_setup_time=$((SECONDS - x86_started))
+x86_setup_time=$(cat "$x86_time" 2>/dev/null || echo "?")
 cat "$x86_log"
 case $x86_status in
   0)
