@@ -14,6 +14,8 @@
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
 #include "wizard/copy_files.h"
+#include "client/contract.h"
+#include "tests/unit/installer_machine.h"
 #include "wizard/unit1.h"
 
 namespace {
@@ -26,10 +28,10 @@ using platform::sim::WindowBehaviour;
 
 constexpr char kExe[] = "C:\\Program Files\\Orvex\\QVR20.exe";
 constexpr char kNewCommand[] = "\"C:\\Program Files\\Orvex\\QVR20.exe\" -service";
-constexpr char kUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR";
-constexpr char kService[] = "OrvexQVRService";
+constexpr const char* kUninstall = qvr::kUninstallKey;
+constexpr const char* kService = qvr::kServiceName;
 constexpr char kTitle[] = "Orvex QVR Installer";
-constexpr unsigned kShutdownMessage = 12189;
+constexpr unsigned kShutdownMessage = qvr::kShutdownMessage;
 
 const std::vector<std::uint8_t> kClient = {'M', 'Z', 'n', 'e', 'w'};
 const std::vector<std::uint8_t> kReadme = {'R', '\r', '\n'};
@@ -37,22 +39,8 @@ const std::vector<std::uint8_t> kReadme = {'R', '\r', '\n'};
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 
 // What an earlier version left running; each row sets up its own machine.
-struct Machine {
-  Machine() {
-    platform::SetCurrent(&sim);
-    App().Reset();
-    App().SetTitle(kTitle);
-    App().Initialize();
-    sim.sim_resources().AddResource("QVR", "DATA", kClient);
-    sim.sim_resources().AddResource("README", "DATA", kReadme);
-  }
-  ~Machine() {
-    form.reset();
-    GlobalsShutdown();
-    App().Finalize();
-    App().Reset();
-    platform::SetCurrent(nullptr);
-  }
+struct Machine : InstallerMachine {
+  Machine() : InstallerMachine(kClient, kReadme) {}
   void OldVersion(const char* version) {
     sim.sim_registry().SeedString(RegRoot::kLocalMachine, kUninstall, "DisplayVersion", version);
   }
@@ -77,8 +65,7 @@ struct Machine {
   // Runs the wizard from the Introduction: Next three times, then whatever
   // the row queued; the loop ends when nothing is left to do.
   void Run(const std::vector<int>& answers) {
-    GlobalsStartup();
-    form = std::make_unique<TOrvexInstaller>();
+    Form();
     for (int i = 0; i < 3; ++i) sim.sim_ui().QueueClick("Button1");
     for (int a : answers) sim.sim_ui().QueueAnswer(a);
     start_ms = sim.sim_system().TickCount();
@@ -97,8 +84,6 @@ struct Machine {
     return page ? page->Name() : "";
   }
 
-  platform::sim::SimPlatform sim;
-  std::unique_ptr<TOrvexInstaller> form;
   std::uint64_t start_ms = 0;
   platform::Handle window = 0;  // the old client's, when a row made one
 };

@@ -13,6 +13,7 @@
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
+#include "tests/unit/installer_machine.h"
 #include "wizard/unit1.h"
 
 namespace {
@@ -43,36 +44,9 @@ const std::vector<std::uint8_t> kClient = {'M', 'Z', 0x90, 0x00, 0x03, 0x00, 0xF
 const std::vector<std::uint8_t> kReadmeText = {'R', 'e', 'a', 'd', '\r', '\n', 'm', 'e', '\r', '\n'};
 std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-toolkit::Application& App() { return toolkit::Application::Instance(); }
-
-// One simulated machine with the installer running on it: an administrator
-// on the NT family, the payload in the program, the wizard window built.
-struct Machine {
-  Machine() {
-    platform::SetCurrent(&sim);
-    App().Reset();
-    App().SetTitle("Orvex QVR Installer");
-    App().Initialize();
-    sim.sim_resources().AddResource("QVR", "DATA", kClient);
-    sim.sim_resources().AddResource("README", "DATA", kReadmeText);
-  }
-  ~Machine() {
-    form.reset();
-    GlobalsShutdown();
-    App().Finalize();
-    App().Reset();
-    platform::SetCurrent(nullptr);
-  }
-  // Starts the globals and builds the window, after any set-up of the user
-  // and the registry that they depend on.
-  TOrvexInstaller& Form() {
-    GlobalsStartup();
-    if (!form) form = std::make_unique<TOrvexInstaller>();
-    return *form;
-  }
-
-  platform::sim::SimPlatform sim;
-  std::unique_ptr<TOrvexInstaller> form;
+// An administrator on the NT family, with this test's payload.
+struct Machine : InstallerMachine {
+  Machine() : InstallerMachine(kClient, kReadmeText) {}
 };
 
 class InstallFilesTest : public ::testing::Test {
