@@ -88,7 +88,7 @@ fi
 # The table.
 kib() { [[ -n $1 ]] && awk -v b="$1" 'BEGIN { printf "%d B (%.1f KiB)", b, b / 1024 }' || echo "n/a"; }
 num() { [[ -n $1 ]] && awk -v v="$1" -v f="$2" 'BEGIN { printf f, v }' || echo "n/a"; }
-row() { printf '| %-44s | %-24s | %-22s | %-8s | %-16s |\n' "$@"; }
+row() { printf '| %-46s | %-24s | %-22s | %-8s | %-16s |\n' "$@"; }
 
 p64=$out/paint-wine64.txt
 px86=$out/paint-x86.txt
@@ -98,7 +98,7 @@ echo
 echo "Orvex QVR installer benchmark: $runs interleaved runs per timing, medians ($(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg))"
 echo
 row "figure" "measured" "floor" "ratio" "goal"
-row "--------------------------------------------" "------------------------" "----------------------" "--------" "----------------"
+row "----------------------------------------------" "------------------------" "----------------------" "--------" "----------------"
 row "x86 installer" "$(kib "$(size_of installer)")" "" "" ""
 row "x86 installer stub (without its payload)" "$(kib "$(size_of stub)")" "" "" "<= 128 KiB"
 row "x86 client" "$(kib "$(size_of client)")" "" "" "<= 64 KiB"
@@ -110,6 +110,7 @@ row "extraction, shipped payload, wine64" "$(num "$(result $ex shipped.extract_m
   "CopyFile $(num "$(result $ex shipped.copy_ms)" '%.2f ms')" "$(num "$(result $ex shipped.ratio)" '%.2f')" "<= 1.3"
 row "extraction, 16 MiB payload, wine64" "$(num "$(result $ex 16MiB.extract_ms)" '%.1f ms')" \
   "CopyFile $(num "$(result $ex 16MiB.copy_ms)" '%.1f ms')" "$(num "$(result $ex 16MiB.ratio)" '%.2f')" "<= 1.3"
+row "  the same bytes written in place, 16 MiB" "" "CopyFile" "$(num "$(result $ex 16MiB.plain_write_ratio)" '%.2f')" "(for reference)"
 peak=$(result $wk peak_working_set_mb)
 floor_peak=$(result $p64 floor_peak_working_set_mb)
 row "peak working set to the finished page, wine64" "$(num "$peak" '%.1f MB')" \
