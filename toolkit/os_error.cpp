@@ -48,6 +48,6 @@ std::string OsErrorMessage(platform::Error code) {
   return message;
 }
 
-OsError::OsError(platform::Error code) : std::runtime_error(OsErrorMessage(code)), code_(code) {}
+OsError::OsError(platform::Error code) : Error(OsErrorMessage(code)), code_(code) {}
 
 }  // namespace toolkit

@@ -2,14 +2,14 @@
 // to travel up to the dispatch point as an exception.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "platform/types.h"
+#include "toolkit/error.h"
 
 namespace toolkit {
 
-class OsError : public std::runtime_error {
+class OsError : public Error {
  public:
   explicit OsError(platform::Error code);
   platform::Error code() const { return code_; }

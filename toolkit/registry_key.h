@@ -4,7 +4,6 @@
 // backslash, and typed failures for reads and writes of string values.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -13,9 +12,9 @@
 
 namespace toolkit {
 
-class RegistryError : public std::runtime_error {
+class RegistryError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 class RegistryKey {

@@ -6,20 +6,19 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/types.h"
+#include "toolkit/error.h"
 
 namespace toolkit {
 
 // A resource that is not there, or a file that could not be written. Carries
 // the system's error code.
-class StreamError : public std::runtime_error {
+class StreamError : public Error {
  public:
-  StreamError(const std::string& message, platform::Error code)
-      : std::runtime_error(message), code_(code) {}
+  StreamError(const std::string& message, platform::Error code) : Error(message), code_(code) {}
   platform::Error code() const { return code_; }
 
  private:

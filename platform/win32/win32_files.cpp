@@ -43,7 +43,9 @@ Error CreateBeside(const std::string& target, std::string& temp, UniqueHandle& f
   }
 }
 
-Error WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
+// `flush`: the bytes reach the disk before the call returns, so that a file
+// they replace is never lost to a crash between the move and the write-back.
+Error WriteAll(HANDLE file, std::span<const std::uint8_t> bytes, bool flush) {
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
     DWORD done = 0;
@@ -51,7 +53,7 @@ Error WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
     if (done == 0) return ERROR_WRITE_FAULT;
     bytes = bytes.subspan(done);
   }
-  if (!FlushFileBuffers(file)) return GetLastError();
+  if (flush && !FlushFileBuffers(file)) return GetLastError();
   return err::kSuccess;
 }
 
@@ -132,12 +134,16 @@ Error Win32Files::DeleteFile(std::string_view path) {
 
 Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) {
   const std::string target(path);
+  // Only a file that is there can be lost: a new one (a fresh install into
+  // an empty folder) is written at the speed of a copy, without waiting for
+  // the disk, and is still never seen half-written under its name.
+  const bool replacing = Attributes(target) != INVALID_FILE_ATTRIBUTES;
   std::string temp;
   Error e;
   {
     UniqueHandle file;
     if ((e = CreateBeside(target, temp, file)) != err::kSuccess) return e;
-    e = WriteAll(file.Get(), bytes);
+    e = WriteAll(file.Get(), bytes, replacing);
   }  // closed before it is moved or removed
   if (e == err::kSuccess) e = MoveOver(temp, target);
   if (e != err::kSuccess) DeleteFileA(temp.c_str());

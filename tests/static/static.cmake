@@ -32,3 +32,8 @@ endif()
 
 add_test(NAME static.wine_arch COMMAND ${Python3_EXECUTABLE}
   ${CMAKE_CURRENT_LIST_DIR}/wine_arch.py ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR})
+
+# The size figures (printed; see the output with ctest -V): the goals are
+# benchmark figures, not thresholds (scripts/bench.sh, README).
+add_test(NAME static.sizes COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/pe_sizes.py
+  $<TARGET_FILE:OrvexSetup> $<TARGET_FILE:qvr_client>)

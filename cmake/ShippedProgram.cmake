@@ -1,0 +1,28 @@
+# Size settings of the programs we ship (the installer and the client it
+# carries). Every Windows object is compiled -Os into sections of its own
+# (top CMakeLists.txt), so that the link below keeps only what is reached.
+
+# Stripped, unreferenced sections dropped, and the quiet terminate handler in
+# place of the one that carries the demangler (runtime/quiet_terminate.cpp).
+function(qvr_shipped_link target)
+  target_link_options(${target} PRIVATE -s -Wl,--gc-sections)
+  target_link_libraries(${target} PRIVATE qvr_quiet_terminate)
+endfunction()
+
+# qvr_shipped_program(<target>): the link above, and the library's failures
+# thrown as plain exceptions (runtime/library_errors.cpp).
+function(qvr_shipped_program target)
+  qvr_shipped_link(${target})
+  target_link_libraries(${target} PRIVATE qvr_library_errors)
+endfunction()
+
+# qvr_shipped_program_without_exceptions(<target>): the same link, for a program
+# whose code neither throws nor catches: no exception tables, no run-time
+# type information, and the library's failures end the program (as an
+# uncaught exception would) instead of bringing in the unwinder, the
+# exception classes and the threading library they lock with.
+function(qvr_shipped_program_without_exceptions target)
+  qvr_shipped_link(${target})
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+  target_link_libraries(${target} PRIVATE qvr_fatal_library_errors)
+endfunction()
