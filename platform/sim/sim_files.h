@@ -70,6 +70,8 @@ class SimFiles : public FileSystem {
   const Entry* Parent(const FullPath& p) const;
   bool WriteDenied(const FullPath& p) const;
   void Log(bool ok, std::string_view call, const FullPath& p);
+  Error Inject(Error error, std::string_view call, const FullPath& p);
+  bool InUse(const std::string& key, const Entry& entry) const;
   Error WriteBesideAndReplace(const FullPath& p, std::span<const std::uint8_t> bytes);
 
   SimPlatform& sim_;

@@ -382,7 +382,10 @@ TEST_F(InstallFilesTest, AUserWhoMayOnlyReadTheMachineHiveGetsTheRegistryErrorAf
   EXPECT_EQ(Reg().open_key_count(), 1u) << "only TheGlobals' key stays open";
 }
 
-TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAfterTheFirstTwoValues) {
+// The first two values are written before the version is read; the error
+// puts them back as they were (missing here), so the entry never names the
+// new files with the old details.
+TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAndLeavesTheEntryAsItWas) {
   const std::uint8_t dword[] = {0x15, 0x02, 0x00, 0x00};
   Reg().SeedValue(RegRoot::kLocalMachine, kUninstall, "DisplayVersion", ValueType::kDword, dword);
   try {
@@ -391,8 +394,9 @@ TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAfterTheFirstTwoValues) 
   } catch (const toolkit::RegistryError& e) {
     EXPECT_STREQ(e.what(), "Invalid data type for 'DisplayVersion'");
   }
-  EXPECT_EQ(Uninstall("DisplayIcon"), kExe);
-  EXPECT_EQ(Uninstall("DisplayName"), "OrvexNet QVR (remove only)");
+  EXPECT_TRUE(Sim().journal().Find("registry.SetStringValue HKEY_LOCAL_MACHINE\\" + std::string(kUninstall) + "\\DisplayName") >= 0);
+  EXPECT_FALSE(Uninstall("DisplayIcon").has_value());
+  EXPECT_FALSE(Uninstall("DisplayName").has_value());
   EXPECT_EQ(Reg().GetValue(RegRoot::kLocalMachine, kUninstall, "DisplayVersion")->type, ValueType::kDword);
   EXPECT_FALSE(Uninstall("HelpLink").has_value());
   EXPECT_FALSE(TrayPassword().has_value());
