@@ -152,8 +152,10 @@ bool TOrvexInstaller::InstallFiles() {
 
   const std::string folder = InstallFolder();
   // One level only: a folder whose parent is missing makes the extraction
-  // fail below.
-  if (!Files().DirectoryExists(folder)) (void)Files().CreateDirectory(folder);
+  // fail below. A folder made here gets its own access, not its parent's:
+  // the service runs its program as the local system account. A folder that
+  // already exists keeps what its owner gave it.
+  if (!Files().DirectoryExists(folder)) (void)Files().CreateProtectedDirectory(folder);
 
   try {
     ExtractPayload(folder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_security.h"
 #include "platform/sim/sim_text.h"
 
 namespace platform::sim {
@@ -134,7 +135,20 @@ bool SimFiles::FileExists(std::string_view path) {
   return e != nullptr && !e->directory;
 }
 
-Error SimFiles::CreateDirectory(std::string_view path) {
+Error SimFiles::CreateDirectory(std::string_view path) { return MakeDirectory(path, std::nullopt); }
+
+// What a folder created by an administrator gets when its access is its own:
+// that of the system's program files folder.
+Error SimFiles::CreateProtectedDirectory(std::string_view path) {
+  FolderAccess access;
+  access.protected_from_parent = true;
+  access.entries = {{kSidSystem, access::kFileAllAccess, true, false},
+                    {kSidAdministrators, access::kFileAllAccess, true, false},
+                    {kSidUsers, access::kFileGenericReadExecute, true, false}};
+  return MakeDirectory(path, std::move(access));
+}
+
+Error SimFiles::MakeDirectory(std::string_view path, std::optional<FolderAccess> access) {
   const FullPath p = Full(path);
   if (!p.valid) return err::kPathNotFound;
   Error e = Inject(err::kAccessDenied, "CreateDirectory", p);
@@ -147,9 +161,42 @@ Error SimFiles::CreateDirectory(std::string_view path) {
       e = err::kAccessDenied;
   }
   if (e == err::kSuccess)
-    entries_[Key(p.parts, p.parts.size())] = Entry{p.parts.back(), true, false, {}};
-  Log(e == err::kSuccess, "CreateDirectory", p);
+    entries_[Key(p.parts, p.parts.size())] = Entry{p.parts.back(), true, false, {}, access};
+  Log(e == err::kSuccess, access ? "CreateProtectedDirectory" : "CreateDirectory", p);
   return e;
+}
+
+// A folder without access of its own has what its parent passes on; below a
+// drive root that is Windows' default, which lets every authenticated user
+// add and change files.
+Error SimFiles::QueryAccess(std::string_view path, FolderAccess& access) {
+  const FullPath p = Full(path);
+  if (!p.valid) return err::kPathNotFound;
+  if (Error e = Inject(err::kAccessDenied, "QueryAccess", p)) return e;
+  const auto it = entries_.find(Key(p.parts, p.parts.size()));
+  if (it == entries_.end()) return Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
+  if (it->second.access) {
+    access = *it->second.access;
+    return err::kSuccess;
+  }
+  FolderAccess result;
+  for (std::size_t n = p.parts.size() - 1; n >= 1 && result.entries.empty(); --n) {
+    const auto up = entries_.find(Key(p.parts, n));
+    if (up == entries_.end() || !up->second.access) continue;
+    for (AccessEntry entry : up->second.access->entries) {
+      if (!entry.passed_on) continue;
+      entry.inherited = true;
+      result.entries.push_back(entry);
+    }
+  }
+  if (result.entries.empty()) {
+    result.entries = {{kSidAdministrators, access::kFileAllAccess, true, true},
+                      {kSidSystem, access::kFileAllAccess, true, true},
+                      {kSidUsers, access::kFileGenericReadExecute, true, true},
+                      {kSidAuthenticatedUsers, access::kFileModify, true, true}};
+  }
+  access = std::move(result);
+  return err::kSuccess;
 }
 
 Error SimFiles::RemoveDirectory(std::string_view path) {
@@ -269,21 +316,21 @@ Error SimFiles::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes
 
 void SimFiles::AddDrive(char letter) {
   const std::string drive{FoldCase(letter), ':'};
-  entries_.try_emplace(drive, Entry{drive, true, false, {}});
+  entries_.try_emplace(drive, Entry{drive, true, false, {}, std::nullopt});
 }
 
 void SimFiles::SeedDirectory(std::string_view path) {
   const FullPath p = Full(path);
   if (!p.valid) return;
   for (std::size_t n = 1; n <= p.parts.size(); ++n)
-    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}});
+    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}, std::nullopt});
 }
 
 void SimFiles::SeedFile(std::string_view path, std::span<const std::uint8_t> bytes) {
   const FullPath p = Full(path);
   if (!p.valid || p.parts.size() < 2) return;
   for (std::size_t n = 1; n < p.parts.size(); ++n)
-    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}});
+    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}, std::nullopt});
   Entry& entry = entries_[Key(p.parts, p.parts.size())];
   entry.name = p.parts.back();
   entry.directory = false;

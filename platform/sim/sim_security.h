@@ -16,6 +16,8 @@ class SimPlatform;
 inline constexpr const char* kSidAdministrators = "S-1-5-32-544";
 inline constexpr const char* kSidUsers = "S-1-5-32-545";
 inline constexpr const char* kSidEveryone = "S-1-1-0";
+inline constexpr const char* kSidSystem = "S-1-5-18";
+inline constexpr const char* kSidAuthenticatedUsers = "S-1-5-11";
 
 class SimSecurity : public Security {
  public:
