@@ -11,7 +11,25 @@
 
 namespace platform::win32 {
 
+// DLLs that system DLLs load on demand ("delay-loaded") when the program
+// draws its window: Wine resolves such loads with the old search order, the
+// program's folder first, whatever the restriction says. Loaded here by their
+// full path in the system folder, so that a later load by name finds them
+// already loaded. (uxtheme.dll takes msimg32.dll when a themed control is
+// drawn.)
+inline constexpr const char* kDelayLoadedBySystemDlls[] = {"msimg32.dll"};
+
+inline void LoadFromSystemFolder(const char* name) {
+  char path[MAX_PATH];
+  const UINT n = GetSystemDirectoryA(path, MAX_PATH);
+  if (n == 0 || n + 1 + lstrlenA(name) >= MAX_PATH) return;
+  path[n] = '\\';
+  lstrcpyA(path + n + 1, name);
+  (void)LoadLibraryA(path);  // kept for the life of the process
+}
+
 inline void RestrictDllSearchToSystemFolder() {
+  for (const char* name : kDelayLoadedBySystemDlls) LoadFromSystemFolder(name);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   if (kernel == nullptr) return;
   // Looked up at run time: Windows before 8 has it only with KB2533623.

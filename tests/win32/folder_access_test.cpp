@@ -6,12 +6,12 @@
 // and the system), and on Windows the list itself.
 #include <gtest/gtest.h>
 
-#include <sddl.h>
-
 #include <string>
 #include <vector>
 
-#include "client_support.h"
+#include "client_support.h"  // <windows.h> first: <sddl.h> needs it
+#include <sddl.h>
+
 #include "platform/win32/owned.h"
 #include "platform/win32/win32_files.h"
 
