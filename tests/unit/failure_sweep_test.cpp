@@ -24,6 +24,7 @@
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
 #include "tests/unit/installer_machine.h"
+#include "tests/unit/whole_run.h"
 #include "toolkit/application.h"
 #include "wizard/unit1.h"
 
@@ -105,65 +106,15 @@ struct Upgrade : InstallerMachine {
     const auto window = sim.sim_windows().AddWindow(
         qvr::kWindowClass, "Orvex QVR v2.1.6", {qvr::kShutdownMessage, 3, true, 0});
     sim.sim_windows().SetImage(window, kExe);
-    // The installer starts as WinMain does; the test starts it again below.
-    toolkit::Application::Instance().Finalize();
   }
 };
 
-// What one run did, and how it ended.
-struct Outcome {
-  bool escaped = false;      // an error left the program
-  bool finish = false;       // Finish was offered
-  bool ended = false;        // the program ended (rather than waits on a page)
-  std::vector<std::string> boxes;  // "warning", "error", "message", "question"
-  std::string outcome;
-};
+using whole_run::Outcome;
 
-std::string BoxKind(const platform::sim::MessageBoxRecord& box) {
-  switch (box.flags & 0xF0u) {
-    case platform::mb::kIconWarning: return "warning";
-    case platform::mb::kIconError: return "error";
-    case platform::mb::kIconQuestion: return "question";
-    default: return "message";
-  }
-}
-
-// The whole program, as WinMain runs it: globals, application, window, loop;
-// then Finish when it is offered.
+// The whole program with the Nth call failing (0: none).
 Outcome RunUpgrade(Upgrade& m, int fail_at) {
-  Outcome run;
-  auto& app = toolkit::Application::Instance();
-  auto& ui = m.sim.sim_ui();
   m.sim.faults().FailCall(fail_at);
-  try {
-    GlobalsStartup();
-    app.Initialize();
-    app.SetTitle("Orvex QVR Installer");
-    m.form = std::make_unique<TOrvexInstaller>();
-    for (int i = 0; i < 3; ++i) ui.QueueClick("Button1");
-    app.Run(*m.form);
-    run.finish = m.form->Button1.Caption() == "&Finish" && m.form->Button1.Enabled();
-    if (!ui.QuitRequested() && run.finish) {
-      ui.QueueClick("Button1");
-      ui.RunLoop();
-    }
-  } catch (...) {
-    run.escaped = true;
-  }
-  run.ended = ui.QuitRequested();
-  for (const auto& box : ui.message_boxes()) {
-    // The question about the existing folder belongs to every run.
-    if (box.text.find("target directory already exists") == std::string::npos)
-      run.boxes.push_back(BoxKind(box));
-  }
-  std::string boxes;
-  for (const auto& b : run.boxes) boxes += (boxes.empty() ? "" : "+") + b;
-  run.outcome = run.escaped ? "ESCAPED"
-                : run.finish ? "finished"
-                : run.ended  ? "ended"
-                             : "waits";
-  if (!boxes.empty()) run.outcome += " after " + boxes;
-  return run;
+  return whole_run::Run(m);
 }
 
 std::optional<std::string> FileState(Upgrade& m, const char* path, const Bytes& old_bytes,
