@@ -1,6 +1,11 @@
 # No DLL planting: the installer, run from a download folder full of canary
 # DLLs that bear the names of every non-known DLL it loads, loads none of them;
-# a control program without the restriction does.
+# a control program without the restriction does. It reads the loader trace
+# of the host's wine64, so it runs in the 64-bit tree only; the x86 stage's
+# Wine lives in a chroot behind the emulator.
+if(QVR_ARCH STREQUAL "x86")
+  return()
+endif()
 add_library(qvr_canary SHARED canary_dll.cpp)
 set_target_properties(qvr_canary PROPERTIES PREFIX "" OUTPUT_NAME canary
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/canary)

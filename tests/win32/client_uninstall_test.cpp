@@ -174,7 +174,7 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   MakeGroup();
   // The settings, machine-wide and the user's.
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    const char* path = root == HKEY_LOCAL_MACHINE ? kMachineSettingsKey : kSettingsKey;
+    const char* path = root == HKEY_LOCAL_MACHINE ? qvr::kMachineSettingsKey : qvr::kSettingsKey;
     ASSERT_EQ(::RegSetKeyValueA(root, (std::string(path) + "\\Sub").c_str(), "TrayPassword",
                                 REG_SZ, "x", 2), ERROR_SUCCESS);
   }
@@ -192,8 +192,8 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   EXPECT_FALSE(::IsWindow(window));
   EXPECT_TRUE(ServiceGone());
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSettingsKey));
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
   for (const char* link : kProgramGroupLinks) EXPECT_FALSE(Exists(group_ + "\\" + link)) << link;
   if (group_is_ours_) {
     EXPECT_FALSE(Exists(group_));
