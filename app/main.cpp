@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "globals/globals.h"
+#include "platform/win32/dll_search.h"
 #include "platform/win32/win32_platform.h"
 #include "toolkit/application.h"
 #include "wizard/unit1.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  platform::win32::RestrictDllSearchToSystemFolder();
   static platform::win32::Win32Platform system;
   platform::SetCurrent(&system);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "client/contract.h"
+#include "platform/win32/dll_search.h"
 #include "main_window.h"
 #include "service.h"
 #include "uninstall.h"
@@ -23,6 +24,7 @@ bool HasSwitch(const char* name) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  platform::win32::RestrictDllSearchToSystemFolder();
   if (HasSwitch(qvr::kServiceSwitch)) return qvr::RunService();
   if (HasSwitch(qvr::kUninstallSwitch)) return qvr::RunUninstall(HasSwitch("-quiet"));
   return qvr::RunInteractive(instance);

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <string_view>
 
 #include "client/contract.h"
 #include "platform/win32/owned.h"
@@ -135,6 +136,46 @@ void RemoveUninstallEntry(UninstallReport& report) {
   report.Failed(action, static_cast<DWORD>(result));
 }
 
+// A key and everything below it, by hand: RegDeleteTree is not on every
+// system the client runs on.
+LSTATUS DeleteKeyTree(HKEY parent, const char* path) {
+  HKEY key = nullptr;
+  LSTATUS result = ::RegOpenKeyExA(parent, path, 0, KEY_READ | KEY_WRITE, &key);
+  if (result != ERROR_SUCCESS) return result;
+  char name[256];
+  for (;;) {
+    DWORD size = sizeof name;
+    if (::RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    if (DeleteKeyTree(key, name) != ERROR_SUCCESS) break;
+  }
+  ::RegCloseKey(key);
+  return ::RegDeleteKeyA(parent, path);
+}
+
+// The settings, machine-wide and the user's; the vendor's key goes too
+// when nothing else of the vendor's is left in it.
+void RemoveSettings(UninstallReport& report) {
+  const struct {
+    HKEY root;
+    const char* path;
+    const char* action;
+  } keys[] = {{HKEY_LOCAL_MACHINE, kMachineSettingsKey, "Remove the machine-wide settings"},
+              {HKEY_CURRENT_USER, kSettingsKey, "Remove the user's settings"}};
+  for (const auto& k : keys) {
+    const LSTATUS result = DeleteKeyTree(k.root, k.path);
+    if (result == ERROR_SUCCESS) {
+      report.Done(k.action);
+    } else if (IsMissing(static_cast<DWORD>(result))) {
+      report.Absent(k.action);
+    } else {
+      report.Failed(k.action, static_cast<DWORD>(result));
+    }
+    const std::string vendor(k.path, std::string_view(k.path).rfind('\\'));
+    (void)::RegDeleteKeyA(k.root, vendor.c_str());  // refused while not empty
+  }
+}
+
 void RemoveAtRestart(UninstallReport& report, const std::string& action, const std::string& path) {
   if (::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
     return report.Note(action, "at the next restart");
@@ -201,6 +242,7 @@ int RunUninstall(bool quiet) {
   RemoveService(report);
   RemoveProgramGroup(report);
   RemoveUninstallEntry(report);
+  RemoveSettings(report);
   RemoveOwnFiles(report);
   ShowReport(report, quiet);
   return report.AnyFailed() ? 2 : 0;

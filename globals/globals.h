@@ -48,6 +48,11 @@ class TGlobals {
   // (0 on success), for the callers that tell the user why they failed.
   platform::Error CreateClientService(std::string_view BinaryPath);
   platform::Error LaunchClientService();
+  // The service's state, with the system's error when it cannot be read.
+  platform::Error ClientServiceState(platform::ServiceState& State);
+  // True only when the manager says the service does not exist; a manager
+  // that cannot be asked says nothing about it.
+  bool ClientServiceGone();
 
   // Writes one shell link; returns the COM result of the save (negative =
   // failure).

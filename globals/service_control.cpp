@@ -103,6 +103,20 @@ bool TGlobals::ClientServiceBinaryPath(std::string& Path) {
                            }) == err::kSuccess;
 }
 
+platform::Error TGlobals::ClientServiceState(platform::ServiceState& State) {
+  return ClientServiceCall(access::kScManagerAllAccess,
+                           [&State](platform::ServiceControl& services, platform::Handle service) {
+                             return services.QueryStatus(service, State);
+                           });
+}
+
+bool TGlobals::ClientServiceGone() {
+  return ClientServiceCall(access::kScManagerAllAccess,
+                           [](platform::ServiceControl&, platform::Handle) {
+                             return err::kSuccess;
+                           }) == err::kServiceDoesNotExist;
+}
+
 bool TGlobals::StopClientService() {
   // Sends the stop and returns; the service stops on its own time.
   return WithClientService(access::kScManagerAllAccess,

@@ -175,6 +175,19 @@ class Shell {
 };
 
 // ------------------------------------------------------------------ files
+// One entry of a folder's access list.
+struct AccessEntry {
+  std::string sid;         // "S-1-5-32-544"
+  std::uint32_t mask = 0;  // the rights granted (allow entries only)
+  bool passed_on = false;  // inherited by the files and folders below
+  bool inherited = false;  // came from the parent
+  bool operator==(const AccessEntry&) const = default;
+};
+struct FolderAccess {
+  bool protected_from_parent = false;  // the parent's entries do not apply
+  std::vector<AccessEntry> entries;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -182,6 +195,15 @@ class FileSystem {
   virtual bool FileExists(std::string_view path) = 0;  // a file, not a directory
   // One level only: the parent must exist.
   [[nodiscard]] virtual Error CreateDirectory(std::string_view path) = 0;
+  // The same, with the access of the system's program files folder instead
+  // of the parent's: administrators and the local system account full
+  // control, users read and execute, passed on to everything below. A
+  // program that runs as the local system account from the folder must not
+  // be replaceable by any user. Where the system has no access control (the
+  // 9x family) the folder is a plain one.
+  [[nodiscard]] virtual Error CreateProtectedDirectory(std::string_view path) = 0;
+  // The folder's access list as the system keeps it (for checks).
+  [[nodiscard]] virtual Error QueryAccess(std::string_view path, FolderAccess& access) = 0;
   [[nodiscard]] virtual Error RemoveDirectory(std::string_view path) = 0;
   [[nodiscard]] virtual Error DeleteFile(std::string_view path) = 0;
   // Writes beside the target and then replaces it, so a failure never leaves

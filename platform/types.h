@@ -93,6 +93,12 @@ inline constexpr std::uint32_t kServiceStart = 0x0010;
 inline constexpr std::uint32_t kServiceStop = 0x0020;
 inline constexpr std::uint32_t kDelete = 0x10000;
 inline constexpr std::uint32_t kServiceAllAccess = 0xF01FF;
+// Files and folders.
+inline constexpr std::uint32_t kFileAllAccess = 0x1F01FF;
+inline constexpr std::uint32_t kFileGenericReadExecute = 0x1200A9;
+inline constexpr std::uint32_t kFileModify = 0x1301BF;
+// The rights that change a file or what is in a folder.
+inline constexpr std::uint32_t kFileWriteRights = 0x500D0156;  // with GENERIC_WRITE, GENERIC_ALL
 }  // namespace access
 
 namespace service {

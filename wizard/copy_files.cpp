@@ -35,6 +35,11 @@ constexpr std::string_view kClientDidNotClose =
     "Nothing has been changed.  Please close the Orvex QVR (or end it in the Task Manager) "
     "and run the installer again.";
 
+constexpr std::string_view kServiceDidNotStop =
+    "The Orvex QVR service did not stop when asked to.\r\n"
+    "Nothing has been installed.  Please stop the service \"OrvexQVRService\" in Services "
+    "(Administrative Tools) and run the installer again.";
+
 constexpr std::string_view kInstallFailed =
     "There was an error installing the Orvex QVR.  Please rerun the installer.  "
     "You may want to try installing to a different directory.";
@@ -124,7 +129,12 @@ TOrvexInstaller::Shutdown TOrvexInstaller::ShutDownOldClient(const std::string& 
       return Shutdown::kProgramEnds;
     }
   }
-  if (nt && TheGlobals->ClientServiceRunning()) RemoveRunningService(Removal);
+  if (nt && TheGlobals->ClientServiceRunning() && !RemoveRunningService(Removal)) {
+    // The service is left as it was found; replacing its files would fail.
+    Warn(kServiceDidNotStop);
+    App().Terminate();
+    return Shutdown::kProgramEnds;
+  }
 
   System().Sleep(wizard::kSettleAfterShutdownMs);
   Label9.SetFontBold(false);
@@ -148,20 +158,40 @@ bool TOrvexInstaller::CloseClientWindow(platform::Handle Window, const std::stri
   }
 }
 
-// Stops and deletes the service and waits, within the bound, until the
-// manager has really dropped it: only then can it be created again.
-void TOrvexInstaller::RemoveRunningService(ServiceRemoval& Removal) {
+// Stops the service, waits within the bound until it has stopped, deletes
+// it and waits until the manager has really dropped it: only then can it be
+// created again. A service is deleted only once it has stopped, since one
+// marked for deletion that keeps running could never be registered again;
+// false when it could not be stopped and deleted (it is then left running).
+bool TOrvexInstaller::RemoveRunningService(ServiceRemoval& Removal) {
   if (!TheGlobals->ClientServiceBinaryPath(Removal.command)) Removal.command.clear();
-  (void)TheGlobals->StopClientService();
-  (void)TheGlobals->RemoveClientService();
   const std::uint64_t start = System().TickCount();
   for (;;) {
+    platform::ServiceState state{};
+    const platform::Error e = TheGlobals->ClientServiceState(state);
+    if (e == platform::err::kSuccess && state == platform::ServiceState::kStopped) break;
+    // Asked again while it still runs: a stop it could not take the first
+    // time is taken now.
+    if (e == platform::err::kSuccess && (state == platform::ServiceState::kRunning ||
+                                         state == platform::ServiceState::kPaused))
+      (void)TheGlobals->StopClientService();
+    if (System().TickCount() - start >= wizard::kServiceStopBoundMs) return false;
     App().ProcessMessages();
-    if (!TheGlobals->ServiceInstalled()) break;
-    if (System().TickCount() - start >= wizard::kServiceRemovalBoundMs) break;
     System().Sleep(wizard::kServicePollIntervalMs);
   }
+  if (!TheGlobals->RemoveClientService()) {
+    (void)TheGlobals->LaunchClientService();  // as it was found
+    return false;
+  }
   Removal.removed = true;
+  const std::uint64_t deleted = System().TickCount();
+  for (;;) {
+    App().ProcessMessages();
+    if (TheGlobals->ClientServiceGone()) break;
+    if (System().TickCount() - deleted >= wizard::kServiceRemovalBoundMs) break;
+    System().Sleep(wizard::kServicePollIntervalMs);
+  }
+  return true;
 }
 
 // InstallFiles, with the removed service put back as it was when the install
@@ -189,7 +219,23 @@ bool TOrvexInstaller::InstallFilesKeepingService(const ServiceRemoval& Removal) 
 // Registers and starts the client's service; a failure is told, with what
 // to do about it, since nothing else would show that the service is missing.
 void TOrvexInstaller::RegisterService(const std::string& Command) {
-  if (const platform::Error e = TheGlobals->CreateClientService(Command)) {
+  // The old registration may still be on its way out (someone holds a
+  // handle to it): the manager refuses a new one until it has gone, so that
+  // is waited for within the bound. Any other refusal is tried a few more
+  // times: without its service the client would not get it back from a
+  // later run, which only replaces a service that runs.
+  platform::Error e = TheGlobals->CreateClientService(Command);
+  const std::uint64_t start = System().TickCount();
+  for (int tries = 1; e != platform::err::kSuccess; ++tries) {
+    const bool going = e == platform::err::kServiceMarkedForDelete;
+    if (going ? System().TickCount() - start >= wizard::kServiceRemovalBoundMs
+              : tries >= wizard::kServiceCreateTries)
+      break;
+    App().ProcessMessages();
+    System().Sleep(going ? wizard::kServicePollIntervalMs : wizard::kServiceCreateRetryMs);
+    e = TheGlobals->CreateClientService(Command);
+  }
+  if (e != platform::err::kSuccess) {
     Warn("The Orvex QVR service could not be registered again.\r\n" +
          toolkit::OsErrorMessage(e) +
          "\r\n\r\nThe Orvex QVR will not run as a service.  Please restart Windows, then "
@@ -197,8 +243,8 @@ void TOrvexInstaller::RegisterService(const std::string& Command) {
          "\" (automatic start) with the command line:\r\n" + Command);
     return;
   }
-  if (const platform::Error e = TheGlobals->LaunchClientService()) {
-    Warn("The Orvex QVR service could not be started.\r\n" + toolkit::OsErrorMessage(e) +
+  if (const platform::Error failed = TheGlobals->LaunchClientService()) {
+    Warn("The Orvex QVR service could not be started.\r\n" + toolkit::OsErrorMessage(failed) +
          "\r\n\r\nIt is registered and will start with Windows.  To start it now, open "
          "Services in the Administrative Tools and start \"" + std::string(ServiceName) + "\".");
   }

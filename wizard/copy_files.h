@@ -17,6 +17,12 @@ inline constexpr std::uint32_t kClientPollIntervalMs = 10;
 // the extraction decides (a service that still holds its file makes it fail).
 inline constexpr std::uint64_t kServiceRemovalBoundMs = 30000;
 inline constexpr std::uint32_t kServicePollIntervalMs = 50;
+// A refused registration of the service is tried this often, this far apart.
+inline constexpr int kServiceCreateTries = 3;
+inline constexpr std::uint32_t kServiceCreateRetryMs = 1000;
+// How long the service gets to stop before it is deleted: a service marked
+// for deletion that never stops could never be registered again.
+inline constexpr std::uint64_t kServiceStopBoundMs = 30000;
 // The old client's files need a moment after its process has gone.
 inline constexpr std::uint32_t kSettleAfterShutdownMs = 5000;
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/contract.h"
 #include "globals/globals.h"
@@ -13,6 +14,7 @@
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
 #include "toolkit/resource_stream.h"
+#include "wizard/entry_snapshot.h"
 #include "wizard/unit1.h"
 
 #ifndef QVR_DEFAULT_TRAY_PASSWORD
@@ -92,9 +94,13 @@ void CreateProgramGroup(const std::string& folder) {
   }
 }
 
-// Writes the add/remove-programs entry and returns the version it held
-// before. Registry errors are raised, not caught.
-std::string RegisterUninstallEntry(toolkit::RegistryKey& key, const std::string& folder) {
+constexpr std::string_view kUninstallValues[] = {
+    "DisplayIcon", "DisplayName", "DisplayVersion", "HelpLink",
+    "Publisher",   "UninstallString", "URLInfoAbout", "URLUpdateInfo"};
+
+// Writes the add/remove-programs entry, value by value in its order, and
+// returns the version it held before.
+std::string WriteUninstallEntry(toolkit::RegistryKey& key, const std::string& folder) {
   const std::string exe = InFolder(folder, qvr::kClientExe);
   (void)key.OpenKey(qvr::kUninstallKey, true);
   key.WriteString("DisplayIcon", exe);
@@ -109,6 +115,22 @@ std::string RegisterUninstallEntry(toolkit::RegistryKey& key, const std::string&
   key.WriteString("URLUpdateInfo", std::string(kVendorSite) + "/downloads.php");
   key.CloseKey();
   return old_version;
+}
+
+// The same, all or nothing: registry errors are raised, not caught, and the
+// entry is first put back as it was, so that it never names one version's
+// files with another's details.
+std::string RegisterUninstallEntry(toolkit::RegistryKey& key, const std::string& folder) {
+  const wizard::EntrySnapshot before(
+      platform::RegRoot::kLocalMachine, qvr::kUninstallKey,
+      std::vector<std::string_view>(std::begin(kUninstallValues), std::end(kUninstallValues)));
+  try {
+    return WriteUninstallEntry(key, folder);
+  } catch (...) {
+    key.CloseKey();
+    before.Restore();
+    throw;
+  }
 }
 
 // A password someone set is never replaced; only installs that cannot have
@@ -130,8 +152,10 @@ bool TOrvexInstaller::InstallFiles() {
 
   const std::string folder = InstallFolder();
   // One level only: a folder whose parent is missing makes the extraction
-  // fail below.
-  if (!Files().DirectoryExists(folder)) (void)Files().CreateDirectory(folder);
+  // fail below. A folder made here gets its own access, not its parent's:
+  // the service runs its program as the local system account. A folder that
+  // already exists keeps what its owner gave it.
+  if (!Files().DirectoryExists(folder)) (void)Files().CreateProtectedDirectory(folder);
 
   try {
     ExtractPayload(folder);

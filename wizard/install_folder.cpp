@@ -1,5 +1,7 @@
 #include "wizard/install_folder.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "client/contract.h"
@@ -58,6 +60,48 @@ void NormalisePickedFolder(std::string& Name, bool& Action) {
     Name.pop_back();
   else
     Name += kBrandFolder;
+}
+
+// The longest name the install writes in the folder is the client's
+// temporary file beside its target: "QVR20.exe." + process id + "-" +
+// counter + ".part", at most 36 characters. With the backslash before it
+// the whole path must stay within the 259 characters of MAX_PATH.
+constexpr std::size_t kMaxInstallFolderLength = platform::kMaxPath - 1 - 1 - 36;
+
+std::string InstallFolderProblem(const std::string& Folder) {
+  if (Folder.empty()) return "Please enter the folder to install the Orvex QVR into.";
+  if (Folder.rfind("\\\\", 0) == 0 || Folder.rfind("//", 0) == 0)
+    return "The Orvex QVR runs as a service from its folder, which must be on a drive of this "
+           "computer.  Please choose a folder on a local drive, such as C:\\Program Files\\Orvex.";
+  const bool drive = Folder.size() >= 2 && Folder[1] == ':' &&
+                     ((Folder[0] >= 'A' && Folder[0] <= 'Z') || (Folder[0] >= 'a' && Folder[0] <= 'z'));
+  if (drive && Folder.find_first_not_of('\\', 2) == std::string::npos)
+    return "The Orvex QVR cannot be installed into the root of a drive, where every user may "
+           "change its files.  Please choose a folder below it, such as " +
+           Folder.substr(0, 2) + "\\Orvex.";
+  if (!drive || Folder[2] != '\\')
+    return "Please enter the full path of the folder, such as C:\\Program Files\\Orvex.";
+  if (Folder.size() > kMaxInstallFolderLength)
+    return "The folder path is too long: it may have at most " +
+           std::to_string(kMaxInstallFolderLength) + " characters.";
+  std::string_view rest = std::string_view(Folder).substr(3);
+  if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
+  for (const char c : rest) {
+    if (static_cast<unsigned char>(c) < 32 || std::string_view("<>|\"*?:/").find(c) !=
+                                                   std::string_view::npos)
+      return "A folder name cannot contain any of these characters:  < > | \" * ? : /";
+  }
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(rest.find('\\', start), rest.size());
+    const std::string_view name = rest.substr(start, end - start);
+    if (name.empty()) return "Please enter the full path of the folder, such as C:\\Program Files\\Orvex.";
+    if (name.back() == ' ' || name.back() == '.')
+      return "A folder name cannot end in a blank or a dot.";
+    if (end == rest.size()) break;
+    start = end + 1;
+  }
+  return "";
 }
 
 }  // namespace wizard

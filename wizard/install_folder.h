@@ -22,4 +22,14 @@ std::string ProposedInstallFolder();
 // false and the text stays as it was.
 void NormalisePickedFolder(std::string& Name, bool& Action);
 
+// Why a folder text cannot take the install, in words for the user; empty
+// when it can. The folder must be a full path on a drive of this computer
+// (the service runs from it as the local system account, which has no
+// network access), short enough for the files in it to fit the system's
+// path limit, made of names Windows accepts as they are written: no
+// characters it refuses, no trailing blank or dot, which it would silently
+// drop. Anything else would install somewhere other than the text says
+// (an empty text: the root of the current drive).
+std::string InstallFolderProblem(const std::string& Folder);
+
 }  // namespace wizard

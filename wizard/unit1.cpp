@@ -82,7 +82,14 @@ void TOrvexInstaller::Button1Click() {
   if (PageControl1.ActivePage() == &TabSheet2) {
     if (!CheckBox4.Checked()) step = 2;  // skip the Changes page
     const std::string folder = InstallFolder();
-    if (!folder.empty() && platform::Current().files().DirectoryExists(folder)) {
+    // A text that is no usable folder would install somewhere else than it
+    // says (an empty one: into the root of the current drive).
+    if (const std::string problem = wizard::InstallFolderProblem(folder); !problem.empty()) {
+      (void)App().MessageBox(problem, "Orvex QVR Installer",
+                             platform::mb::kOk | platform::mb::kIconWarning);
+      return;
+    }
+    if (platform::Current().files().DirectoryExists(folder)) {
       const int answer = App().MessageBox(kExistingFolderQuestion, "Orvex QVR Installer",
                                           platform::mb::kYesNo | platform::mb::kIconQuestion);
       if (answer == platform::id::kNo) {

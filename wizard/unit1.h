@@ -67,7 +67,7 @@ class TOrvexInstaller : public toolkit::Form {
   std::string ReadOldVersion();
   Shutdown ShutDownOldClient(const std::string& OldVersion, ServiceRemoval& Removal);
   bool CloseClientWindow(platform::Handle Window, const std::string& Caption);
-  void RemoveRunningService(ServiceRemoval& Removal);
+  bool RemoveRunningService(ServiceRemoval& Removal);
   bool InstallFilesKeepingService(const ServiceRemoval& Removal);
   void RegisterService(const std::string& Command);
   void ReportFailedInstall();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_security.h"
 #include "platform/sim/sim_text.h"
 
 namespace platform::sim {
@@ -109,6 +110,21 @@ void SimFiles::Log(bool ok, std::string_view call, const FullPath& p) {
   sim_.journal().Add(ok ? entry : "failed " + entry);
 }
 
+Error SimFiles::Inject(Error error, std::string_view call, const FullPath& p) {
+  return sim_.faults().Check(error, [&] { return "files." + std::string(call) + " " + Shown(p.parts); });
+}
+
+// A running program holds its own image: the flag a test set, or a window or
+// a service whose program is this file.
+bool SimFiles::InUse(const std::string& key, const Entry& entry) const {
+  if (entry.in_use) return true;
+  for (const std::string& image : sim_.RunningImages()) {
+    const FullPath p = Full(image);
+    if (p.valid && Key(p.parts, p.parts.size()) == key) return true;
+  }
+  return false;
+}
+
 bool SimFiles::DirectoryExists(std::string_view path) {
   const Entry* e = Lookup(Full(path));
   return e != nullptr && e->directory;
@@ -119,20 +135,68 @@ bool SimFiles::FileExists(std::string_view path) {
   return e != nullptr && !e->directory;
 }
 
-Error SimFiles::CreateDirectory(std::string_view path) {
+Error SimFiles::CreateDirectory(std::string_view path) { return MakeDirectory(path, std::nullopt); }
+
+// What a folder created by an administrator gets when its access is its own:
+// that of the system's program files folder.
+Error SimFiles::CreateProtectedDirectory(std::string_view path) {
+  FolderAccess access;
+  access.protected_from_parent = true;
+  access.entries = {{kSidSystem, access::kFileAllAccess, true, false},
+                    {kSidAdministrators, access::kFileAllAccess, true, false},
+                    {kSidUsers, access::kFileGenericReadExecute, true, false}};
+  return MakeDirectory(path, std::move(access));
+}
+
+Error SimFiles::MakeDirectory(std::string_view path, std::optional<FolderAccess> access) {
   const FullPath p = Full(path);
   if (!p.valid) return err::kPathNotFound;
-  Error e = err::kSuccess;
-  if (entries_.count(Key(p.parts, p.parts.size())) != 0)
-    e = err::kAlreadyExists;
-  else if (Parent(p) == nullptr)
-    e = err::kPathNotFound;
-  else if (WriteDenied(p))
-    e = err::kAccessDenied;
+  Error e = Inject(err::kAccessDenied, "CreateDirectory", p);
+  if (e == err::kSuccess) {
+    if (entries_.count(Key(p.parts, p.parts.size())) != 0)
+      e = err::kAlreadyExists;
+    else if (Parent(p) == nullptr)
+      e = err::kPathNotFound;
+    else if (WriteDenied(p))
+      e = err::kAccessDenied;
+  }
   if (e == err::kSuccess)
-    entries_[Key(p.parts, p.parts.size())] = Entry{p.parts.back(), true, false, {}};
-  Log(e == err::kSuccess, "CreateDirectory", p);
+    entries_[Key(p.parts, p.parts.size())] = Entry{p.parts.back(), true, false, {}, access};
+  Log(e == err::kSuccess, access ? "CreateProtectedDirectory" : "CreateDirectory", p);
   return e;
+}
+
+// A folder without access of its own has what its parent passes on; below a
+// drive root that is Windows' default, which lets every authenticated user
+// add and change files.
+Error SimFiles::QueryAccess(std::string_view path, FolderAccess& access) {
+  const FullPath p = Full(path);
+  if (!p.valid) return err::kPathNotFound;
+  if (Error e = Inject(err::kAccessDenied, "QueryAccess", p)) return e;
+  const auto it = entries_.find(Key(p.parts, p.parts.size()));
+  if (it == entries_.end()) return Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
+  if (it->second.access) {
+    access = *it->second.access;
+    return err::kSuccess;
+  }
+  FolderAccess result;
+  for (std::size_t n = p.parts.size() - 1; n >= 1 && result.entries.empty(); --n) {
+    const auto up = entries_.find(Key(p.parts, n));
+    if (up == entries_.end() || !up->second.access) continue;
+    for (AccessEntry entry : up->second.access->entries) {
+      if (!entry.passed_on) continue;
+      entry.inherited = true;
+      result.entries.push_back(entry);
+    }
+  }
+  if (result.entries.empty()) {
+    result.entries = {{kSidAdministrators, access::kFileAllAccess, true, true},
+                      {kSidSystem, access::kFileAllAccess, true, true},
+                      {kSidUsers, access::kFileGenericReadExecute, true, true},
+                      {kSidAuthenticatedUsers, access::kFileModify, true, true}};
+  }
+  access = std::move(result);
+  return err::kSuccess;
 }
 
 Error SimFiles::RemoveDirectory(std::string_view path) {
@@ -140,8 +204,10 @@ Error SimFiles::RemoveDirectory(std::string_view path) {
   if (!p.valid) return err::kPathNotFound;
   const std::string key = Key(p.parts, p.parts.size());
   const auto it = entries_.find(key);
-  Error e = err::kSuccess;
-  if (it == entries_.end())
+  Error e = Inject(err::kSharingViolation, "RemoveDirectory", p);
+  if (e != err::kSuccess) {
+    // Another program has the folder open.
+  } else if (it == entries_.end())
     e = Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
   else if (!it->second.directory)
     e = p.trailing_separator ? kInvalidName : kDirectoryError;
@@ -158,12 +224,14 @@ Error SimFiles::DeleteFile(std::string_view path) {
   const FullPath p = Full(path);
   if (!p.valid) return err::kPathNotFound;
   const auto it = entries_.find(Key(p.parts, p.parts.size()));
-  Error e = err::kSuccess;
-  if (it == entries_.end())
+  Error e = Inject(err::kSharingViolation, "DeleteFile", p);
+  if (e != err::kSuccess) {
+    // Another program has the file open without sharing its deletion.
+  } else if (it == entries_.end())
     e = Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
   else if (p.trailing_separator && !it->second.directory)
     e = kInvalidName;
-  else if (it->second.directory || it->second.in_use || WriteDenied(p))
+  else if (it->second.directory || InUse(it->first, it->second) || WriteDenied(p))
     e = err::kAccessDenied;
   if (e == err::kSuccess) {
     if (free_bytes_) *free_bytes_ += it->second.data.size();
@@ -205,6 +273,10 @@ Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::ui
   if (free_bytes_ && *free_bytes_ < fits) {
     fits = static_cast<std::size_t>(*free_bytes_);
     e = err::kDiskFull;
+  } else if (Inject(err::kDiskFull, "WriteFile", p) != err::kSuccess) {
+    // The disk filled up half way through.
+    fits /= 2;
+    e = err::kDiskFull;
   }
   written.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(fits));
   if (free_bytes_) *free_bytes_ -= fits;
@@ -212,7 +284,7 @@ Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::ui
   const std::string key = Key(p.parts, p.parts.size());
   const auto target = entries_.find(key);
   if (e == err::kSuccess && target != entries_.end() &&
-      (target->second.directory || target->second.in_use))
+      (target->second.directory || InUse(target->first, target->second)))
     e = err::kAccessDenied;
 
   if (e != err::kSuccess) {
@@ -231,6 +303,7 @@ Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::ui
 Error SimFiles::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) {
   const FullPath p = Full(path);
   if (!p.valid) return err::kPathNotFound;
+  if (Error e = Inject(err::kSharingViolation, "ReadFile", p)) return e;
   const auto it = entries_.find(Key(p.parts, p.parts.size()));
   if (it == entries_.end()) return Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
   if (p.trailing_separator && !it->second.directory) return kInvalidName;
@@ -243,21 +316,21 @@ Error SimFiles::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes
 
 void SimFiles::AddDrive(char letter) {
   const std::string drive{FoldCase(letter), ':'};
-  entries_.try_emplace(drive, Entry{drive, true, false, {}});
+  entries_.try_emplace(drive, Entry{drive, true, false, {}, std::nullopt});
 }
 
 void SimFiles::SeedDirectory(std::string_view path) {
   const FullPath p = Full(path);
   if (!p.valid) return;
   for (std::size_t n = 1; n <= p.parts.size(); ++n)
-    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}});
+    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}, std::nullopt});
 }
 
 void SimFiles::SeedFile(std::string_view path, std::span<const std::uint8_t> bytes) {
   const FullPath p = Full(path);
   if (!p.valid || p.parts.size() < 2) return;
   for (std::size_t n = 1; n < p.parts.size(); ++n)
-    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}});
+    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}, std::nullopt});
   Entry& entry = entries_[Key(p.parts, p.parts.size())];
   entry.name = p.parts.back();
   entry.directory = false;

@@ -26,6 +26,8 @@ class SimFiles : public FileSystem {
   bool DirectoryExists(std::string_view path) override;
   bool FileExists(std::string_view path) override;
   Error CreateDirectory(std::string_view path) override;
+  Error CreateProtectedDirectory(std::string_view path) override;
+  Error QueryAccess(std::string_view path, FolderAccess& access) override;
   Error RemoveDirectory(std::string_view path) override;
   Error DeleteFile(std::string_view path) override;
   Error WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) override;
@@ -56,6 +58,7 @@ class SimFiles : public FileSystem {
     bool directory = false;
     bool in_use = false;
     std::vector<std::uint8_t> data;
+    std::optional<FolderAccess> access;  // set: its own, not the parent's
   };
   struct FullPath {
     std::vector<std::string> parts;  // "C:", then names
@@ -70,6 +73,9 @@ class SimFiles : public FileSystem {
   const Entry* Parent(const FullPath& p) const;
   bool WriteDenied(const FullPath& p) const;
   void Log(bool ok, std::string_view call, const FullPath& p);
+  Error MakeDirectory(std::string_view path, std::optional<FolderAccess> access);
+  Error Inject(Error error, std::string_view call, const FullPath& p);
+  bool InUse(const std::string& key, const Entry& entry) const;
   Error WriteBesideAndReplace(const FullPath& p, std::span<const std::uint8_t> bytes);
 
   SimPlatform& sim_;

@@ -4,8 +4,10 @@ namespace platform::sim {
 
 SimPlatform::SimPlatform()
     : system_(*this),
+      security_(*this),
       registry_(*this),
       files_(*this),
+      resources_(*this),
       services_(*this),
       windows_(*this),
       shell_(*this),
@@ -34,5 +36,11 @@ SimPlatform::SimPlatform()
 }
 
 SimPlatform::~SimPlatform() = default;
+
+std::vector<std::string> SimPlatform::RunningImages() const {
+  std::vector<std::string> images = windows_.Images();
+  for (std::string& image : services_.Images()) images.push_back(std::move(image));
+  return images;
+}
 
 }  // namespace platform::sim

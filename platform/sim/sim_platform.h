@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/sim/fault_plan.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_registry.h"
@@ -36,6 +37,7 @@ class SimPlatform : public Platform {
 
   // The concrete simulations, for tests that set up or inspect state.
   Journal& journal() { return journal_; }
+  FaultPlan& faults() { return faults_; }
   SimRegistry& sim_registry() { return registry_; }
   SimServices& sim_services() { return services_; }
   SimWindows& sim_windows() { return windows_; }
@@ -45,9 +47,12 @@ class SimPlatform : public Platform {
   SimSecurity& sim_security() { return security_; }
   SimSystem& sim_system() { return system_; }
   SimUi& sim_ui() { return ui_; }
+  // The files that running programs (windows, services) are started from.
+  std::vector<std::string> RunningImages() const;
 
  private:
   Journal journal_;
+  FaultPlan faults_{journal_};
   SimSystem system_;
   SimSecurity security_;
   SimRegistry registry_;

@@ -113,6 +113,10 @@ Error SimRegistry::OpenKey(Handle parent, std::string_view path, std::uint32_t a
   std::vector<std::string_view> parts;
   if ((!path.empty() && path.front() == '\\') || !SplitPath(path, parts))
     return err::kBadPathname;
+  if (const Error e = sim_.faults().Check(err::kAccessDenied, [&] {
+        return "registry.OpenKey " + base.node->path + "\\" + std::string(path);
+      }))
+    return e;
   const bool read_only = hive_access_.at(base.root) == HiveAccess::kReadOnly;
   if (read_only && (access & kWriteRights) != 0) return err::kAccessDenied;
 
@@ -146,6 +150,10 @@ Error SimRegistry::QueryValueInfo(Handle key, std::string_view name, ValueType& 
   Target t;
   if (const Error e = Resolve(key, t); e != err::kSuccess) return e;
   if ((t.access & kQueryValue) == 0) return err::kAccessDenied;
+  if (const Error e = sim_.faults().Check(err::kAccessDenied, [&] {
+        return "registry.QueryValueInfo " + t.node->path + "\\" + std::string(name);
+      }))
+    return e;
   const auto it = t.node->values.find(Folded(name));
   if (it == t.node->values.end()) return err::kFileNotFound;
   type = it->second.second.type;
@@ -160,6 +168,11 @@ Error SimRegistry::QueryValue(Handle key, std::string_view name, ValueType& type
   if ((t.access & kQueryValue) == 0) return err::kAccessDenied;
   const auto it = t.node->values.find(Folded(name));
   if (it == t.node->values.end()) return err::kFileNotFound;
+  // Another program deleted the key between the size query and the read.
+  if (const Error e = sim_.faults().Check(kKeyDeleted, [&] {
+        return "registry.QueryValue " + t.node->path + "\\" + std::string(name);
+      }))
+    return e;
   if (fail_read_ && SameName(fail_read_->first, name)) {
     const Error e = fail_read_->second;
     fail_read_.reset();
@@ -183,6 +196,8 @@ Error SimRegistry::SetRaw(Handle key, std::string_view name, ValueType type,
   } else if (fail_set_ && SameName(fail_set_->first, name)) {
     e = fail_set_->second;
     fail_set_.reset();
+  } else {
+    e = sim_.faults().Check(err::kAccessDenied, [&] { return entry; });
   }
   if (e == err::kSuccess) {
     auto& slot = t.node->values[Folded(name)];
@@ -216,10 +231,14 @@ Error SimRegistry::DeleteValue(Handle key, std::string_view name) {
   const auto it = t.node->values.find(Folded(name));
   if ((t.access & kSetValue) == 0 || hive_access_.at(t.root) == HiveAccess::kReadOnly)
     e = err::kAccessDenied;
-  else if (it == t.node->values.end())
-    e = err::kFileNotFound;
   else
-    t.node->values.erase(it);
+    e = sim_.faults().Check(err::kAccessDenied, [&] { return entry; });
+  if (e == err::kSuccess) {
+    if (it == t.node->values.end())
+      e = err::kFileNotFound;
+    else
+      t.node->values.erase(it);
+  }
   Log(e == err::kSuccess, entry, e);
   return e;
 }
@@ -239,9 +258,12 @@ Error SimRegistry::DeleteTree(Handle parent, std::string_view path) {
     node = it->second;
   }
   const std::string entry = "registry.DeleteTree " + node->path;
-  if (hive_access_.at(t.root) == HiveAccess::kReadOnly) {
-    Log(false, entry, err::kAccessDenied);
-    return err::kAccessDenied;
+  Error denied = hive_access_.at(t.root) == HiveAccess::kReadOnly
+                     ? err::kAccessDenied
+                     : sim_.faults().Check(err::kAccessDenied, [&] { return entry; });
+  if (denied != err::kSuccess) {
+    Log(false, entry, denied);
+    return denied;
   }
   if (owner) {
     owner->children.erase(Folded(parts.back()));
@@ -259,6 +281,10 @@ Error SimRegistry::DeleteTree(Handle parent, std::string_view path) {
 Error SimRegistry::FlushKey(Handle key) {
   Target t;
   if (const Error e = Resolve(key, t); e != err::kSuccess) return e;
+  constexpr Error kRegistryIoFailed = 1016;
+  if (const Error e = sim_.faults().Check(kRegistryIoFailed,
+                                          [&] { return "registry.FlushKey " + t.node->path; }))
+    return e;
   Log(true, "registry.FlushKey " + t.node->path, 0);
   return err::kSuccess;
 }

@@ -1,11 +1,17 @@
 #include "platform/sim/sim_resources.h"
 
+#include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_text.h"
 
 namespace platform::sim {
 
 Error SimResources::Find(std::string_view name, std::string_view type,
                          std::span<const std::uint8_t>& bytes) {
+  // A damaged program file: the section that holds the resource is unreadable.
+  if (Error e = sim_.faults().Check(err::kResourceDataNotFound, [&] {
+        return "resources.Find " + std::string(name);
+      }))
+    return e;
   bool type_seen = false;
   for (const Item& item : items_) {
     if (item.removed || !SameName(item.type, type)) continue;

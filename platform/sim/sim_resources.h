@@ -13,8 +13,12 @@
 
 namespace platform::sim {
 
+class SimPlatform;
+
 class SimResources : public Resources {
  public:
+  explicit SimResources(SimPlatform& sim) : sim_(sim) {}
+
   Error Find(std::string_view name, std::string_view type,
              std::span<const std::uint8_t>& bytes) override;
 
@@ -30,6 +34,7 @@ class SimResources : public Resources {
     std::vector<std::uint8_t> bytes;
     bool removed = false;
   };
+  SimPlatform& sim_;
   std::list<Item> items_;  // a list: handed-out spans never move
 };
 

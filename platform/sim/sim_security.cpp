@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sim/sim_platform.h"
+
 namespace platform::sim {
 
 Error SimSecurity::Open(const std::vector<std::string>& groups, UniqueToken& out) {
@@ -14,12 +16,16 @@ Error SimSecurity::Open(const std::vector<std::string>& groups, UniqueToken& out
 
 Error SimSecurity::OpenThreadToken(UniqueToken& out) {
   if (fail_thread_open_ != 0) return fail_thread_open_;
+  if (Error e = sim_.faults().Check(err::kAccessDenied, [] { return "security.OpenThreadToken"; }))
+    return e;
   if (!thread_groups_) return err::kNoToken;
   return Open(*thread_groups_, out);
 }
 
 Error SimSecurity::OpenProcessToken(UniqueToken& out) {
   if (fail_process_open_ != 0) return fail_process_open_;
+  if (Error e = sim_.faults().Check(err::kAccessDenied, [] { return "security.OpenProcessToken"; }))
+    return e;
   return Open(process_groups_, out);
 }
 
@@ -27,6 +33,8 @@ Error SimSecurity::TokenGroups(Handle token, std::vector<std::string>& sids) {
   const auto it = open_.find(token);
   if (it == open_.end()) return err::kInvalidHandle;
   if (fail_groups_ != 0) return fail_groups_;
+  if (Error e = sim_.faults().Check(err::kNotEnoughMemory, [] { return "security.TokenGroups"; }))
+    return e;
   sids = it->second;
   return err::kSuccess;
 }

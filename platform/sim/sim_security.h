@@ -11,12 +11,18 @@
 
 namespace platform::sim {
 
+class SimPlatform;
+
 inline constexpr const char* kSidAdministrators = "S-1-5-32-544";
 inline constexpr const char* kSidUsers = "S-1-5-32-545";
 inline constexpr const char* kSidEveryone = "S-1-1-0";
+inline constexpr const char* kSidSystem = "S-1-5-18";
+inline constexpr const char* kSidAuthenticatedUsers = "S-1-5-11";
 
 class SimSecurity : public Security {
  public:
+  explicit SimSecurity(SimPlatform& sim) : sim_(sim) {}
+
   Error OpenThreadToken(UniqueToken& out) override;
   Error OpenProcessToken(UniqueToken& out) override;
   Error TokenGroups(Handle token, std::vector<std::string>& sids) override;
@@ -45,6 +51,7 @@ class SimSecurity : public Security {
  private:
   Error Open(const std::vector<std::string>& groups, UniqueToken& out);
 
+  SimPlatform& sim_;
   std::vector<std::string> process_groups_;
   std::optional<std::vector<std::string>> thread_groups_;
   Error fail_thread_open_ = 0, fail_process_open_ = 0, fail_groups_ = 0;

@@ -86,6 +86,8 @@ Error SimServices::OpenManager(std::uint32_t access, UniqueScHandle& out) {
   if (sim_.system().PlatformId(platform_id) == err::kSuccess &&
       platform_id == kPlatformWin32Windows)
     return err::kCallNotImplemented;  // the 9x family has no service manager
+  if (Error e = sim_.faults().Check(err::kAccessDenied, [] { return "services.OpenManager"; }))
+    return e;
   if ((access & ~manager_granted_) != 0) return err::kAccessDenied;
   HandleEntry entry;
   entry.is_manager = true;
@@ -99,6 +101,9 @@ Error SimServices::OpenService(Handle manager, std::string_view name, std::uint3
                                UniqueScHandle& out) {
   auto m = handles_.find(manager);
   if (m == handles_.end() || !m->second.is_manager) return err::kInvalidHandle;
+  if (Error e = sim_.faults().Check(err::kAccessDenied,
+                                    [&] { return "services.OpenService " + std::string(name); }))
+    return e;
   // A service marked for deletion can still be opened until it is gone.
   Service* s = Find(name);
   if (s == nullptr) return err::kServiceDoesNotExist;
@@ -116,6 +121,9 @@ Error SimServices::CreateService(Handle manager, const ServiceConfig& config,
   if (m == handles_.end() || !m->second.is_manager) return err::kInvalidHandle;
   if ((m->second.access & access::kScManagerCreateService) == 0) return err::kAccessDenied;
   if (config.name.empty() || config.binary_path.empty()) return err::kInvalidParameter;
+  if (Error e = sim_.faults().Check(err::kServiceMarkedForDelete,
+                                    [&] { return "services.CreateService " + config.name; }))
+    return e;
   if (const Service* existing = Find(config.name))
     return existing->marked_for_delete ? err::kServiceMarkedForDelete : err::kServiceExists;
   Service s;
@@ -132,6 +140,9 @@ Error SimServices::CreateService(Handle manager, const ServiceConfig& config,
 Error SimServices::QueryStatus(Handle service, ServiceState& state) {
   Service* s = nullptr;
   if (Error e = Resolve(service, access::kServiceQueryStatus, s)) return e;
+  if (Error e = sim_.faults().Check(
+          err::kAccessDenied, [&] { return "services.QueryStatus " + s->config.name; }))
+    return e;
   AdvancePending(*s);
   state = s->state;
   return err::kSuccess;
@@ -142,6 +153,9 @@ Error SimServices::Control(Handle service, std::uint32_t control, ServiceState& 
   switch (control) {
     case service::kControlStop: {
       if (Error e = Resolve(service, access::kServiceStop, s)) return e;
+      if (Error e = sim_.faults().Check(err::kServiceCannotAcceptControl,
+                                        [&] { return "services.Control stop " + s->config.name; }))
+        return e;
       if (s->state == ServiceState::kStopped) return err::kServiceNotActive;
       if (IsPending(s->state)) return err::kServiceCannotAcceptControl;
       s->pending_queries_left = s->behaviour.stop_pending_queries;
@@ -170,6 +184,9 @@ Error SimServices::Control(Handle service, std::uint32_t control, ServiceState& 
 Error SimServices::Delete(Handle service) {
   Service* s = nullptr;
   if (Error e = Resolve(service, access::kDelete, s)) return e;
+  if (Error e = sim_.faults().Check(err::kAccessDenied,
+                                    [&] { return "services.Delete " + s->config.name; }))
+    return e;
   if (s->marked_for_delete) return err::kServiceMarkedForDelete;
   s->marked_for_delete = true;
   Log("Delete " + s->config.name);
@@ -179,6 +196,9 @@ Error SimServices::Delete(Handle service) {
 Error SimServices::Start(Handle service) {
   Service* s = nullptr;
   if (Error e = Resolve(service, access::kServiceStart, s)) return e;
+  if (Error e = sim_.faults().Check(err::kServiceRequestTimeout,
+                                    [&] { return "services.Start " + s->config.name; }))
+    return e;
   if (s->marked_for_delete) return err::kServiceMarkedForDelete;
   if (s->state != ServiceState::kStopped) return err::kServiceAlreadyRunning;
   if (s->behaviour.start_error != err::kSuccess) return s->behaviour.start_error;
@@ -193,6 +213,9 @@ Error SimServices::Start(Handle service) {
 Error SimServices::QueryBinaryPath(Handle service, std::string& path) {
   Service* s = nullptr;
   if (Error e = Resolve(service, kServiceQueryConfig, s)) return e;
+  if (Error e = sim_.faults().Check(
+          err::kInsufficientBuffer, [&] { return "services.QueryBinaryPath " + s->config.name; }))
+    return e;
   path = s->config.binary_path;
   return err::kSuccess;
 }
@@ -233,6 +256,21 @@ void SimServices::SetState(std::string_view name, ServiceState state) {
           ? s->behaviour.stop_pending_queries
           : IsPending(state) ? s->behaviour.start_pending_queries : 0;
   RemoveIfDone(Key(name));
+}
+
+std::vector<std::string> SimServices::Images() const {
+  std::vector<std::string> images;
+  for (const auto& [key, s] : services_) {
+    if (s.state == ServiceState::kStopped) continue;
+    const std::string& line = s.config.binary_path;
+    if (!line.empty() && line.front() == '"') {
+      images.push_back(line.substr(1, line.find('"', 1) - 1));
+    } else {
+      // An unquoted command: the program is what comes before the switches.
+      images.push_back(line.substr(0, line.find(" -")));
+    }
+  }
+  return images;
 }
 
 bool SimServices::Exists(std::string_view name) const { return Find(name) != nullptr; }

@@ -73,6 +73,9 @@ class SimServices : public ServiceControl {
   // kStopped when the service does not exist.
   ServiceState State(std::string_view name) const;
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+  // The programs of the services that are not stopped, from their command
+  // lines: these files are in use.
+  std::vector<std::string> Images() const;
   int StartCount(std::string_view name) const;
 
  private:

@@ -139,6 +139,9 @@ class SimPersistFile : public PersistFile {
     } else {
       return hr::kInvalidArg;
     }
+    if (Error e = sim_.faults().Check(static_cast<Error>(hr::FromWin32(err::kAccessDenied)),
+                                      [&] { return "link.Save " + path; }))
+      return static_cast<HResult>(e);
     const std::vector<std::uint8_t> bytes = SimShell::Serialize(object_->data);
     if (Error e = sim_.files().WriteFile(path, bytes)) return hr::FromWin32(e);
     if (remember) object_->current_file = path;
@@ -186,6 +189,10 @@ std::pair<std::string, std::string> SplitCommandLine(std::string_view line) {
 SimShell::SimShell(SimPlatform& sim) : sim_(sim) {}
 
 HResult SimShell::InitializeCom() {
+  constexpr auto kOutOfMemory = static_cast<HResult>(0x8007000Eu);
+  if (Error e = sim_.faults().Check(static_cast<Error>(kOutOfMemory),
+                                    [] { return "shell.InitializeCom"; }))
+    return static_cast<HResult>(e);
   // Every successful call, also the S_FALSE of a repeated one, needs its
   // own uninitialise.
   return com_count_++ == 0 ? hr::kOk : hr::kFalse;
@@ -202,6 +209,11 @@ void SimShell::Run(const std::string& program, const std::string& arguments) {
 std::intptr_t SimShell::Execute(Handle owner, std::string_view verb, std::string_view file,
                                 std::string_view parameters, std::string_view directory,
                                 int show) {
+  constexpr Error kSeErrAccessDenied = 5;
+  if (Error e = sim_.faults().Check(kSeErrAccessDenied, [&] {
+        return "shell.Execute " + std::string(verb) + " " + std::string(file);
+      }))
+    return static_cast<std::intptr_t>(e);
   executed_.push_back({owner, std::string(verb), std::string(file), std::string(parameters),
                        std::string(directory), show});
   sim_.journal().Add("shell.Execute " + std::string(verb) + " " + std::string(file));
@@ -210,6 +222,10 @@ std::intptr_t SimShell::Execute(Handle owner, std::string_view verb, std::string
 }
 
 std::uint32_t SimShell::Exec(std::string_view command_line, int show) {
+  if (Error e = sim_.faults().Check(err::kFileNotFound, [&] {
+        return "shell.Exec " + std::string(command_line);
+      }))
+    return e;
   execs_.push_back({std::string(command_line), show});
   sim_.journal().Add("shell.Exec " + std::string(command_line));
   if (exec_result_ > 31) {
@@ -233,6 +249,9 @@ bool SimShell::BrowseForFolder(const FolderBrowseRequest& request, std::string& 
 HResult SimShell::CreateShellLink(std::unique_ptr<ShellLink>& out) {
   if (com_count_ == 0) return hr::kNotInitialized;
   if (!hr::Succeeded(create_link_result_)) return create_link_result_;
+  if (Error e = sim_.faults().Check(static_cast<Error>(hr::kClassNotRegistered),
+                                    [] { return "shell.CreateShellLink"; }))
+    return static_cast<HResult>(e);
   out = std::make_unique<SimShellLink>(sim_, std::make_shared<LinkObject>(live_links_));
   sim_.journal().Add("shell.CreateShellLink");
   return hr::kOk;
@@ -242,6 +261,9 @@ HResult SimShell::QueryPersistFile(ShellLink& link, std::unique_ptr<PersistFile>
   auto* sim_link = dynamic_cast<SimShellLink*>(&link);
   if (sim_link == nullptr) return hr::kNoInterface;
   if (!hr::Succeeded(query_persist_result_)) return query_persist_result_;
+  if (Error e = sim_.faults().Check(static_cast<Error>(hr::kNoInterface),
+                                    [] { return "shell.QueryPersistFile"; }))
+    return static_cast<HResult>(e);
   out = std::make_unique<SimPersistFile>(sim_, sim_link->object());
   return hr::kOk;
 }

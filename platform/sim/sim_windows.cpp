@@ -38,6 +38,13 @@ Error SimWindows::SendMessageWait(Handle window, std::uint32_t message, std::uin
   auto it = windows_.find(window);
   if (it == windows_.end()) return kInvalidWindowHandle;
   Window& w = it->second;
+  // The window's thread was busy past the timeout this once.
+  if (Error e = sim_.faults().Check(err::kTimeout, [&] {
+        return "windows.SendMessage " + w.class_name + " " + std::to_string(message);
+      })) {
+    sim_.sim_system().Advance(timeout_ms);
+    return e;
+  }
   sim_.journal().Add("windows.SendMessage " + w.class_name + " " + std::to_string(message));
   received_[window].push_back({message, wparam, lparam, w.behaviour.answers});
   if (!w.behaviour.answers) {
@@ -55,11 +62,23 @@ Error SimWindows::SendMessageWait(Handle window, std::uint32_t message, std::uin
 Handle SimWindows::AddWindow(std::string_view class_name, std::string_view caption,
                              const WindowBehaviour& behaviour) {
   const Handle h = ++next_handle_;
-  windows_[h] = Window{std::string(class_name), std::string(caption), behaviour, -1};
+  windows_[h] = Window{std::string(class_name), std::string(caption), behaviour, -1, {}};
   return h;
 }
 
 void SimWindows::Close(Handle window) { windows_.erase(window); }
+
+void SimWindows::SetImage(Handle window, std::string path) {
+  const auto it = windows_.find(window);
+  if (it != windows_.end()) it->second.image = std::move(path);
+}
+
+std::vector<std::string> SimWindows::Images() const {
+  std::vector<std::string> images;
+  for (const auto& [h, w] : windows_)
+    if (!w.image.empty()) images.push_back(w.image);
+  return images;
+}
 
 std::vector<ReceivedMessage> SimWindows::Received(Handle window) const {
   auto it = received_.find(window);

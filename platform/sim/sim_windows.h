@@ -48,6 +48,10 @@ class SimWindows : public WindowSystem {
                    const WindowBehaviour& behaviour = {});
   // The window closes now (its program exits on its own).
   void Close(Handle window);
+  // The program that owns the window runs from `path`: the file is in use
+  // until the window has gone.
+  void SetImage(Handle window, std::string path);
+  std::vector<std::string> Images() const;
   bool Exists(Handle window) const { return windows_.count(window) != 0; }
   // Messages sent to a window, also after it closed; empty for an unknown one.
   std::vector<ReceivedMessage> Received(Handle window) const;
@@ -59,6 +63,7 @@ class SimWindows : public WindowSystem {
     std::string caption;
     WindowBehaviour behaviour;
     int closing_polls_left = -1;  // -1: not closing
+    std::string image;
   };
 
   SimPlatform& sim_;

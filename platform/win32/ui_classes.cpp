@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/common_controls.h"
+
 namespace platform::win32 {
 namespace {
 
@@ -24,8 +26,7 @@ bool Register(const char* name, WNDPROC proc, HINSTANCE instance, bool painted =
 
 bool RegisterUiClasses(WNDPROC proc) {
   static const bool registered = [proc] {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    ::InitCommonControlsEx(&icc);
+    (void)comctl::InitCommonControls(ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES);
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     return Register(kFormClass, proc, instance) && Register(kPageControlClass, proc, instance) &&
            Register(kPageClass, proc, instance);

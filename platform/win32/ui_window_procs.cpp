@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/common_controls.h"
 #include "platform/win32/ui_dropped_files.h"
 
 namespace platform::win32 {
@@ -138,7 +139,7 @@ LRESULT Win32Ui::OnControlMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Widget* w = FromWindow(hwnd);
   switch (msg) {
     case WM_GETDLGCODE: {
-      LRESULT code = ::DefSubclassProc(hwnd, msg, wp, lp);
+      LRESULT code = comctl::DefSubclassProc(hwnd, msg, wp, lp);
       // A multi-line edit asks for every key. Enter and Esc stay the form's
       // (default and cancel button) unless this memo is told to keep them.
       if (w && w->kind == WidgetKind::kMemo && IsEnterOrEscape(reinterpret_cast<MSG*>(lp))) {
@@ -173,13 +174,13 @@ LRESULT Win32Ui::OnControlMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_NCDESTROY:
-      ::RemoveWindowSubclass(hwnd, &Win32Ui::ControlProc, 1);
+      comctl::RemoveWindowSubclass(hwnd, &Win32Ui::ControlProc, 1);
       OnWindowGone(hwnd);
       break;
     default:
       break;
   }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
+  return comctl::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 void Win32Ui::OnWindowGone(HWND hwnd) {

@@ -12,6 +12,8 @@ class Win32Files : public FileSystem {
   bool DirectoryExists(std::string_view path) override;
   bool FileExists(std::string_view path) override;
   Error CreateDirectory(std::string_view path) override;
+  Error CreateProtectedDirectory(std::string_view path) override;  // win32_folder_access.cpp
+  Error QueryAccess(std::string_view path, FolderAccess& access) override;
   Error RemoveDirectory(std::string_view path) override;
   Error DeleteFile(std::string_view path) override;
   Error WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) override;
@@ -23,6 +25,10 @@ class Win32Files : public FileSystem {
 // name, and the old one is removed, or put back when that failed. `from`
 // stays in place on failure. Declared here so tests can drive it on systems
 // that do have the replacing move.
+// The access list CreateProtectedDirectory gives, in the system's own
+// notation (for checks).
+extern const char kProgramFilesAccess[];
+
 [[nodiscard]] Error ReplaceByRenames(const std::string& from, const std::string& to);
 
 }  // namespace platform::win32

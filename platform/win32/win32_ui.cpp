@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/common_controls.h"
 #include "platform/win32/ui_bitmaps.h"
 #include "platform/win32/ui_classes.h"
 #include "platform/win32/ui_memo_text.h"
@@ -94,7 +95,7 @@ WidgetId Win32Ui::Create(const WidgetSpec& spec) {
       ::GlobalDeleteAtom(atom);
   }
   if (!IsContainer(spec.kind)) {
-    ::SetWindowSubclass(hwnd, &Win32Ui::ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    comctl::SetWindowSubclass(hwnd, &Win32Ui::ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
     ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(spec.font)), FALSE);
   }
 

@@ -48,6 +48,29 @@ TEST_F(FilesContract, CreateDirectoryMakesOneLevelOnly) {
   EXPECT_EQ(err::kAlreadyExists, F().CreateDirectory(In("F")));
 }
 
+// The install folder's own access: made like CreateDirectory, readable back,
+// and no entry lets users, authenticated users or everyone change it.
+TEST_F(FilesContract, AProtectedDirectoryIsMadeLikeAnyOtherButNotWritableByUsers) {
+  EXPECT_EQ(err::kPathNotFound, F().CreateProtectedDirectory(In("P\\Q")));
+  ASSERT_EQ(err::kSuccess, F().CreateProtectedDirectory(In("P")));
+  EXPECT_TRUE(F().DirectoryExists(In("P")));
+  EXPECT_EQ(err::kAlreadyExists, F().CreateProtectedDirectory(In("p")));
+
+  platform::FolderAccess access;
+  ASSERT_EQ(err::kSuccess, F().QueryAccess(In("P"), access));
+  EXPECT_FALSE(access.entries.empty());
+  for (const platform::AccessEntry& e : access.entries) {
+    SCOPED_TRACE(e.sid);
+    if (e.sid == "S-1-1-0" || e.sid == "S-1-5-11" || e.sid == "S-1-5-32-545") {
+      EXPECT_EQ(e.mask & platform::access::kFileWriteRights, 0u);
+    }
+  }
+  // The administrator who installs can still fill it and empty it again.
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("P\\QVR20.exe"), Bytes("client")));
+  ExpectOnlyThenRemove(In("P"), In("P\\QVR20.exe"));
+  EXPECT_EQ(err::kFileNotFound, F().QueryAccess(In("P"), access));
+}
+
 TEST_F(FilesContract, WriteCreatesThenReplacesAndLeavesNothingBeside) {
   const std::string sub = In("W");
   ASSERT_EQ(err::kSuccess, F().CreateDirectory(sub));

@@ -50,6 +50,12 @@ std::string ProgramFolder() {
   return p.substr(0, p.find_last_of('\\'));
 }
 
+DWORD Installer::HandleCount() const {
+  DWORD count = 0;
+  if (!process_ || !GetProcessHandleCount(process_.Get(), &count)) return 0;
+  return count;
+}
+
 Installer::Installer(const std::string& exe, const std::string& caption) {
   STARTUPINFOA si{};
   si.cb = sizeof si;

@@ -23,6 +23,8 @@ class Installer {
   HWND window() const { return window_; }
   bool started() const { return window_ != nullptr; }
   DWORD process_id() const { return process_id_; }
+  // The kernel handles the installer's process holds now; 0 when unknown.
+  DWORD HandleCount() const;
 
   HWND Control(const std::string& name) const;  // nullptr when absent
   std::string Text(const std::string& name) const;

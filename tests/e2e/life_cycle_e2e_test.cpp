@@ -6,8 +6,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -123,6 +126,72 @@ HWND WaitForWindow(const char* cls, const char* caption, DWORD timeout_ms) {
     Sleep(100);
   }
   return nullptr;
+}
+
+// The paths of the keys below `root`\`path`, all the way down.
+void CollectKeys(HKEY root, const std::string& path, std::set<std::string>& keys) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    const std::string child = path + "\\" + name;
+    keys.insert((root == HKEY_LOCAL_MACHINE ? "HKLM\\" : "HKCU\\") + child);
+    CollectKeys(root, child, keys);
+  }
+  RegCloseKey(key);
+}
+
+// Files in a folder (not below it).
+int CountFiles(const std::string& dir) {
+  WIN32_FIND_DATAA entry;
+  HANDLE found = FindFirstFileA((dir + "\\*").c_str(), &entry);
+  if (found == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+  } while (FindNextFileA(found, &entry));
+  FindClose(found);
+  return count;
+}
+
+std::string TempFolder() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return temp;
+}
+
+// What the machine holds that an install could leave behind.
+struct Traces {
+  std::set<std::string> keys;  // below HKLM\SOFTWARE and HKCU\Software
+  int temp_files = 0;
+};
+
+Traces TakeTraces() {
+  Traces t;
+  CollectKeys(HKEY_LOCAL_MACHINE, "SOFTWARE", t.keys);
+  CollectKeys(HKEY_CURRENT_USER, "Software", t.keys);
+  t.temp_files = CountFiles(TempFolder());
+  return t;
+}
+
+// Keys in one set and not in the other, for the message.
+std::string KeyDifference(const std::set<std::string>& before, const std::set<std::string>& after) {
+  std::string text;
+  for (const auto& k : after)
+    if (!before.count(k)) text += "\n    new: " + k;
+  for (const auto& k : before)
+    if (!after.count(k)) text += "\n    gone: " + k;
+  return text;
+}
+
+int CyclesWanted() {
+  // A few in the ordinary test run; the printed run asks for more.
+  const char* wanted = std::getenv("QVR_CYCLES");
+  const int n = wanted ? std::atoi(wanted) : 0;
+  return n > 0 ? n : 2;
 }
 
 // A program started and left running; ended when the owner goes.
@@ -317,6 +386,90 @@ TEST_F(LifeCycleE2e, AHungOldClientIsReportedAndNothingChanges) {
   EXPECT_EQ(ReadString(qvr::kMachineSettingsKey, "DisplaySplash"), std::optional<std::string>("1"));
   EXPECT_FALSE(Exists(e2e::ProgramGroupFolder())) << "a program group was written";
   EXPECT_NE(FindWindowA(qvr::kWindowClass, kOldCaption.c_str()), nullptr);
+}
+
+// Install, upgrade over a running v2.1.6 (window and service), reinstall of
+// the same version, uninstall: again and again. After every uninstall
+// nothing of the client is left, and every run of the installer leaves no
+// temporary file, no registry key and no handle of its own behind.
+TEST_F(LifeCycleE2e, InstallCyclesLeaveNothingBehind) {
+  const int cycles = CyclesWanted();
+  // Settings that earlier tests left in this prefix, as a clean machine
+  // would not have them.
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey);
+  RegDeleteTreeA(HKEY_CURRENT_USER, qvr::kSettingsKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brastow");
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Brastow");
+  const Traces before = TakeTraces();
+  const std::string group = e2e::ProgramGroupFolder();
+  int leftovers = 0;
+  int runs = 0;
+  long handles_left = 0;    // of those, still open when it ended
+  const auto leftover = [&](bool found, const std::string& what) {
+    if (!found) return;
+    ++leftovers;
+    ADD_FAILURE() << "left behind: " << what;
+  };
+  const auto run_installer = [&](bool existing, const char* what) {
+    const Traces at_start = TakeTraces();
+    WalkToCopyFiles(existing);
+    const DWORD handles_before = installer_->HandleCount();
+    ASSERT_TRUE(installer_->WaitInstallEnded()) << what;
+    const DWORD handles_after = installer_->HandleCount();
+    ++runs;
+    handles_left += handles_after > handles_before ? handles_after - handles_before : 0;
+    Finish();
+    // The handles the install sequence opened are all closed again.
+    leftover(handles_after > handles_before,
+             std::string(what) + ": handles " + std::to_string(handles_before) + " -> " +
+                 std::to_string(handles_after));
+    leftover(TakeTraces().temp_files != at_start.temp_files, std::string(what) + ": a temporary file");
+    // The client's own event log may be there, written by its service.
+    const int expected_files = Exists(Folder() + "\\" + qvr::kEventLogFile) ? 3 : 2;
+    leftover(CountFiles(Folder()) != expected_files, std::string(what) + ": files beside the client's");
+  };
+
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    run_installer(false, "install");
+
+    // v2.1.6 back in place and running, window and service.
+    ASSERT_TRUE(CopyFileA(FromBin("..\\client-v2.1.6\\QVR20.exe").c_str(), ClientPath().c_str(),
+                          FALSE));
+    WriteString(qvr::kUninstallKey, "DisplayVersion", "v2.1.6");
+    ASSERT_TRUE(StartClientService("\"" + ClientPath() + "\" -service"));
+    {
+      Started old_window("\"" + ClientPath() + "\"");
+      ASSERT_NE(WaitForWindow(qvr::kWindowClass, kOldCaption.c_str(), 15000), nullptr);
+      run_installer(true, "upgrade");
+      EXPECT_EQ(old_window.WaitExit(5000), std::optional<DWORD>(0));
+    }
+    EXPECT_EQ(QueryClientService().state, static_cast<DWORD>(SERVICE_RUNNING));
+
+    run_installer(true, "reinstall");
+    EXPECT_EQ(QueryClientService().state, static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_EQ(ReadAll(ClientPath()), ReadAll(FromBin("..\\client\\QVR20.exe")));
+
+    UninstallThroughTheEntry();
+    leftover(Exists(Folder()), "the install folder");
+    leftover(Exists(group), "the program group");
+    leftover(KeyExists(qvr::kUninstallKey), "the uninstall entry");
+    leftover(KeyExists(qvr::kMachineSettingsKey), "the machine-wide settings key");
+    HKEY user = nullptr;
+    const bool user_settings =
+        RegOpenKeyExA(HKEY_CURRENT_USER, qvr::kSettingsKey, 0, KEY_READ, &user) == ERROR_SUCCESS;
+    if (user) RegCloseKey(user);
+    leftover(user_settings, "the user's settings key");
+    leftover(QueryClientService().exists, "the service");
+    const Traces after = TakeTraces();
+    leftover(after.keys != before.keys, "registry keys:" + KeyDifference(before.keys, after.keys));
+    std::printf("install cycle %d of %d: leftovers so far %d\n", cycle, cycles, leftovers);
+    std::fflush(stdout);
+    if (HasFatalFailure()) break;
+  }
+  std::printf("install cycles: %d run (%d installer runs), leftovers found: %d; installer handles "
+              "left open by its install sequence: %ld\n",
+              cycles, runs, leftovers, handles_left);
 }
 
 }  // namespace

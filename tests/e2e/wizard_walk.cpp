@@ -1,6 +1,7 @@
 // Walks the installer by itself from the first page to the last and saves a
 // screenshot of every page: the run command's mode for machines without a
-// display. Usage: wizard_walk <folder for the screenshots>
+// display. Usage: wizard_walk <folder for the screenshots> [installer]; the
+// installer is the OrvexSetup.exe beside this program unless named.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,11 +11,13 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: wizard_walk <screenshot folder>\n");
+    std::fprintf(stderr, "usage: wizard_walk <screenshot folder> [installer]\n");
     return 2;
   }
   const std::string dir = argv[1];
-  e2e::Installer w(e2e::ProgramFolder() + "\\OrvexSetup.exe", "Installing Orvex QVR v2.2.1");
+  const std::string installer =
+      argc > 2 ? std::string(argv[2]) : e2e::ProgramFolder() + "\\OrvexSetup.exe";
+  e2e::Installer w(installer, "Installing Orvex QVR v2.2.1");
   if (!w.started()) {
     std::fprintf(stderr, "wizard_walk: the installer window did not appear\n");
     return 1;

@@ -21,10 +21,14 @@ SUBSYSTEM_GUI = 2
 RT_BITMAP, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 14, 16, 24
 LANG_EN_US = 1033
 VFT_APP = 1
-SYSTEM_DLLS = {
+# DLLs the system always loads from its own folder (the KnownDLLs list of
+# Windows): the only ones a program may import, since every other import is
+# looked for in the program's folder first, before WinMain can restrict the
+# search, and a download folder is where anyone can drop a DLL.
+KNOWN_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
-    "ole32.dll", "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll",
-    "shlwapi.dll", "uxtheme.dll",
+    "ole32.dll", "oleaut32.dll", "comdlg32.dll", "msvcrt.dll", "shlwapi.dll",
+    "imm32.dll", "rpcrt4.dll", "setupapi.dll", "ws2_32.dll", "psapi.dll",
 }
 ASM_NS = "{urn:schemas-microsoft-com:asm.v1}"
 
@@ -195,7 +199,8 @@ def check_common(pe, arch, c):
     c.expect(pe.subsystem == SUBSYSTEM_GUI, f"subsystem {pe.subsystem}, expected GUI")
     for dll in pe.imports():
         low = dll.lower()
-        c.expect(low in SYSTEM_DLLS or low.startswith("api-ms-win-"), f"imports non-system DLL {dll}")
+        c.expect(low in KNOWN_DLLS or low.startswith("api-ms-win-"),
+                 f"imports {dll}, which is not a known system DLL")
 
 
 def check_manifest(res, arch, c, allow_execution_level):

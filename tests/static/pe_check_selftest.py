@@ -37,7 +37,7 @@ def main():
     faults = [
         ("other machine", with_u16(good, pe_off + 4, pe_check.MACHINES[other]), "machine"),
         ("console subsystem", with_u16(good, pe_off + 24 + 68, 3), "subsystem"),
-        ("foreign DLL", patch(good, b"msvcrt.dll", b"msvcrx.dll"), "non-system DLL msvcrx.dll"),
+        ("foreign DLL", patch(good, b"msvcrt.dll", b"msvcrx.dll"), "msvcrx.dll, which is not a known"),
         # Resource names are stored as a length and UTF-16 text.
         ("payload renamed", patch(good, b"\x03\x00" + "QVR".encode("utf-16-le"),
                                   b"\x03\x00" + "QVX".encode("utf-16-le")), "no DATA QVR"),

@@ -318,15 +318,42 @@ TEST_F(CopyFilesTest, AClientThatDoesNotCloseIsGivenUpWithinTheBound) {
   }
 }
 
-TEST_F(CopyFilesTest, AServiceThatIsNeverRemovedIsWaitedForWithinTheBoundAndTheFailedCreateTold) {
+TEST_F(CopyFilesTest, AServiceThatNeverStopsIsLeftRunningAndNothingInstalled) {
   Machine& m = Fresh();
   m.Service(ServiceState::kRunning);
-  // The stop never completes, so the manager keeps the service marked.
+  // The stop never completes: deleting it now would leave a service marked
+  // for deletion that can never be registered again.
   m.sim.sim_services().SetBehaviour(kService, {0, ServiceBehaviour::kForever});
   m.Run({});
   const std::uint64_t waited = m.sim.sim_system().TickCount() - m.start_ms;
-  EXPECT_GE(waited, wizard::kServiceRemovalBoundMs + wizard::kSettleAfterShutdownMs);
-  EXPECT_LE(waited, wizard::kServiceRemovalBoundMs + wizard::kSettleAfterShutdownMs + 200);
+  EXPECT_GE(waited, wizard::kServiceStopBoundMs);
+  EXPECT_LE(waited, wizard::kServiceStopBoundMs + 200);
+  EXPECT_FALSE(m.Has("services.Delete"));
+  EXPECT_FALSE(m.sim.sim_services().MarkedForDelete(kService));
+  EXPECT_FALSE(m.Has("files."));
+  EXPECT_TRUE(App().Terminated());
+  ASSERT_EQ(m.sim.sim_ui().message_boxes().size(), 1u);
+  const auto& box = m.sim.sim_ui().message_boxes()[0];
+  EXPECT_EQ(box.flags, platform::mb::kOk | platform::mb::kIconWarning);
+  EXPECT_NE(box.text.find("did not stop"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("Nothing has been installed"), std::string::npos);
+}
+
+TEST_F(CopyFilesTest, AServiceThatIsNeverRemovedIsWaitedForWithinTheBoundAndTheFailedCreateTold) {
+  Machine& m = Fresh();
+  m.Service(ServiceState::kRunning);
+  // Another program (the Services console) holds the service open, so the
+  // manager keeps it, marked for deletion, after it has stopped.
+  auto& services = m.sim.sim_services();
+  platform::UniqueScHandle manager, held;
+  ASSERT_EQ(services.OpenManager(platform::access::kScManagerConnect, manager), 0u);
+  ASSERT_EQ(services.OpenService(manager.Get(), kService, platform::access::kServiceQueryStatus, held), 0u);
+  m.Run({});
+  const std::uint64_t waited = m.sim.sim_system().TickCount() - m.start_ms;
+  // The removal, the pause, and the re-creation waited for in vain.
+  const std::uint64_t bounds = 2 * wizard::kServiceRemovalBoundMs + wizard::kSettleAfterShutdownMs;
+  EXPECT_GE(waited, bounds);
+  EXPECT_LE(waited, bounds + 400);
   // The sequence went on: installed and Finish offered.
   EXPECT_TRUE(m.sim.sim_files().FileExists(kExe));
   EXPECT_EQ(m.form->Button1.Caption(), "&Finish");
@@ -339,6 +366,9 @@ TEST_F(CopyFilesTest, AServiceThatIsNeverRemovedIsWaitedForWithinTheBoundAndTheF
   EXPECT_NE(box.text.find("Code: 1072."), std::string::npos) << box.text;
   EXPECT_NE(box.text.find("marked for deletion"), std::string::npos);
   EXPECT_NE(box.text.find(kNewCommand), std::string::npos);
+  // Once the other program lets go, the service is gone and can be made again.
+  held.Reset();
+  EXPECT_FALSE(services.Exists(kService));
 }
 
 TEST_F(CopyFilesTest, ARegistryErrorInTheInstallPutsTheServiceBackAndAborts) {

@@ -123,7 +123,7 @@ TEST_F(InstallFilesTest, FreshInstallWritesFilesGroupEntryAndSettingsInOrder) {
   const std::string group = std::string(kGroup) + "\\";
   const std::string entry = std::string("registry.SetStringValue ") + kUninstallShown + "\\";
   const std::vector<std::string> expected = {
-      std::string("files.CreateDirectory ") + kFolder,
+      std::string("files.CreateProtectedDirectory ") + kFolder,
       std::string("files.WriteFile ") + kExe,
       std::string("files.WriteFile ") + kReadme,
       std::string("files.CreateDirectory ") + kGroup,
@@ -277,6 +277,7 @@ TEST_F(InstallFilesTest, WithoutAProgramsFolderThereIsNoGroupAnywhere) {
     EXPECT_EQ(Sim().journal().Find("link."), -1);
     // Not at the root of the current drive either (C:\\Setup is current).
     EXPECT_EQ(Sim().journal().Find("files.CreateDirectory C:\\Orvex"), -1);
+    EXPECT_EQ(Sim().journal().Find("files.CreateProtectedDirectory C:\\Orvex"), -1);
     EXPECT_FALSE(Files().DirectoryExists("C:\\Orvex"));
     EXPECT_FALSE(Files().DirectoryExists(kGroup));
     EXPECT_EQ(Uninstall("UninstallString"), std::string("\"") + kExe + "\" -uninstall");
@@ -382,7 +383,10 @@ TEST_F(InstallFilesTest, AUserWhoMayOnlyReadTheMachineHiveGetsTheRegistryErrorAf
   EXPECT_EQ(Reg().open_key_count(), 1u) << "only TheGlobals' key stays open";
 }
 
-TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAfterTheFirstTwoValues) {
+// The first two values are written before the version is read; the error
+// puts them back as they were (missing here), so the entry never names the
+// new files with the old details.
+TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAndLeavesTheEntryAsItWas) {
   const std::uint8_t dword[] = {0x15, 0x02, 0x00, 0x00};
   Reg().SeedValue(RegRoot::kLocalMachine, kUninstall, "DisplayVersion", ValueType::kDword, dword);
   try {
@@ -391,11 +395,46 @@ TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAfterTheFirstTwoValues) 
   } catch (const toolkit::RegistryError& e) {
     EXPECT_STREQ(e.what(), "Invalid data type for 'DisplayVersion'");
   }
-  EXPECT_EQ(Uninstall("DisplayIcon"), kExe);
-  EXPECT_EQ(Uninstall("DisplayName"), "OrvexNet QVR (remove only)");
+  EXPECT_TRUE(Sim().journal().Find("registry.SetStringValue HKEY_LOCAL_MACHINE\\" + std::string(kUninstall) + "\\DisplayName") >= 0);
+  EXPECT_FALSE(Uninstall("DisplayIcon").has_value());
+  EXPECT_FALSE(Uninstall("DisplayName").has_value());
   EXPECT_EQ(Reg().GetValue(RegRoot::kLocalMachine, kUninstall, "DisplayVersion")->type, ValueType::kDword);
   EXPECT_FALSE(Uninstall("HelpLink").has_value());
   EXPECT_FALSE(TrayPassword().has_value());
+}
+
+// The service runs the client as the local system account from the install
+// folder: a folder the install creates must not let users change it, as
+// one that took the access of its parent below a drive root would.
+TEST_F(InstallFilesTest, AFolderItCreatesHasTheProgramFilesAccessAndAnExistingOneKeepsItsOwn) {
+  using platform::AccessEntry;
+  const auto writable_by_users = [](const platform::FolderAccess& access) {
+    for (const AccessEntry& e : access.entries) {
+      const bool user = e.sid == "S-1-5-11" || e.sid == "S-1-5-32-545" || e.sid == "S-1-1-0";
+      if (user && (e.mask & platform::access::kFileWriteRights) != 0) return true;
+    }
+    return false;
+  };
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "the folder exists" : "the install creates the folder");
+    Fresh();
+    if (exists) Files().SeedDirectory(kFolder);
+    ASSERT_TRUE(Install());
+    platform::FolderAccess access;
+    ASSERT_EQ(Files().QueryAccess(kFolder, access), 0u);
+    if (!exists) {
+      EXPECT_TRUE(access.protected_from_parent);
+      EXPECT_EQ(access.entries,
+                (std::vector<AccessEntry>{{"S-1-5-18", platform::access::kFileAllAccess, true, false},
+                                          {"S-1-5-32-544", platform::access::kFileAllAccess, true, false},
+                                          {"S-1-5-32-545", platform::access::kFileGenericReadExecute, true, false}}));
+      EXPECT_FALSE(writable_by_users(access));
+    } else {
+      // Left as its owner made it: here, as below any drive root.
+      EXPECT_FALSE(access.protected_from_parent);
+      EXPECT_TRUE(writable_by_users(access));
+    }
+  }
 }
 
 }  // namespace

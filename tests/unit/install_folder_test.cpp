@@ -13,6 +13,7 @@
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
+#include "wizard/install_folder.h"
 #include "wizard/unit1.h"
 
 namespace {
@@ -209,3 +210,63 @@ TEST(InstallFolderPage, APickedFolderEndsInTheBrandFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long folder path of exactly `length` characters below C:\.
+std::string LongFolder(std::size_t length) {
+  std::string folder = "C:\\Orvex";
+  while (folder.size() < length) folder += folder.size() % 50 == 0 ? '\\' : 'a';
+  return folder;
+}
+
+}  // namespace
+
+TEST(InstallFolderPage, AFolderTextThatIsNoUsableFolderIsRefusedWithItsReason) {
+  struct Row {
+    std::string text;
+    const char* reason;  // a part of the message; nullptr: accepted
+  };
+  const Row rows[] = {
+      {"C:\\Program Files\\Orvex", nullptr},
+      {"D:\\Tools\\Orvex\\", nullptr},
+      {"c:\\orvex", nullptr},
+      {LongFolder(222), nullptr},
+      {"", "Please enter the folder"},
+      {"Orvex", "full path"},
+      {"Tools\\Orvex", "full path"},
+      {"\\Orvex", "full path"},
+      {"C:Orvex", "full path"},
+      {"1:\\Orvex", "full path"},
+      {"C:\\a\\\\Orvex", "full path"},
+      {"C:", "root of a drive"},
+      {"C:\\", "root of a drive"},
+      {"\\\\server\\share\\Orvex", "local drive"},
+      {"//server/share/Orvex", "local drive"},
+      {LongFolder(223), "too long"},
+      {LongFolder(259), "too long"},
+      {LongFolder(300), "too long"},
+      {"C:\\Or<vex", "characters"},
+      {"C:\\Or>vex", "characters"},
+      {"C:\\Or|vex", "characters"},
+      {"C:\\Or\"vex", "characters"},
+      {"C:\\Or*vex", "characters"},
+      {"C:\\Or?vex", "characters"},
+      {"C:\\Or:vex", "characters"},
+      {"C:\\Or/vex", "characters"},
+      {std::string("C:\\Or\tvex"), "characters"},
+      {"C:\\Orvex ", "blank or a dot"},
+      {"C:\\Orvex.", "blank or a dot"},
+      {"C:\\Apps. \\Orvex", "blank or a dot"},
+      {"C:\\..\\Orvex", "blank or a dot"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::string problem = wizard::InstallFolderProblem(row.text);
+    if (row.reason == nullptr) {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(row.reason), std::string::npos) << problem;
+    }
+  }
+}

@@ -221,11 +221,15 @@ TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {
   EXPECT_LT(sim_.journal().Find("shell.Exec"), sim_.journal().Find("shell.Execute"));
 }
 
+// A quote cannot be in a folder name: the text is refused at Next, so it
+// never reaches a command line.
 TEST_F(WizardTest, AFolderTextWithAQuoteStartsNothing) {
   Queue({"next", "type:C:\\x\" -evil", "next", "next", "wait", "next"});
   App().Run(Form());
-  EXPECT_TRUE(App().Terminated());
+  EXPECT_EQ(Active(), "TabSheet2");
+  EXPECT_FALSE(App().Terminated());
   EXPECT_TRUE(sim_.sim_shell().execs().empty());
+  EXPECT_FALSE(sim_.sim_files().FileExists("C:\\x\" -evil\\QVR20.exe"));
 }
 
 TEST_F(WizardTest, ClosingWhileTheCopyFilesHandlerRunsRunsNoCloseActions) {
@@ -269,7 +273,8 @@ TEST_F(WizardTest, AnExistingFolderIsConfirmedAndNoOpensTheBrowser) {
 
 TEST_F(WizardTest, FolderTextsThatNameNoDirectoryPassWithoutAQuestion) {
   sim_.sim_files().SeedFile("C:\\Program Files\\Orvex", "a file, not a folder");
-  for (const char* text : {"", "C:\\Program Files\\Orvex", "C:\\Nowhere\\Orvex"}) {
+  // (An empty text no longer passes: InstallFolderTest.)
+  for (const char* text : {"C:\\Program Files\\Orvex", "C:\\Nowhere\\Orvex"}) {
     SCOPED_TRACE(text);
     form_.reset();
     App().Reset();

@@ -172,6 +172,12 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   WriteAll(install.File("My notes.txt"), "mine");
   MakeUninstallEntry(exe);
   MakeGroup();
+  // The settings, machine-wide and the user's.
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    const char* path = root == HKEY_LOCAL_MACHINE ? qvr::kMachineSettingsKey : qvr::kSettingsKey;
+    ASSERT_EQ(::RegSetKeyValueA(root, (std::string(path) + "\\Sub").c_str(), "TrayPassword",
+                                REG_SZ, "x", 2), ERROR_SUCCESS);
+  }
   StartService(exe);
   Process client(Quoted(exe));
   const std::string caption = kCaptionPrefix + std::string("v2.2.1");
@@ -186,6 +192,8 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   EXPECT_FALSE(::IsWindow(window));
   EXPECT_TRUE(ServiceGone());
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
   for (const char* link : kProgramGroupLinks) EXPECT_FALSE(Exists(group_ + "\\" + link)) << link;
   if (group_is_ours_) {
     EXPECT_FALSE(Exists(group_));
@@ -204,6 +212,8 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
       "Remove the Start-menu link Readme.lnk: done",
       "Remove the Start-menu link Uninstall Orvex QVR.lnk: done",
       "Remove the add/remove-programs entry: done",
+      "Remove the machine-wide settings: done",
+      "Remove the user's settings: done",
       "Remove Readme.txt: done",
       "Remove Events.log: done",
       "Remove QVR20.exe: at the next restart",
