@@ -7,6 +7,7 @@
 #include "event_log.h"
 #include "settings.h"
 #include "settings_dialog.h"
+#include "update_cycle.h"
 #include "update_loop.h"
 
 namespace qvr {
@@ -20,8 +21,12 @@ constexpr UINT kCycleDone = WM_APP + 2;
 
 constexpr int kMargin = 10;
 constexpr int kLineHeight = 20;
-constexpr int kWidth = 460;
+constexpr int kWidth = 480;
 constexpr int kLines = 6;
+// The last result (row 3) may take two lines: it names the host names.
+constexpr int kResultRow = 3;
+constexpr int kContentLines = kLines + 1;
+int RowTop(int row) { return kMargin + (row + (row > kResultRow ? 1 : 0)) * kLineHeight; }
 constexpr int kFirstLabel = 1000;
 constexpr int kSettingsButton = 2000;
 constexpr int kButtonWidth = 90;
@@ -29,6 +34,8 @@ constexpr int kButtonHeight = 24;
 
 HINSTANCE g_instance = nullptr;
 UpdateLoop* g_loop = nullptr;
+// What the window's last cycle found; only the window's thread uses it.
+CycleResult g_last_cycle = CycleResult::kDone;
 
 HWND AddControl(HWND parent, const char* kind, DWORD style, int id, int x, int y, int w, int h) {
   HWND control = ::CreateWindowExA(0, kind, "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
@@ -48,6 +55,7 @@ std::string Or(const std::string& text, const char* otherwise) {
 std::string Notice(const Settings& s) {
   const std::string missing = MissingSettings(s);
   if (!missing.empty()) return "Please fill in the settings: " + missing;
+  if (g_last_cycle == CycleResult::kLeftToService) return "The service makes the updates";
   if (!s.state.blocked_code.empty() && s.state.blocked_for == s.fingerprint) {
     return "Updates stopped (" + s.state.blocked_code + ": " + dyndns::Explain(s.state.blocked_code) +
            "); change the settings to resume";
@@ -75,12 +83,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   switch (message) {
     case WM_CREATE:
       for (int row = 0; row < kLines; ++row) {
-        AddControl(window, "STATIC", SS_NOPREFIX | SS_ENDELLIPSIS, kFirstLabel + row, kMargin,
-                   kMargin + row * kLineHeight, kWidth - 2 * kMargin, kLineHeight - 2);
+        const bool wraps = row == kResultRow;
+        AddControl(window, "STATIC", SS_NOPREFIX | (wraps ? 0 : SS_ENDELLIPSIS), kFirstLabel + row,
+                   kMargin, RowTop(row), kWidth - 2 * kMargin,
+                   (wraps ? 2 : 1) * kLineHeight - 2);
       }
       HWND button;
       button = AddControl(window, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, kSettingsButton,
-                          kWidth - kMargin - kButtonWidth, kMargin + kLines * kLineHeight + 4,
+                          kWidth - kMargin - kButtonWidth, kMargin + kContentLines * kLineHeight + 4,
                           kButtonWidth, kButtonHeight);
       ::SetWindowTextA(button, "&Settings...");
       ShowState(window);
@@ -96,6 +106,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       }
       break;
     case kCycleDone:
+      g_last_cycle = static_cast<CycleResult>(wparam);
       ShowState(window);
       return 0;
     case kShutdownMessage:
@@ -134,7 +145,7 @@ int RunInteractive(HINSTANCE instance) {
 
   const Settings s = ReadSettings();
   const std::string caption = std::string(kCaptionPrefix) + kClientVersion;
-  RECT frame{0, 0, kWidth, 2 * kMargin + kLines * kLineHeight + kButtonHeight + 8};
+  RECT frame{0, 0, kWidth, 2 * kMargin + kContentLines * kLineHeight + kButtonHeight + 8};
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   ::AdjustWindowRectEx(&frame, style, FALSE, 0);
   HWND window = ::CreateWindowExA(0, kWindowClass, caption.c_str(), style, CW_USEDEFAULT,

@@ -2,6 +2,8 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <cstring>
+
 #include "client/contract.h"
 #include "platform/win32/owned.h"
 #include "protect.h"

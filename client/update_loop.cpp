@@ -39,7 +39,9 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
   const HANDLE events[] = {shared->stop.Get(), shared->wake.Get()};
   for (;;) {
     const CycleOutcome outcome = RunCycle(shared->leave_to_service);
-    if (shared->notify) ::PostMessageA(shared->notify, shared->message, 0, 0);
+    if (shared->notify) {
+      ::PostMessageA(shared->notify, shared->message, static_cast<WPARAM>(outcome.result), 0);
+    }
     DWORD wait_ms = outcome.wait_minutes * 60u * 1000u;
     if (wait_ms == 0) wait_ms = 60u * 1000u;
     if (::WaitForMultipleObjects(2, events, FALSE, wait_ms) == WAIT_OBJECT_0) return 0;

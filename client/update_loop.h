@@ -12,7 +12,8 @@ namespace qvr {
 
 class UpdateLoop {
  public:
-  // Posts `message` to `notify` (when given) after every cycle.
+  // Posts `message` to `notify` (when given) after every cycle, the cycle's
+  // CycleResult as its wparam.
   UpdateLoop(bool leave_to_service, HWND notify, UINT message);
   ~UpdateLoop();  // stops as Stop does
   UpdateLoop(const UpdateLoop&) = delete;
