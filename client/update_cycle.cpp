@@ -73,9 +73,10 @@ std::string ErrorText(const HttpAnswer& answer) {
 
 }  // namespace
 
-const char* UserAgent() {
-  static const std::string agent = std::string("Brastow - ") + kProductName + " - " + kClientVersion;
-  return agent.c_str();
+std::string UserAgent() {
+  // Built per call, not kept in a static: a cycle abandoned by a stop may
+  // still be running while the process's statics are torn down.
+  return std::string("Brastow - ") + kProductName + " - " + kClientVersion;
 }
 
 CycleOutcome RunCycle(bool leave_to_service) {
@@ -111,7 +112,7 @@ CycleOutcome RunCycle(bool leave_to_service) {
   dyndns::Url check = server;
   check.path = dyndns::kDefaultCheckIpPath;
   if (!s.check_ip_url.empty()) dyndns::ParseUrl(s.check_ip_url, check);
-  const HttpAnswer checked = HttpGet(check, UserAgent(), std::string());
+  const HttpAnswer checked = HttpGet(check, UserAgent().c_str(), std::string());
   std::string address;
   if (!checked.received || checked.status != 200) {
     Wipe(password);
@@ -142,7 +143,7 @@ CycleOutcome RunCycle(bool leave_to_service) {
   Wipe(password);
   std::string authorization = "Basic " + dyndns::Base64(credentials);
   Wipe(credentials);
-  const HttpAnswer answer = HttpGet(server, UserAgent(), authorization);
+  const HttpAnswer answer = HttpGet(server, UserAgent().c_str(), authorization);
   Wipe(authorization);
 
   const std::string update = "update " + s.host_name + " to " + address + ": ";

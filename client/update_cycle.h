@@ -3,6 +3,8 @@
 // key and, when the cycle did something, one line in Events.log.
 #pragma once
 
+#include <string>
+
 namespace qvr {
 
 // The exit codes of "-once", one per class of result.
@@ -26,6 +28,6 @@ struct CycleOutcome {
 CycleOutcome RunCycle(bool leave_to_service);
 
 // The User-Agent every request carries: the maker, the client and its version.
-const char* UserAgent();
+std::string UserAgent();
 
 }  // namespace qvr
