@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 #include "client/contract.h"
 #include "platform/win32/owned.h"
 #include "paths.h"
@@ -15,11 +13,12 @@ using platform::win32::UniqueHandle;
 void LogEvent(const char* event) {
   SYSTEMTIME t{};
   ::GetLocalTime(&t);
-  char line[256];
-  const int n = std::snprintf(line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u %s\r\n", t.wYear,
-                              t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, event);
+  // wsprintfA writes at most 1024 characters; the event is cut well before.
+  char line[1025];
+  const int n = ::wsprintfA(line, "%04u-%02u-%02u %02u:%02u:%02u %.960s\r\n", t.wYear, t.wMonth,
+                            t.wDay, t.wHour, t.wMinute, t.wSecond, event);
   if (n <= 0) return;
-  const DWORD size = static_cast<DWORD>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1);
+  const DWORD size = static_cast<DWORD>(n);
   // Append-only access makes every write land at the current end of file, so
   // lines from two processes never overwrite each other.
   UniqueHandle file(::CreateFileA(InOwnFolder(kEventLogFile).c_str(), FILE_APPEND_DATA,

@@ -1,7 +1,8 @@
 // QVR20.exe: the Orvex QVR dynamic-DNS client. Without arguments it runs
 // interactively; "-service" runs it under the service control manager;
 // "-uninstall" removes an installation ("-quiet" as well: no questions, the
-// report on standard output).
+// report on standard output); "-once" runs one update cycle and exits with
+// its result class, for scheduled tasks.
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "main_window.h"
 #include "service.h"
 #include "uninstall.h"
+#include "update_cycle.h"
 
 namespace {
 
@@ -27,5 +29,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::win32::RestrictDllSearchToSystemFolder();
   if (HasSwitch(qvr::kServiceSwitch)) return qvr::RunService();
   if (HasSwitch(qvr::kUninstallSwitch)) return qvr::RunUninstall(HasSwitch("-quiet"));
+  if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(false).result);
   return qvr::RunInteractive(instance);
 }

@@ -5,6 +5,7 @@
 #include "client/contract.h"
 #include "event_log.h"
 #include "platform/win32/owned.h"
+#include "update_loop.h"
 
 namespace qvr {
 
@@ -17,6 +18,10 @@ namespace {
 SERVICE_STATUS_HANDLE g_status_handle = nullptr;
 SERVICE_STATUS g_status{};
 HANDLE g_stop_event = nullptr;
+
+constexpr DWORD kStopWaitHintMs = 3000;
+// What a stop waits for a cycle in progress; less than the wait hint.
+constexpr DWORD kLoopStopMs = 2000;
 
 // Every report is whole: the manager refuses a status without the service
 // type, and then never learns of the state. While a state is pending the
@@ -31,7 +36,7 @@ void Report(DWORD state, DWORD exit_code = NO_ERROR) {
       state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
   g_status.dwWin32ExitCode = exit_code;
   g_status.dwCheckPoint = settled ? 0 : g_status.dwCheckPoint + 1;
-  g_status.dwWaitHint = settled ? 0 : 3000;
+  g_status.dwWaitHint = settled ? 0 : kStopWaitHintMs;
   ::SetServiceStatus(g_status_handle, &g_status);
 }
 
@@ -62,7 +67,15 @@ void WINAPI ServiceMain(DWORD, LPSTR*) {
   Report(SERVICE_START_PENDING);
   LogEvent("service started");
   Report(SERVICE_RUNNING);
-  ::WaitForSingleObject(g_stop_event, INFINITE);
+  {
+    // The same cycles as the window's, on their own thread: a stop never
+    // waits for the network longer than the loop's bound, which is inside
+    // the wait hint.
+    UpdateLoop loop(false, nullptr, 0);
+    loop.Start();
+    ::WaitForSingleObject(g_stop_event, INFINITE);
+    loop.Stop(kLoopStopMs);
+  }
   // The log line comes first: once STOPPED is reported the manager may end
   // the process, and an uninstaller waiting for STOPPED may delete the log.
   LogEvent("service stopped");

@@ -1,9 +1,12 @@
 #include "settings.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
+
+#include <cstring>
 
 #include "client/contract.h"
 #include "platform/win32/owned.h"
+#include "protect.h"
 
 namespace qvr {
 
@@ -11,48 +14,227 @@ using platform::win32::UniqueHkey;
 
 namespace {
 
-UniqueHkey OpenSettingsKey() {
+constexpr REGSAM kAccess = KEY_READ | KEY_WRITE;
+
+// The machine's key when it opens for writing, else the user's. With
+// `create`, a missing key is created at the first root that allows it.
+UniqueHkey OpenSettingsKey(bool create, bool& machine) {
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS)
+    const LONG status =
+        create ? ::RegCreateKeyExA(root, kSettingsKey, 0, nullptr, 0, kAccess, nullptr, &key, nullptr)
+               : ::RegOpenKeyExA(root, kSettingsKey, 0, kAccess, &key);
+    if (status == ERROR_SUCCESS) {
+      machine = root == HKEY_LOCAL_MACHINE;
       return UniqueHkey(key);
+    }
   }
   return UniqueHkey();
+}
+
+UniqueHkey OpenKeyOf(const Settings& s) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(s.machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kSettingsKey, 0, kAccess,
+                      &key) != ERROR_SUCCESS) {
+    return UniqueHkey();
+  }
+  return UniqueHkey(key);
+}
+
+// The raw data of a value and its type; false when it is missing.
+bool ReadRaw(HKEY key, const char* name, DWORD& type, std::string& data) {
+  DWORD size = 0;
+  if (::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  std::string bytes(size, '\0');
+  if (size > 0 && ::RegQueryValueExA(key, name, nullptr, &type,
+                                     reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  bytes.resize(size);
+  data = std::move(bytes);
+  return true;
 }
 
 // Reads a string or expandable-string value, unexpanded, cut at the first
 // zero; false (and `out` untouched) when it is missing or of another type.
 bool ReadString(HKEY key, const char* name, std::string& out) {
   DWORD type = 0;
-  DWORD size = 0;
-  if (::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-  std::string data(size, '\0');
-  if (size > 0 && ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                                     &size) != ERROR_SUCCESS) {
-    return false;
-  }
-  data.resize(size);
+  std::string data;
+  if (!ReadRaw(key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   const auto zero = data.find('\0');
   if (zero != std::string::npos) data.resize(zero);
   out = std::move(data);
   return true;
 }
 
+// A DWORD, or a string of decimal digits (as a hand-edited value may be).
+bool ReadNumber(HKEY key, const char* name, unsigned long long& out) {
+  DWORD type = 0;
+  std::string data;
+  if (!ReadRaw(key, name, type, data)) return false;
+  if (type == REG_DWORD && data.size() == 4) {
+    DWORD v = 0;
+    memcpy(&v, data.data(), 4);
+    out = v;
+    return true;
+  }
+  if (type == REG_QWORD && data.size() == 8) {
+    unsigned long long v = 0;
+    memcpy(&v, data.data(), 8);
+    out = v;
+    return true;
+  }
+  if (type != REG_SZ) return false;
+  unsigned long long v = 0;
+  std::size_t digits = 0;
+  for (char c : data) {
+    if (c == '\0') break;
+    if (c < '0' || c > '9' || ++digits > 9) return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (digits == 0) return false;
+  out = v;
+  return true;
+}
+
+void WriteString(HKEY key, const char* name, const std::string& value) {
+  ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+}
+
+void WriteDword(HKEY key, const char* name, DWORD value) {
+  ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+void WriteQword(HKEY key, const char* name, unsigned long long value) {
+  ::RegSetValueExA(key, name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+void Wipe(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
+
 }  // namespace
 
 Settings ReadSettings() {
   Settings s;
-  UniqueHkey key = OpenSettingsKey();
+  UniqueHkey key = OpenSettingsKey(false, s.machine);
   if (!key) return s;
-  ReadString(key.Get(), "HostName", s.host_name);
-  ReadString(key.Get(), "LastStatus", s.last_status);
+  HKEY k = key.Get();
+  ReadString(k, "Server", s.server);
+  ReadString(k, "HostName", s.host_name);
+  ReadString(k, "UserName", s.user_name);
+  DWORD type = 0;
   std::string password;
-  s.tray_password_set = ReadString(key.Get(), "TrayPassword", password) && !password.empty();
-  ::SecureZeroMemory(password.data(), password.size());
+  s.password_set = ReadRaw(k, "Password", type, password) && !password.empty() &&
+                   (type == REG_BINARY || type == REG_SZ);
+  s.fingerprint = dyndns::Fingerprint(s.server, s.host_name, s.user_name, password);
+  qvr::Wipe(password);
+  ReadString(k, "CheckIPUrl", s.check_ip_url);
+  unsigned long long number = 0;
+  if (ReadNumber(k, "Interval", number)) {
+    s.interval = dyndns::EffectiveInterval(number > 100000 ? 100000u : static_cast<unsigned>(number));
+  }
+
+  ReadString(k, "LastAddress", s.state.last_address);
+  ReadString(k, "Blocked", s.state.blocked_code);
+  if (ReadNumber(k, "BlockedFor", number)) s.state.blocked_for = number;
+  if (ReadNumber(k, "RetryAfter", number)) s.state.retry_after = static_cast<std::int64_t>(number);
+  if (ReadNumber(k, "Failures", number)) s.state.failures = static_cast<unsigned>(number & 0xffff);
+  ReadString(k, "CurrentAddress", s.current_address);
+  ReadString(k, "LastResult", s.last_result);
+  ReadString(k, "LastResultTime", s.last_result_time);
+
+  std::string tray;
+  s.tray_password_set = ReadString(k, "TrayPassword", tray) && !tray.empty();
+  qvr::Wipe(tray);
   std::string splash;
-  if (ReadString(key.Get(), "DisplaySplash", splash)) s.display_splash = splash == "1";
+  if (ReadString(k, "DisplaySplash", splash)) s.display_splash = splash == "1";
   return s;
+}
+
+std::string MissingSettings(const Settings& s) {
+  std::string missing;
+  const auto need = [&missing](bool present, const char* name) {
+    if (present) return;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  };
+  dyndns::Url url;
+  need(dyndns::ParseServer(s.server, url), "Server");
+  need(!dyndns::UpdateQuery(s.host_name, "0.0.0.0").empty(), "HostName");
+  need(!s.user_name.empty(), "UserName");
+  need(s.password_set, "Password");
+  need(s.check_ip_url.empty() || dyndns::ParseUrl(s.check_ip_url, url), "CheckIPUrl");
+  return missing;
+}
+
+bool ReadPassword(Settings& s, std::string& password) {
+  UniqueHkey key = OpenKeyOf(s);
+  if (!key) return false;
+  DWORD type = 0;
+  std::string data;
+  if (!ReadRaw(key.Get(), "Password", type, data)) return false;
+  bool ok = false;
+  if (type == REG_BINARY) {
+    ok = UnprotectSecret(data, password);
+  } else if (type == REG_SZ) {
+    const auto zero = data.find('\0');
+    password.assign(data, 0, zero);
+    ok = !password.empty();
+    std::string blob;
+    if (ok && ProtectSecret(password, s.machine ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
+        ::RegSetValueExA(key.Get(), "Password", 0, REG_BINARY,
+                         reinterpret_cast<const BYTE*>(blob.data()),
+                         static_cast<DWORD>(blob.size())) == ERROR_SUCCESS) {
+      s.fingerprint = dyndns::Fingerprint(s.server, s.host_name, s.user_name, blob);
+    }
+  }
+  qvr::Wipe(data);
+  return ok;
+}
+
+void SaveState(const Settings& s) {
+  UniqueHkey key = OpenKeyOf(s);
+  if (!key) return;
+  HKEY k = key.Get();
+  WriteString(k, "LastAddress", s.state.last_address);
+  if (s.state.blocked_code.empty()) {
+    Wipe(k, "Blocked");
+    Wipe(k, "BlockedFor");
+  } else {
+    WriteString(k, "Blocked", s.state.blocked_code);
+    WriteQword(k, "BlockedFor", s.state.blocked_for);
+  }
+  WriteQword(k, "RetryAfter", static_cast<unsigned long long>(s.state.retry_after));
+  WriteDword(k, "Failures", s.state.failures);
+  WriteString(k, "CurrentAddress", s.current_address);
+  WriteString(k, "LastResult", s.last_result);
+  WriteString(k, "LastResultTime", s.last_result_time);
+}
+
+bool SaveEditedSettings(const EditedSettings& edited) {
+  bool machine = false;
+  UniqueHkey key = OpenSettingsKey(true, machine);
+  if (!key) return false;
+  HKEY k = key.Get();
+  if (!edited.password.empty()) {
+    std::string blob;
+    if (!ProtectSecret(edited.password, machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
+      return false;
+    }
+    if (::RegSetValueExA(k, "Password", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
+                         static_cast<DWORD>(blob.size())) != ERROR_SUCCESS) {
+      return false;
+    }
+  }
+  WriteString(k, "Server", edited.server);
+  WriteString(k, "HostName", edited.host_name);
+  WriteString(k, "UserName", edited.user_name);
+  WriteString(k, "CheckIPUrl", edited.check_ip_url);
+  WriteDword(k, "Interval", dyndns::EffectiveInterval(edited.interval));
+  // New settings deserve a try now rather than after an old back-off.
+  Wipe(k, "RetryAfter");
+  Wipe(k, "Failures");
+  return true;
 }
 
 }  // namespace qvr

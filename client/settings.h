@@ -1,22 +1,61 @@
-// The client's settings, read once at start from "Software\Brastow\QVR":
-// the machine-wide key where it can be opened, else the user's own (the
-// installer creates the key at whichever root the user may write).
+// The client's settings and the update state it keeps, in
+// "Software\Brastow\QVR": below HKEY_LOCAL_MACHINE where the key opens for
+// writing (administrators, the service), else below HKEY_CURRENT_USER, the
+// same rule the installer follows.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "client/dyndns.h"
 
 namespace qvr {
 
 struct Settings {
-  std::string host_name;
-  std::string last_status;
-  // Only whether a password is stored; the password itself is never kept
-  // here, so it cannot reach the window or the log.
+  bool machine = false;  // the key is the machine's
+  std::string server;      // "Server": host, optionally ":port"
+  std::string host_name;   // "HostName": one or more, comma-separated
+  std::string user_name;   // "UserName"
+  bool password_set = false;  // "Password": protected, binary; never read here
+  // Identifies what the server judged: the fields above, the password by its
+  // protected bytes (a hash of the clear text would be a guessable copy).
+  std::uint64_t fingerprint = 0;
+  std::string check_ip_url;   // "CheckIPUrl": empty = on the server
+  unsigned interval = dyndns::kDefaultIntervalMinutes;  // "Interval", minutes
+
+  dyndns::State state;
+  std::string current_address;  // what the last check found
+  std::string last_result;      // for the window: what the last cycle did
+  std::string last_result_time;
+
+  // Only whether a tray password is stored; the password itself is never
+  // kept here, so it cannot reach the window or the log.
   bool tray_password_set = false;
   // "DisplaySplash" absent or "1": bring the window to the front at start.
   bool display_splash = true;
 };
 
 Settings ReadSettings();
+
+// The names of the settings a cycle needs and lacks ("Server, Password"),
+// empty when all are there.
+std::string MissingSettings(const Settings& s);
+
+// Reads and unprotects "Password". A clear-text string value (written by
+// hand or by a script) is used once and replaced by its protected form.
+// Updates the fingerprint when it replaces the value.
+bool ReadPassword(Settings& s, std::string& password);
+
+// What a cycle leaves for the next one and for the window.
+void SaveState(const Settings& s);
+
+// What the settings dialog edits. An empty `password` keeps the stored one.
+struct EditedSettings {
+  std::string server, host_name, user_name, password, check_ip_url;
+  unsigned interval = dyndns::kDefaultIntervalMinutes;
+};
+// False when the key cannot be written or the password cannot be protected
+// (then nothing of it is stored in the clear).
+bool SaveEditedSettings(const EditedSettings& edited);
 
 }  // namespace qvr

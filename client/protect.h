@@ -1,0 +1,21 @@
+// The stored password, protected with the system's data protection (DPAPI,
+// crypt32.dll loaded from the system folder at run time): for the machine
+// when the settings are the machine's, so that the service can read them,
+// for the user otherwise.
+#pragma once
+
+#include <string>
+
+namespace qvr {
+
+enum class ProtectScope { kMachine, kUser };
+
+// False (and `blob` untouched) when the system cannot protect it.
+bool ProtectSecret(const std::string& secret, ProtectScope scope, std::string& blob);
+// False (and `secret` untouched) when the blob is not ours to read.
+bool UnprotectSecret(const std::string& blob, std::string& secret);
+
+// Overwrites the text before it is released.
+void Wipe(std::string& text);
+
+}  // namespace qvr

@@ -1,0 +1,33 @@
+// One update cycle: learn the public address, and when it differs from the
+// one the server last accepted, send it; keep what happened in the settings
+// key and, when the cycle did something, one line in Events.log.
+#pragma once
+
+#include <string>
+
+namespace qvr {
+
+// The exit codes of "-once", one per class of result.
+enum class CycleResult : int {
+  kDone = 0,             // updated, or nothing to update
+  kSettingsMissing = 2,  // a setting is missing or unreadable
+  kStopped = 3,          // a stopping answer; no updates until the settings change
+  kServerTrouble = 4,    // dnserr, 911 or an unknown answer: backing off
+  kNetworkError = 5,     // no answer from the check-IP or the update server
+  kWaiting = 6,          // still inside a back-off: nothing was sent
+  kLeftToService = 7,    // the service updates these settings (window only)
+};
+
+struct CycleOutcome {
+  CycleResult result = CycleResult::kDone;
+  unsigned wait_minutes = 0;  // until the next cycle
+};
+
+// `leave_to_service`: skip the cycle when it would use the machine's settings
+// and the service is running, so that the two never update side by side.
+CycleOutcome RunCycle(bool leave_to_service);
+
+// The User-Agent every request carries: the maker, the client and its version.
+std::string UserAgent();
+
+}  // namespace qvr

@@ -1,0 +1,343 @@
+// The client's update cycle against our dyndns2 test server on a loopback
+// port: what "-once" sends, how it reads every class of answer, what it
+// keeps in the settings key and the log; the service's and the window's
+// cycles.
+#include <string>
+#include <vector>
+
+#include "client/client_resources.h"
+#include "dyndns2_support.h"
+
+namespace {
+
+using namespace client_test;
+
+constexpr char kPassword[] = "s3cret pass:word";
+// base64("tester:s3cret pass:word")
+constexpr char kAuthorization[] = "Basic dGVzdGVyOnMzY3JldCBwYXNzOndvcmQ=";
+constexpr char kUserAgent[] = "Brastow - Orvex QVR - v2.2.1";
+constexpr char kHosts[] = "home.example.org, office.example.org";
+constexpr char kAddress[] = "198.51.100.7";
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ClientUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server_.available()) GTEST_SKIP() << "no host python3 for the dyndns2 test server";
+    ASSERT_NE(server_.port(), 0) << "the dyndns2 test server did not start";
+    exe_ = folder_.AddClient(ClientV221());
+    Configure();
+  }
+
+  // The working set-up; rows of a table start from it again.
+  void Configure() const {
+    settings_.Clear();
+    settings_.Set("Server", server_.HostAndPort());
+    settings_.Set("HostName", kHosts);
+    settings_.Set("UserName", "tester");
+    // Written in the clear, as a script might: the client protects it.
+    settings_.Set("Password", kPassword);
+    settings_.SetDword("Interval", 10);
+  }
+
+  // Runs "QVR20.exe -once" and returns its exit code.
+  DWORD Once() const {
+    Process client(Quoted(exe_) + " -once");
+    return client.WaitExit(60000);
+  }
+
+  std::string Log() const { return ReadAll(folder_.File(kEventLogFile)); }
+
+  // The log and the settings never hold the password in any form we send.
+  void ExpectNoSecretStored() const {
+    const std::string log = Log();
+    EXPECT_FALSE(Contains(log, kPassword)) << log;
+    EXPECT_FALSE(Contains(log, kAuthorization + 6)) << log;
+    EXPECT_FALSE(Contains(log, "Basic")) << log;
+    DWORD type = 0;
+    std::string stored;
+    ASSERT_TRUE(settings_.Get("Password", type, stored));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_FALSE(Contains(stored, kPassword));
+    EXPECT_FALSE(Contains(stored, "s3cret"));
+  }
+
+  Dyndns2Server server_;
+  ClientSettings settings_;
+  ScratchFolder folder_;
+  std::string exe_;
+};
+
+TEST_F(ClientUpdate, OnceSendsOneCorrectUpdateForAChangedAddressAndNoneForAnUnchangedOne) {
+  server_.SetAddress(kAddress);
+  EXPECT_EQ(Once(), 0u);
+  std::vector<Received> updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].method, "GET");
+  EXPECT_EQ(updates[0].target,
+            "/nic/update?hostname=home.example.org,office.example.org&myip=198.51.100.7");
+  EXPECT_EQ(updates[0].authorization, kAuthorization);
+  EXPECT_EQ(updates[0].user_agent, kUserAgent);
+  // The address check carries no credentials.
+  const std::vector<Received> checks = server_.Requests("/checkip");
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].authorization, "");
+  EXPECT_EQ(settings_.GetString("LastAddress"), kAddress);
+  EXPECT_EQ(settings_.GetString("CurrentAddress"), kAddress);
+  EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
+            (std::vector<std::string>{
+                "update home.example.org, office.example.org to 198.51.100.7: good"}));
+
+  // Same address: checked again, not sent again, nothing logged.
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 1u);
+  EXPECT_EQ(server_.Requests("/checkip").size(), 2u);
+  EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)).size(), 1u);
+
+  // A new address is sent once; "nochg" counts as accepted too.
+  server_.SetAddress("203.0.113.5");
+  server_.SetAnswer("nochg {ip}\nnochg {ip}");
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(Once(), 0u);
+  updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(updates[1].target,
+            "/nic/update?hostname=home.example.org,office.example.org&myip=203.0.113.5");
+  EXPECT_EQ(settings_.GetString("LastAddress"), "203.0.113.5");
+  ExpectNoSecretStored();
+}
+
+TEST_F(ClientUpdate, StoppingAnswersStopUpdatesUntilTheSettingsChange) {
+  struct Row {
+    const char* answer;
+    const char* explained;  // part of what the log says
+  };
+  const Row rows[] = {
+      {"badauth", "user name or password is wrong"},
+      {"nohost", "does not exist"},
+      {"!donator", "does not offer"},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer);
+    const size_t before = server_.Requests().size();
+    const size_t updates_before = server_.Updates().size();
+    // A new address each round, so that an update is due.
+    const std::string address = "192.0.2." + std::to_string(10 + round++);
+    server_.SetAddress(address);
+    server_.SetAnswer(row.answer);
+    EXPECT_EQ(Once(), 3u);
+    EXPECT_EQ(server_.Updates().size(), updates_before + 1);
+    EXPECT_EQ(settings_.GetString("Blocked"), row.answer);
+    const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(Contains(log.back(), std::string(": ") + row.answer)) << log.back();
+    EXPECT_TRUE(Contains(log.back(), row.explained)) << log.back();
+
+    // Stopped: the next cycles talk to nobody.
+    const size_t after_stop = server_.Requests().size();
+    EXPECT_EQ(after_stop, before + 2);
+    EXPECT_EQ(Once(), 3u);
+    EXPECT_EQ(Once(), 3u);
+    EXPECT_EQ(server_.Requests().size(), after_stop);
+
+    // Changed settings lift the stop.
+    settings_.Set("UserName", std::string("tester-") + row.answer);
+    server_.SetAnswer("good {ip}");
+    EXPECT_EQ(Once(), 0u);
+    const std::vector<Received> updates = server_.Updates();
+    ASSERT_EQ(updates.size(), updates_before + 2);
+    EXPECT_TRUE(Contains(updates.back().target, "myip=" + address));
+    EXPECT_EQ(settings_.GetString("Blocked"), "");
+    settings_.Set("UserName", "tester");
+  }
+}
+
+TEST_F(ClientUpdate, ServerTroubleBacksOffAtLeastHalfAnHour) {
+  int round = 0;
+  for (const char* answer : {"911", "dnserr"}) {
+    SCOPED_TRACE(answer);
+    Configure();
+    server_.SetAddress("192.0.2." + std::to_string(50 + round++));
+    server_.SetAnswer(answer);
+    const long long start = UnixNow();
+    EXPECT_EQ(Once(), 4u);
+    const long long retry_after = static_cast<long long>(settings_.GetNumber("RetryAfter"));
+    EXPECT_GE(retry_after, start + 30 * 60);
+    EXPECT_LE(retry_after, UnixNow() + 30 * 60);
+    EXPECT_EQ(settings_.GetNumber("Failures"), 1u);
+    EXPECT_EQ(settings_.GetString("LastAddress"), "");
+
+    // Inside the back-off nothing is sent, and the exit code says so.
+    const size_t requests = server_.Requests().size();
+    EXPECT_EQ(Once(), 6u);
+    EXPECT_EQ(server_.Requests().size(), requests);
+  }
+}
+
+TEST_F(ClientUpdate, EachFailureClassHasItsExitCodeAndSendsNoUpdate) {
+  struct Row {
+    const char* label;
+    const char* setting;  // changed from the working set-up
+    std::string value;
+    const char* address;  // the check-IP answer
+    DWORD exit_code;
+    bool logged;
+  };
+  const Row rows[] = {
+      {"no server", "Server", "", kAddress, 2, false},
+      {"no host name", "HostName", " , ", kAddress, 2, false},
+      {"no password", "Password", "", kAddress, 2, false},
+      {"plain http to a remote check-IP", "CheckIPUrl", "http://checkip.example.net/", kAddress, 2,
+       false},
+      {"IPv6 where v4 is asked", nullptr, "", "2001:db8::7", 5, true},
+      {"garbage address", nullptr, "", "not an address", 5, true},
+      {"nothing listening", "Server", "127.0.0.1:1", kAddress, 5, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Configure();
+    ::DeleteFileA(folder_.File(kEventLogFile).c_str());
+    if (row.setting) settings_.Set(row.setting, row.value);
+    server_.SetAddress(row.address);
+    EXPECT_EQ(Once(), row.exit_code);
+    EXPECT_EQ(server_.Updates().size(), 0u);
+    EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)).size(), row.logged ? 1u : 0u);
+    if (row.exit_code == 5) {
+      // Network trouble: a short, bounded retry.
+      const long long retry_after = static_cast<long long>(settings_.GetNumber("RetryAfter"));
+      EXPECT_GT(retry_after, UnixNow());
+      EXPECT_LE(retry_after, UnixNow() + 60);
+    }
+  }
+}
+
+// Polls `done` every 100 ms for up to `timeout_ms`.
+template <class F>
+bool WaitFor(F done, DWORD timeout_ms = 20000) {
+  for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
+    if (done()) return true;
+    ::Sleep(100);
+  }
+  return done();
+}
+
+TEST_F(ClientUpdate, TheServiceRunsACycleAndStopsOnRequest) {
+  RemoveServiceIfPresent();
+  server_.SetAddress(kAddress);
+  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ASSERT_TRUE(manager) << ::GetLastError();
+  const std::string binary = Quoted(exe_) + " " + kServiceSwitch;
+  UniqueServiceHandle service(::CreateServiceA(
+      manager.Get(), kServiceName, kServiceName, SERVICE_ALL_ACCESS,
+      SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_DEMAND_START,
+      SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(service) << ::GetLastError();
+  ASSERT_TRUE(StartAndWaitRunning(service.Get()));
+
+  EXPECT_TRUE(WaitFor([&] { return !server_.Updates().empty(); }));
+  EXPECT_TRUE(WaitFor([&] { return settings_.GetString("LastAddress") == kAddress; }));
+  SERVICE_STATUS status{};
+  ASSERT_TRUE(::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) << ::GetLastError();
+  EXPECT_TRUE(WaitFor([&] {
+    return ::QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_STOPPED;
+  }, 10000));
+  EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(NO_ERROR));
+  ::DeleteService(service.Get());
+  service.Reset();
+  RemoveServiceIfPresent();
+
+  ASSERT_EQ(server_.Updates().size(), 1u);
+  EXPECT_EQ(server_.Updates()[0].authorization, kAuthorization);
+  EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
+            (std::vector<std::string>{
+                "service started",
+                "update home.example.org, office.example.org to 198.51.100.7: good",
+                "service stopped"}));
+  ExpectNoSecretStored();
+}
+
+// The texts of a window's child controls of one class.
+std::vector<std::string> ChildTexts(HWND window, const char* class_name) {
+  struct Search {
+    const char* class_name;
+    std::vector<std::string> texts;
+  } search{class_name, {}};
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        char name[64] = {};
+        ::GetClassNameA(child, name, sizeof name);
+        if (lstrcmpiA(name, s->class_name) == 0) s->texts.push_back(WindowText(child));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.texts;
+}
+
+bool HasLine(HWND window, const std::string& line) {
+  for (const std::string& text : ChildTexts(window, "Static")) {
+    if (text == line) return true;
+  }
+  return false;
+}
+
+TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
+  server_.SetAddress(kAddress);
+  Process client(Quoted(exe_));
+  ASSERT_TRUE(client.started());
+  const std::string caption = std::string(kCaptionPrefix) + "v2.2.1";
+  HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
+  ASSERT_NE(window, nullptr);
+
+  EXPECT_TRUE(WaitFor([&] { return HasLine(window, std::string("Address: ") + kAddress); }));
+  EXPECT_TRUE(HasLine(window, std::string("Host name: ") + kHosts));
+  bool result_shown = false;
+  for (const std::string& text : ChildTexts(window, "Static")) {
+    result_shown = result_shown ||
+                   (text.rfind("Last result: ", 0) == 0 && Contains(text, "to 198.51.100.7: good"));
+  }
+  EXPECT_TRUE(result_shown);
+  EXPECT_EQ(server_.Updates().size(), 1u);
+
+  // A new password through the settings dialog.
+  HWND button = ::FindWindowExA(window, nullptr, "Button", "&Settings...");
+  ASSERT_NE(button, nullptr);
+  ::PostMessageA(button, BM_CLICK, 0, 0);
+  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  char server_text[256] = {};
+  ::GetDlgItemTextA(dialog, IDC_SERVER, server_text, sizeof server_text);
+  EXPECT_EQ(std::string(server_text), server_.HostAndPort());
+  ::SendMessageA(::GetDlgItem(dialog, IDC_PASSWORD), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("n3w secret"));
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
+
+  DWORD type = 0;
+  std::string stored;
+  ASSERT_TRUE(settings_.Get("Password", type, stored));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_FALSE(Contains(stored, "n3w secret"));
+  EXPECT_EQ(settings_.GetString("Server"), server_.HostAndPort());
+  EXPECT_EQ(settings_.GetString("HostName"), kHosts);
+  EXPECT_EQ(settings_.GetNumber("Interval"), 10u);
+
+  // New settings, same address: the next cycle sends nothing new.
+  DWORD_PTR answer = 1;
+  ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_EQ(client.WaitExit(10000), 0u);
+  EXPECT_EQ(server_.Updates().size(), 1u);
+  const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "started", "update home.example.org, office.example.org to 198.51.100.7: good",
+                     "settings changed", "shutdown requested", "stopped"}));
+  EXPECT_FALSE(Contains(Log(), "n3w secret"));
+  EXPECT_FALSE(Contains(Log(), "bjN3IHNlY3JldA"));  // base64 of the new password
+}
+
+}  // namespace
