@@ -24,5 +24,11 @@ endfunction()
 function(qvr_shipped_program_without_exceptions target)
   qvr_shipped_link(${target})
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+  # Without exceptions the 32-bit program needs no unwind tables (x86 Windows
+  # unwinds through SEH frames, not tables); the 64-bit one keeps them, since
+  # its system unwinder walks the stack through them.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  endif()
   target_link_libraries(${target} PRIVATE qvr_fatal_library_errors)
 endfunction()
