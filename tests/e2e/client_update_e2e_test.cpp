@@ -13,19 +13,11 @@ namespace {
 
 using client_test::Dyndns2Server;
 using client_test::Quoted;
+using client_test::WaitFor;
 
 const std::string kCaption = "Installing Orvex QVR v2.2.1";
 
 std::string ClientPath() { return e2e::DefaultInstallFolder() + "\\" + qvr::kClientExe; }
-
-template <class F>
-bool WaitFor(F done, DWORD timeout_ms = 20000) {
-  for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
-    if (done()) return true;
-    ::Sleep(100);
-  }
-  return done();
-}
 
 class ClientUpdateE2e : public ::testing::Test {
  protected:

@@ -215,16 +215,6 @@ TEST_F(ClientUpdate, EachFailureClassHasItsExitCodeAndSendsNoUpdate) {
   }
 }
 
-// Polls `done` every 100 ms for up to `timeout_ms`.
-template <class F>
-bool WaitFor(F done, DWORD timeout_ms = 20000) {
-  for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
-    if (done()) return true;
-    ::Sleep(100);
-  }
-  return done();
-}
-
 TEST_F(ClientUpdate, TheServiceRunsACycleAndStopsOnRequest) {
   RemoveServiceIfPresent();
   server_.SetAddress(kAddress);
@@ -260,22 +250,25 @@ TEST_F(ClientUpdate, TheServiceRunsACycleAndStopsOnRequest) {
   ExpectNoSecretStored();
 }
 
+struct ChildTextSearch {
+  const char* class_name;
+  std::vector<std::string> texts;
+};
+
+// A named stdcall function: on x86 a capture-less lambda converts only to a
+// cdecl pointer, and EnumChildWindows calls stdcall.
+BOOL CALLBACK CollectChildText(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<ChildTextSearch*>(param);
+  char name[64] = {};
+  ::GetClassNameA(child, name, sizeof name);
+  if (lstrcmpiA(name, search->class_name) == 0) search->texts.push_back(WindowText(child));
+  return TRUE;
+}
+
 // The texts of a window's child controls of one class.
 std::vector<std::string> ChildTexts(HWND window, const char* class_name) {
-  struct Search {
-    const char* class_name;
-    std::vector<std::string> texts;
-  } search{class_name, {}};
-  ::EnumChildWindows(
-      window,
-      [](HWND child, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        char name[64] = {};
-        ::GetClassNameA(child, name, sizeof name);
-        if (lstrcmpiA(name, s->class_name) == 0) s->texts.push_back(WindowText(child));
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ChildTextSearch search{class_name, {}};
+  ::EnumChildWindows(window, CollectChildText, reinterpret_cast<LPARAM>(&search));
   return search.texts;
 }
 

@@ -183,4 +183,14 @@ inline long long UnixNow() {
   return static_cast<long long>((ticks - 116444736000000000ull) / 10000000ull);
 }
 
+// Polls `done` every 100 ms for up to `timeout_ms`.
+template <class F>
+bool WaitFor(F done, DWORD timeout_ms = 20000) {
+  for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
+    if (done()) return true;
+    ::Sleep(100);
+  }
+  return done();
+}
+
 }  // namespace client_test
