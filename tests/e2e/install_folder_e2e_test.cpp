@@ -216,4 +216,69 @@ TEST_F(InstallFolderE2e, ADisplayIconOfAnotherTypeIsReportedAndThePageShowsAllTh
   EXPECT_EQ(w.Text("DirectoryEdit1"), "C:\\Program Files\\Orvex") << "the text stays as it was";
 }
 
+// Folder texts that name no usable folder, typed and confirmed with Next in
+// one run: each is refused with its reason in the installer's warning box,
+// the page stays, and nothing of an install reaches the machine.
+TEST_F(InstallFolderE2e, AFolderTextThatIsNoUsableFolderIsRefusedAndNothingIsWritten) {
+  e2e::RemoveInstallation();
+  const std::string full_path =
+      "Please enter the full path of the folder, such as C:\\Program Files\\Orvex.";
+  const std::string characters =
+      "A folder name cannot contain any of these characters:  < > | \" * ? : /";
+  const std::string blank_or_dot = "A folder name cannot end in a blank or a dot.";
+  std::string long_text = "C:\\Orvex";
+  while (long_text.size() < 300) long_text += long_text.size() % 50 == 0 ? '\\' : 'a';
+
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string reason;
+    std::string lands;  // where Windows would have put the folder; "" for nowhere to look
+  };
+  const Row rows[] = {
+      {"empty", "", "Please enter the folder to install the Orvex QVR into.", ""},
+      {"relative", "Orvex", full_path, ""},
+      {"a bare drive", "C:",
+       "The Orvex QVR cannot be installed into the root of a drive, where every user may change "
+       "its files.  Please choose a folder below it, such as C:\\Orvex.",
+       ""},
+      {"a UNC path", "\\\\server\\share\\Orvex",
+       "The Orvex QVR runs as a service from its folder, which must be on a drive of this "
+       "computer.  Please choose a folder on a local drive, such as C:\\Program Files\\Orvex.",
+       ""},
+      {"300 characters", long_text,
+       "The folder path is too long: it may have at most 222 characters.", "C:\\Orvex"},
+      {"with <", "C:\\Or<vex", characters, ""},
+      {"with |", "C:\\Or|vex", characters, ""},
+      {"with *", "C:\\Or*vex", characters, ""},
+      {"with ?", "C:\\Or?vex", characters, ""},
+      {"a trailing dot", "C:\\Orvex.", blank_or_dot, "C:\\Orvex"},
+      {"a trailing blank", "C:\\Orvex ", blank_or_dot, "C:\\Orvex"},
+  };
+  auto& w = StartOnInstallerSetup();
+  ASSERT_TRUE(w.started());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    w.SetText("DirectoryEdit1", row.text);
+    w.Click("Button1");
+    HWND box = w.WaitDialog("Orvex QVR Installer");
+    ASSERT_NE(box, nullptr) << "no refusal";
+    EXPECT_EQ(e2e::Installer::DialogText(box), row.reason);
+    e2e::Installer::Press(box, kIdOk);
+    w.Settle();
+    EXPECT_EQ(w.WaitDialog("Orvex QVR Installer", 300), nullptr) << "a second box";
+    EXPECT_TRUE(w.Visible("TabSheet2")) << "left the folder page";
+    EXPECT_EQ(w.Text("DirectoryEdit1"), row.text) << "the text stays as typed";
+    if (!row.lands.empty())
+      EXPECT_EQ(GetFileAttributesA(row.lands.c_str()), INVALID_FILE_ATTRIBUTES) << row.lands;
+  }
+  EXPECT_TRUE(w.Running());
+  EXPECT_EQ(GetFileAttributesA(e2e::DefaultInstallFolder().c_str()), INVALID_FILE_ATTRIBUTES);
+  HKEY entry = nullptr;
+  EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, qvr::kUninstallKey, 0, KEY_READ, &entry),
+            ERROR_SUCCESS)
+      << "an uninstall entry was written";
+  if (entry != nullptr) RegCloseKey(entry);
+}
+
 }  // namespace

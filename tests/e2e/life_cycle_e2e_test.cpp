@@ -1,7 +1,8 @@
 // The whole life of an installation on the real system under Wine, driven
 // like a person would: a fresh install, an upgrade over a running v2.1.6
-// (its window and its service), an old client that has hung, and the
-// uninstall through the entry the install left.
+// (its window and its service), an old client that has hung, values of the
+// wrong type it meets in the registry, and the uninstall through the entry
+// the install left.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/contract.h"
 #include "tests/e2e/automation.h"
@@ -470,6 +472,66 @@ TEST_F(LifeCycleE2e, InstallCyclesLeaveNothingBehind) {
   std::printf("install cycles: %d run (%d installer runs), leftovers found: %d; installer handles "
               "left open by its install sequence: %ld\n",
               cycles, runs, leftovers, handles_left);
+}
+
+// A value of the wrong type in the real registry before the installer
+// starts, one installer run each: a recorded version the install cannot
+// compare stops it with the registry's own message before anything is
+// written; a tray password of another type is the user's and is kept as it
+// is while the install goes through.
+TEST_F(LifeCycleE2e, ARegistryValueOfTheWrongTypeEndsInItsStatedState) {
+  struct Row {
+    const char* name;
+    const char* key;
+    const char* value;
+    DWORD type;
+    std::vector<BYTE> data;
+    std::string message;  // the box Copy Files shows; "" when it finishes
+  };
+  const Row rows[] = {
+      {"DisplayVersion a DWORD", qvr::kUninstallKey, "DisplayVersion", REG_DWORD,
+       {0x15, 0x02, 0x00, 0x00}, "Invalid data type for 'DisplayVersion'"},
+      {"TrayPassword binary", qvr::kMachineSettingsKey, "TrayPassword", REG_BINARY,
+       {0x43, 0x3A, 0x00, 0xFF, 0x80}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    e2e::RemoveInstallation();
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_LOCAL_MACHINE, row.key, row.value, row.type,
+                                             row.data.data(), static_cast<DWORD>(row.data.size())));
+    WalkToCopyFiles(/*existing=*/false);
+    ASSERT_NE(installer_, nullptr);
+    if (row.message.empty()) {
+      ASSERT_TRUE(installer_->WaitInstallEnded());
+      Finish();
+      EXPECT_EQ(ReadAll(ClientPath()), ReadAll(FromBin("..\\client\\QVR20.exe")));
+      EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayVersion"),
+                std::optional<std::string>("v2.2.1"));
+    } else {
+      HWND box = installer_->WaitDialog(kInstallerCaption, 30000);
+      ASSERT_NE(box, nullptr) << "no error box";
+      EXPECT_EQ(e2e::Installer::DialogText(box), row.message);
+      e2e::Installer::Press(box, IDOK);
+      installer_->Settle();
+      EXPECT_TRUE(installer_->Running()) << "the installer ended on the error";
+      EXPECT_FALSE(installer_->Enabled("Button1") && installer_->Text("Button1") == "&Finish")
+          << "Finish offered after the error";
+      EXPECT_FALSE(Exists(ClientPath())) << "a client was written";
+      EXPECT_FALSE(Exists(e2e::ProgramGroupFolder())) << "a program group was written";
+      EXPECT_FALSE(ReadString(qvr::kUninstallKey, "DisplayIcon").has_value())
+          << "an uninstall entry was written";
+    }
+    // The value is left as it was, type and data.
+    DWORD type = 0;
+    std::vector<BYTE> now(64);
+    DWORD size = static_cast<DWORD>(now.size());
+    ASSERT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_LOCAL_MACHINE, row.key, row.value, RRF_RT_ANY,
+                                          &type, now.data(), &size));
+    now.resize(size);
+    EXPECT_EQ(type, row.type);
+    EXPECT_EQ(now, row.data);
+    installer_.reset();
+  }
 }
 
 }  // namespace
