@@ -175,6 +175,10 @@ Traces TakeTraces() {
   Traces t;
   CollectKeys(HKEY_LOCAL_MACHINE, "SOFTWARE", t.keys);
   CollectKeys(HKEY_CURRENT_USER, "Software", t.keys);
+  // Wine's user32 keeps its session's system parameters in volatile keys
+  // that come and go with Wine's own server, whoever runs; not ours.
+  const std::string wine_volatile = "HKCU\\Software\\Wine\\Temporary System Parameters";
+  std::erase_if(t.keys, [&](const std::string& k) { return k.rfind(wine_volatile, 0) == 0; });
   t.temp_files = CountFiles(TempFolder());
   return t;
 }
