@@ -5,22 +5,39 @@
 #include <string>
 
 #include "client/dyndns.h"
+#include "client/secret.h"
 
 namespace qvr {
 
 struct HttpAnswer {
   bool received = false;  // an HTTP answer arrived (any status)
   unsigned status = 0;
-  std::string body;       // at most kMaxBody bytes
+  std::string body;         // at most kMaxHttpBody bytes
+  std::string retry_after;  // the Retry-After header as sent, empty when absent
   unsigned long error = 0;  // the system error when nothing arrived
 };
 
 inline constexpr std::size_t kMaxHttpBody = 4096;
 
+// Whose proxy configuration a request follows.
+enum class ProxySource {
+  kMachine,  // the machine's WinHTTP proxy (the service: it has no user)
+  kUser,     // the user's (automatic detection, a configuration script or a
+             // fixed proxy), the machine's where the user has none
+};
+
+struct HttpOptions {
+  ProxySource proxy = ProxySource::kMachine;
+  // The "Proxy" setting, "host:port"; when not empty it overrides both.
+  std::string named_proxy;
+};
+
 // `authorization`, when not empty, is sent as the whole value of the
 // Authorization header. Redirects are not followed: the credentials go to
-// the configured host or nowhere. Every step has a timeout, so a call ends
-// within about a minute at worst.
-HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const std::string& authorization);
+// the configured host or nowhere. HTTPS asks for TLS 1.2 (and 1.3 where the
+// system has it) and keeps the certificate checks. Every step has a timeout,
+// so a call ends within about a minute at worst.
+HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
+                   const HttpOptions& options);
 
 }  // namespace qvr
