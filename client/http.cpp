@@ -47,8 +47,9 @@ constexpr int kReceiveMs = 10000;
 
 }  // namespace
 
-HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent,
-                   const std::string& authorization) {
+HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
+                   const HttpOptions& options) {
+  (void)options;
   HttpAnswer answer;
   UniqueModule winhttp = LoadSystemLibrary("winhttp.dll");
   if (!winhttp) {
@@ -100,7 +101,7 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent,
   set_option(request.Get(), WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
 
   std::wstring headers;
-  if (!authorization.empty()) headers = L"Authorization: " + Widen(authorization) + L"\r\n";
+  if (!authorization.empty()) headers = L"Authorization: " + Widen(authorization.text()) + L"\r\n";
   const BOOL sent = send(request.Get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                          headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0,
                          0, 0);

@@ -29,6 +29,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::win32::RestrictDllSearchToSystemFolder();
   if (HasSwitch(qvr::kServiceSwitch)) return qvr::RunService();
   if (HasSwitch(qvr::kUninstallSwitch)) return qvr::RunUninstall(HasSwitch("-quiet"));
-  if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(false).result);
+  if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
   return qvr::RunInteractive(instance);
 }

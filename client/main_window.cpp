@@ -160,7 +160,7 @@ int RunInteractive(HINSTANCE instance) {
     ::ShowWindow(window, SW_SHOWMINNOACTIVE);
   }
 
-  UpdateLoop loop(true, window, kCycleDone);
+  UpdateLoop loop(CycleContext{true, false}, window, kCycleDone);
   if (loop.Start()) g_loop = &loop;
 
   MSG msg;

@@ -71,7 +71,7 @@ void WINAPI ServiceMain(DWORD, LPSTR*) {
     // The same cycles as the window's, on their own thread: a stop never
     // waits for the network longer than the loop's bound, which is inside
     // the wait hint.
-    UpdateLoop loop(false, nullptr, 0);
+    UpdateLoop loop(CycleContext{false, true}, nullptr, 0);
     loop.Start();
     ::WaitForSingleObject(g_stop_event, INFINITE);
     loop.Stop(kLoopStopMs);

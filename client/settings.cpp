@@ -211,6 +211,50 @@ void SaveState(const Settings& s) {
   WriteString(k, "LastResultTime", s.last_result_time);
 }
 
+std::uint64_t EditedDigest() {
+  bool machine = false;
+  UniqueHkey key = OpenSettingsKey(false, machine);
+  if (!key) return 0;
+  // Every value but the state the cycles write; a value's name, type and
+  // data all count, so any edit (a new value, a changed type) shows.
+  static constexpr const char* kEdited[] = {"Provider", "Server",     "HostName", "UserName",
+                                            "Password", "CheckIPUrl", "Interval", "RefreshDays",
+                                            "Proxy"};
+  std::string all = machine ? "machine" : "user";
+  for (const char* name : kEdited) {
+    DWORD type = 0;
+    std::string data;
+    all += '\xff';
+    all += name;
+    if (ReadRaw(key.Get(), name, type, data)) {
+      all += '=' + std::to_string(type) + ':' + data;
+      qvr::Wipe(data);
+    }
+  }
+  const std::uint64_t digest = dyndns::Fingerprint(all, "", "", "");
+  qvr::Wipe(all);
+  return digest;
+}
+
+UniqueHkey OpenSettingsKeyToWatch() {
+  bool machine = false;
+  if (!OpenSettingsKey(false, machine)) return UniqueHkey();
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kSettingsKey, 0, KEY_NOTIFY,
+                      &key) != ERROR_SUCCESS) {
+    return UniqueHkey();
+  }
+  return UniqueHkey(key);
+}
+
+void ForgetBackoff() {
+  bool machine = false;
+  UniqueHkey key = OpenSettingsKey(false, machine);
+  if (!key) return;
+  Wipe(key.Get(), "RetryAfter");
+  Wipe(key.Get(), "Failures");
+}
+
 bool SaveEditedSettings(const EditedSettings& edited) {
   bool machine = false;
   UniqueHkey key = OpenSettingsKey(true, machine);

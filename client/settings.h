@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/dyndns.h"
+#include "platform/win32/owned.h"
 
 namespace qvr {
 
@@ -48,6 +49,17 @@ bool ReadPassword(Settings& s, std::string& password);
 
 // What a cycle leaves for the next one and for the window.
 void SaveState(const Settings& s);
+
+// Identifies every value a user edits (not the state the cycles write), so
+// that a watcher of the key can tell an edit from a cycle's own writes.
+std::uint64_t EditedDigest();
+
+// The key ReadSettings reads, opened for change notification only; empty
+// when there is none yet.
+platform::win32::UniqueHkey OpenSettingsKeyToWatch();
+
+// Drops a back-off: new settings deserve a try now.
+void ForgetBackoff();
 
 // What the settings dialog edits. An empty `password` keeps the stored one.
 struct EditedSettings {

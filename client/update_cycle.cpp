@@ -79,7 +79,8 @@ std::string UserAgent() {
   return std::string("Brastow - ") + kProductName + " - " + kClientVersion;
 }
 
-CycleOutcome RunCycle(bool leave_to_service) {
+CycleOutcome RunCycle(const CycleContext& context) {
+  const bool leave_to_service = context.leave_to_service;
   Settings s = ReadSettings();
   if (!MissingSettings(s).empty()) return {CycleResult::kSettingsMissing, s.interval};
   if (leave_to_service && s.machine && ServiceRunning()) {
@@ -112,7 +113,7 @@ CycleOutcome RunCycle(bool leave_to_service) {
   dyndns::Url check = server;
   check.path = dyndns::kDefaultCheckIpPath;
   if (!s.check_ip_url.empty()) dyndns::ParseUrl(s.check_ip_url, check);
-  const HttpAnswer checked = HttpGet(check, UserAgent().c_str(), std::string());
+  const HttpAnswer checked = HttpGet(check, UserAgent().c_str(), Secret(), HttpOptions{});
   std::string address;
   if (!checked.received || checked.status != 200) {
     Wipe(password);
@@ -141,10 +142,9 @@ CycleOutcome RunCycle(bool leave_to_service) {
   server.path = std::string(dyndns::kUpdatePath) + "?" + dyndns::UpdateQuery(s.host_name, address);
   std::string credentials = s.user_name + ":" + password;
   Wipe(password);
-  std::string authorization = "Basic " + dyndns::Base64(credentials);
+  Secret authorization("Basic " + dyndns::Base64(credentials));
   Wipe(credentials);
-  const HttpAnswer answer = HttpGet(server, UserAgent().c_str(), authorization);
-  Wipe(authorization);
+  const HttpAnswer answer = HttpGet(server, UserAgent().c_str(), authorization, HttpOptions{});
 
   const std::string update = "update " + s.host_name + " to " + address + ": ";
   if (!answer.received) {

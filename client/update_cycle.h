@@ -12,7 +12,7 @@ enum class CycleResult : int {
   kDone = 0,             // updated, or nothing to update
   kSettingsMissing = 2,  // a setting is missing or unreadable
   kStopped = 3,          // a stopping answer; no updates until the settings change
-  kServerTrouble = 4,    // dnserr, 911 or an unknown answer: backing off
+  kServerTrouble = 4,    // dnserr, 911, an unknown answer, or "too often": backing off
   kNetworkError = 5,     // no answer from the check-IP or the update server
   kWaiting = 6,          // still inside a back-off: nothing was sent
   kLeftToService = 7,    // the service updates these settings (window only)
@@ -23,9 +23,15 @@ struct CycleOutcome {
   unsigned wait_minutes = 0;  // until the next cycle
 };
 
-// `leave_to_service`: skip the cycle when it would use the machine's settings
-// and the service is running, so that the two never update side by side.
-CycleOutcome RunCycle(bool leave_to_service);
+struct CycleContext {
+  // Skip the cycle when it would use the machine's settings and the service
+  // is running, so that the two never update side by side (the window).
+  bool leave_to_service = false;
+  // The service follows the machine's proxy; a user's program, the user's.
+  bool as_service = false;
+};
+
+CycleOutcome RunCycle(const CycleContext& context);
 
 // The User-Agent every request carries: the maker, the client and its version.
 std::string UserAgent();

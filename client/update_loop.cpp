@@ -4,8 +4,8 @@
 
 namespace qvr {
 
-UpdateLoop::UpdateLoop(bool leave_to_service, HWND notify, UINT message)
-    : shared_(new Shared{leave_to_service, notify, message,
+UpdateLoop::UpdateLoop(const CycleContext& context, HWND notify, UINT message)
+    : shared_(new Shared{context, notify, message,
                          platform::win32::UniqueHandle(::CreateEventA(nullptr, TRUE, FALSE, nullptr)),
                          platform::win32::UniqueHandle(::CreateEventA(nullptr, FALSE, FALSE, nullptr))}) {}
 
@@ -38,7 +38,7 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
   const auto* shared = static_cast<const Shared*>(param);
   const HANDLE events[] = {shared->stop.Get(), shared->wake.Get()};
   for (;;) {
-    const CycleOutcome outcome = RunCycle(shared->leave_to_service);
+    const CycleOutcome outcome = RunCycle(shared->context);
     if (shared->notify) {
       ::PostMessageA(shared->notify, shared->message, static_cast<WPARAM>(outcome.result), 0);
     }

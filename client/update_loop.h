@@ -1,5 +1,8 @@
 // Update cycles on a thread of their own, so that neither the window nor the
-// service's control handler ever waits for the network.
+// service's control handler ever waits for the network. The thread sleeps on
+// events, never on a poll: stop, "run now", an edit of the settings key (a
+// cycle within seconds), a change of the computer's addresses (a cycle within
+// a minute), or the next due time.
 #pragma once
 
 #include "platform/win32/windows_api.h"
@@ -7,6 +10,7 @@
 #include <memory>
 
 #include "platform/win32/owned.h"
+#include "update_cycle.h"
 
 namespace qvr {
 
@@ -14,7 +18,7 @@ class UpdateLoop {
  public:
   // Posts `message` to `notify` (when given) after every cycle, the cycle's
   // CycleResult as its wparam.
-  UpdateLoop(bool leave_to_service, HWND notify, UINT message);
+  UpdateLoop(const CycleContext& context, HWND notify, UINT message);
   ~UpdateLoop();  // stops as Stop does
   UpdateLoop(const UpdateLoop&) = delete;
   UpdateLoop& operator=(const UpdateLoop&) = delete;
@@ -31,7 +35,7 @@ class UpdateLoop {
   // What the thread uses: on the heap, so that a thread still inside a
   // request when the loop is given up never reads freed memory.
   struct Shared {
-    bool leave_to_service;
+    CycleContext context;
     HWND notify;
     UINT message;
     platform::win32::UniqueHandle stop;
