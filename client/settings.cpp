@@ -129,6 +129,7 @@ Settings ReadSettings() {
   s.fingerprint = dyndns::Fingerprint(s.server, s.host_name, s.user_name, password);
   qvr::Wipe(password);
   ReadString(k, "CheckIPUrl", s.check_ip_url);
+  ReadString(k, "Proxy", s.proxy);
   unsigned long long number = 0;
   if (ReadNumber(k, "Interval", number)) {
     s.interval = dyndns::EffectiveInterval(number > 100000 ? 100000u : static_cast<unsigned>(number));

@@ -23,6 +23,7 @@ struct Settings {
   std::uint64_t fingerprint = 0;
   std::string check_ip_url;   // "CheckIPUrl": empty = on the server
   unsigned interval = dyndns::kDefaultIntervalMinutes;  // "Interval", minutes
+  std::string proxy;  // "Proxy": "host:port", overrides the system's proxy
 
   dyndns::State state;
   std::string current_address;  // what the last check found

@@ -95,6 +95,9 @@ CycleOutcome RunCycle(const CycleContext& context) {
     return {CycleResult::kSettingsMissing, s.interval};
   }
 
+  HttpOptions http;
+  http.proxy = context.as_service ? ProxySource::kMachine : ProxySource::kUser;
+  http.named_proxy = s.proxy;
   const std::int64_t now = UnixNow();
   switch (dyndns::CanRun(s.state, s.fingerprint, now)) {
     case dyndns::Gate::kBlocked:
@@ -113,7 +116,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
   dyndns::Url check = server;
   check.path = dyndns::kDefaultCheckIpPath;
   if (!s.check_ip_url.empty()) dyndns::ParseUrl(s.check_ip_url, check);
-  const HttpAnswer checked = HttpGet(check, UserAgent().c_str(), Secret(), HttpOptions{});
+  const HttpAnswer checked = HttpGet(check, UserAgent().c_str(), Secret(), http);
   std::string address;
   if (!checked.received || checked.status != 200) {
     Wipe(password);
@@ -144,7 +147,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
   Wipe(password);
   Secret authorization("Basic " + dyndns::Base64(credentials));
   Wipe(credentials);
-  const HttpAnswer answer = HttpGet(server, UserAgent().c_str(), authorization, HttpOptions{});
+  const HttpAnswer answer = HttpGet(server, UserAgent().c_str(), authorization, http);
 
   const std::string update = "update " + s.host_name + " to " + address + ": ";
   if (!answer.received) {
