@@ -64,23 +64,109 @@ int Severity(Outcome o) {
     case Outcome::kUnchanged: return 0;
     case Outcome::kUpdated: return 1;
     case Outcome::kNetworkError: return 2;
-    case Outcome::kServerTrouble: return 3;
-    case Outcome::kStopped: return 4;
+    case Outcome::kTooOften: return 3;
+    case Outcome::kServerTrouble: return 4;
+    case Outcome::kStopped: return 5;
   }
-  return 3;
+  return 4;
 }
 
-Outcome ReadCode(std::string_view code) {
-  if (code == "good") return Outcome::kUpdated;
-  if (code == "nochg") return Outcome::kUnchanged;
-  for (std::string_view stop :
-       {"badauth", "notfqdn", "nohost", "numhost", "abuse", "badagent", "!donator"}) {
-    if (code == stop) return Outcome::kStopped;
+// The answers that mean the settings or the account are wrong, or the server
+// will not take updates from us: a retry would only repeat the refusal (and
+// count towards an abuse block).
+constexpr std::string_view kStoppingAnswers[] = {
+    "badauth", "notfqdn", "nohost", "numhost", "abuse", "badagent",
+    "!donator", "badsys", "!yours", "!active", "fatal", "badip"};
+
+// One answer line for the name `host`.
+Verdict JudgeLine(std::string_view line, std::string_view host, std::string_view address_sent,
+                  const Provider& provider) {
+  std::string_view stops = provider.extra_stops;
+  while (!stops.empty()) {
+    const auto bar = stops.find('|');
+    const std::string_view stop = stops.substr(0, bar);
+    stops = bar == std::string_view::npos ? std::string_view{} : stops.substr(bar + 1);
+    if (!stop.empty() && StartsWithNoCase(line, stop)) {
+      return {Outcome::kStopped, std::string(stop), std::string(host), 0};
+    }
+  }
+  const auto blank = line.find(' ');
+  const std::string_view code = line.substr(0, blank);
+  const std::string_view rest = blank == std::string_view::npos ? std::string_view{}
+                                                                : Trim(line.substr(blank + 1));
+  Verdict v{Outcome::kServerTrouble, std::string(code.substr(0, 32)), std::string(host), 0};
+  if (code == "good") {
+    // The agreed sign that the server threw the update away: it answers with
+    // the loopback address we did not send.
+    if (rest == "127.0.0.1" && address_sent != "127.0.0.1") {
+      v.outcome = Outcome::kStopped;
+      v.code = "good 127.0.0.1";
+    } else {
+      v.outcome = Outcome::kUpdated;
+    }
+  } else if (code == "nochg") {
+    v.outcome = Outcome::kUnchanged;
+  } else if (code == "interval") {
+    v.outcome = Outcome::kTooOften;
+    v.wait_minutes = provider.too_often_minutes;
+  } else {
+    for (std::string_view stop : kStoppingAnswers) {
+      if (code == stop) v.outcome = Outcome::kStopped;
+    }
   }
   // dnserr, 911, and anything else: the server is not in a state to be
   // trusted, so it gets the long wait rather than a quick retry.
-  return Outcome::kServerTrouble;
+  return v;
 }
+
+// Retry-After in seconds, as minutes within [1, the bound]; false for an
+// HTTP date or anything else, which gets the long back-off instead.
+bool RetryAfterMinutes(std::string_view text, unsigned& minutes) {
+  text = Trim(text);
+  if (text.empty() || text.size() > 9) return false;
+  unsigned long seconds = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+    seconds = seconds * 10 + static_cast<unsigned>(c - '0');
+  }
+  unsigned long m = (seconds + 59) / 60;
+  if (m < 1) m = 1;
+  if (m > kMaxRetryAfterMinutes) m = kMaxRetryAfterMinutes;
+  minutes = static_cast<unsigned>(m);
+  return true;
+}
+
+bool ParseOctets(std::string_view text, unsigned (&octets)[4]) {
+  std::string address;
+  if (!ParseIPv4(text, address)) return false;
+  unsigned part = 0;
+  octets[0] = 0;
+  for (char c : text) {
+    if (c == '.') {
+      octets[++part] = 0;
+    } else {
+      octets[part] = octets[part] * 10 + static_cast<unsigned>(c - '0');
+    }
+  }
+  return true;
+}
+
+void AppendEncoded(std::string& out, std::string_view name) {
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
+        c == '_' || c == '*') {
+      out += c;
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+}
+
+bool IsListSeparator(char c) { return c == ',' || IsBlank(c); }
 
 }  // namespace
 
@@ -126,6 +212,33 @@ bool ParseCheckIpAnswer(std::string_view body, std::string& address) {
   return ParseIPv4(body.substr(begin, end - begin), address);
 }
 
+bool IsPublicIPv4(std::string_view address) {
+  unsigned o[4];
+  if (!ParseOctets(address, o)) return false;
+  const bool refused =
+      o[0] == 0 ||                                     // "this network"
+      o[0] == 10 ||                                    // private
+      (o[0] == 100 && o[1] >= 64 && o[1] <= 127) ||    // carrier-grade NAT
+      o[0] == 127 ||                                   // loopback
+      (o[0] == 169 && o[1] == 254) ||                  // link-local
+      (o[0] == 172 && o[1] >= 16 && o[1] <= 31) ||     // private
+      (o[0] == 192 && o[1] == 0 && o[2] == 0) ||       // protocol assignments
+      (o[0] == 192 && o[1] == 0 && o[2] == 2) ||       // documentation
+      (o[0] == 192 && o[1] == 168) ||                  // private
+      (o[0] == 198 && (o[1] == 18 || o[1] == 19)) ||   // benchmarking
+      (o[0] == 198 && o[1] == 51 && o[2] == 100) ||    // documentation
+      (o[0] == 203 && o[1] == 0 && o[2] == 113) ||     // documentation
+      o[0] >= 224;                                     // multicast, reserved, broadcast
+  return !refused;
+}
+
+CheckResult ReadCheckAnswer(std::string_view body, std::string& address) {
+  std::string found;
+  if (!ParseCheckIpAnswer(body, found)) return CheckResult::kNoAddress;
+  address = found;
+  return IsPublicIPv4(found) ? CheckResult::kPublic : CheckResult::kNotPublic;
+}
+
 bool IsLoopbackHost(std::string_view host) {
   if (EqualsNoCase(host, "localhost")) return true;
   std::string address;
@@ -157,7 +270,6 @@ bool ParseUrl(std::string_view text, Url& url) {
   }
   const auto slash = text.find('/');
   if (!SplitHostPort(text.substr(0, slash), parsed)) return false;
-  if (!parsed.secure && !IsLoopbackHost(parsed.host)) return false;
   parsed.path = slash == std::string_view::npos ? "/" : std::string(text.substr(slash));
   for (char c : parsed.path) {
     if (static_cast<unsigned char>(c) <= ' ' || c == '#' || c == 0x7f) return false;
@@ -166,29 +278,105 @@ bool ParseUrl(std::string_view text, Url& url) {
   return true;
 }
 
-std::string UpdateQuery(std::string_view host_names, std::string_view address) {
-  std::string names;
+namespace {
+
+// The blank- or comma-separated words of a setting.
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsListSeparator(text[i])) ++i;
+    const std::size_t begin = i;
+    while (i < text.size() && !IsListSeparator(text[i])) ++i;
+    if (i > begin) words.push_back(text.substr(begin, i - begin));
+  }
+  return words;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckUrls(std::string_view setting) {
+  std::vector<std::string> urls;
+  const std::vector<std::string_view> words = Words(setting);
+  if (words.empty()) {
+    for (std::string_view service : BuiltInCheckServices()) urls.emplace_back(service);
+    return urls;
+  }
+  for (std::string_view word : words) {
+    Url url;
+    if (!ParseUrl(word, url)) return {};
+    urls.emplace_back(word);
+  }
+  return urls;
+}
+
+bool HasPlainCheck(std::string_view setting) {
+  for (std::string_view word : Words(setting)) {
+    Url url;
+    if (ParseUrl(word, url) && !url.secure && !IsLoopbackHost(url.host)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> HostNames(std::string_view host_names) {
+  std::vector<std::string> names;
   while (!host_names.empty()) {
     const auto comma = host_names.find(',');
     const std::string_view name = Trim(host_names.substr(0, comma));
     host_names = comma == std::string_view::npos ? std::string_view{} : host_names.substr(comma + 1);
-    if (name.empty()) continue;
-    if (!names.empty()) names += ',';
-    for (char c : name) {
-      const unsigned char u = static_cast<unsigned char>(c);
-      if (IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
-          c == '_' || c == '*') {
-        names += c;
-      } else {
-        constexpr char kHex[] = "0123456789ABCDEF";
-        names += '%';
-        names += kHex[u >> 4];
-        names += kHex[u & 15];
-      }
-    }
+    if (!name.empty()) names.emplace_back(name);
   }
-  if (names.empty()) return {};
-  return "hostname=" + names + "&myip=" + std::string(address);
+  return names;
+}
+
+std::vector<std::vector<std::string>> Batches(const std::vector<std::string>& names,
+                                              std::size_t per_request) {
+  if (per_request == 0) per_request = 1;
+  std::vector<std::vector<std::string>> batches;
+  for (std::size_t i = 0; i < names.size(); i += per_request) {
+    const std::size_t end = i + per_request < names.size() ? i + per_request : names.size();
+    batches.emplace_back(names.begin() + static_cast<std::ptrdiff_t>(i),
+                         names.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  return batches;
+}
+
+bool UpdateServer(const Provider& provider, std::string_view server_setting, Url& url) {
+  if (provider.host.empty()) return ParseServer(server_setting, url);
+  Url fixed;
+  fixed.secure = true;
+  fixed.host = std::string(provider.host);
+  fixed.port = 443;
+  url = std::move(fixed);
+  return true;
+}
+
+std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
+                         std::string_view ipv4) {
+  std::string target(provider.path);
+  target += '?';
+  if (!provider.fixed_query.empty()) {
+    target += provider.fixed_query;
+    target += '&';
+  }
+  target += "hostname=";
+  bool first = true;
+  for (const std::string& name : names) {
+    if (!first) target += ',';
+    first = false;
+    AppendEncoded(target, name);
+  }
+  target += '&';
+  target += provider.v4_param;
+  target += '=';
+  target += ipv4;
+  if (provider.v6 == V6Style::kSeparate && !provider.v6_absent.empty()) {
+    target += '&';
+    target += provider.v6_param;
+    target += '=';
+    target += provider.v6_absent;
+  }
+  return target;
 }
 
 std::string Base64(std::string_view data) {
@@ -217,22 +405,47 @@ std::string Base64(std::string_view data) {
   return out;
 }
 
-Verdict ReadAnswer(std::string_view body) {
-  Verdict worst{Outcome::kServerTrouble, ""};
-  bool any = false;
+Verdict Judge(const Reply& reply, std::span<const std::string> names, std::string_view address_sent,
+              const Provider& provider) {
+  const unsigned status = reply.status;
+  const std::string http = "HTTP " + std::to_string(status);
+  if (status == 401 || status == 403) return {Outcome::kStopped, "badauth", "", 0};
+  if (status == 429) {
+    unsigned minutes = 0;
+    if (RetryAfterMinutes(reply.retry_after, minutes)) {
+      return {Outcome::kTooOften, http, "", minutes};
+    }
+    return {Outcome::kServerTrouble, http, "", 0};
+  }
+  // Redirects are not followed (the credentials stay with the configured
+  // host), so a redirect, like a missing page, means the URL is wrong.
+  if (status >= 300 && status < 500) return {Outcome::kStopped, http, "", 0};
+  if (status < 200 || status >= 300) return {Outcome::kServerTrouble, http, "", 0};
+
+  std::string_view body = reply.body;
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  std::vector<std::string_view> lines;
   while (!body.empty()) {
     const auto end = body.find('\n');
     const std::string_view line = Trim(body.substr(0, end));
     body = end == std::string_view::npos ? std::string_view{} : body.substr(end + 1);
-    if (line.empty()) continue;
-    const std::string_view code = line.substr(0, line.find(' '));
-    const Outcome outcome = ReadCode(code);
-    if (!any || Severity(outcome) > Severity(worst.outcome)) {
-      worst = {outcome, std::string(code.substr(0, 32))};
-    }
-    any = true;
+    if (!line.empty()) lines.push_back(line);
+  }
+  const std::size_t expected = provider.one_answer_per_request ? 1 : names.size();
+  Verdict worst{Outcome::kUnchanged, "nochg", "", 0};
+  for (std::size_t i = 0; i < expected; ++i) {
+    const std::string_view host =
+        provider.one_answer_per_request || i >= names.size() ? std::string_view{} : names[i];
+    const Verdict line = i < lines.size()
+                             ? JudgeLine(lines[i], host, address_sent, provider)
+                             : Verdict{Outcome::kServerTrouble, "no answer", std::string(host), 0};
+    if (i == 0 || Severity(line.outcome) > Severity(worst.outcome)) worst = line;
   }
   return worst;
+}
+
+const Verdict& Worse(const Verdict& a, const Verdict& b) {
+  return Severity(b.outcome) > Severity(a.outcome) ? b : a;
 }
 
 const char* Explain(std::string_view code) {
@@ -243,7 +456,24 @@ const char* Explain(std::string_view code) {
   if (code == "abuse") return "the host name is blocked for abuse";
   if (code == "badagent") return "the server refuses this client";
   if (code == "!donator") return "the account does not offer this feature";
+  if (code == "badsys") return "the server does not take this kind of update";
+  if (code == "!yours") return "a host name belongs to another account";
+  if (code == "!active") return "a host name is not active";
+  if (code == "fatal") return "a host name is disabled";
+  if (code == "badip") return "the server refused the address";
+  if (code == "good 127.0.0.1") return "the server ignored the update: it refuses this client";
   if (code == "dnserr" || code == "911") return "the server has a problem";
+  if (code == "interval") return "updates too often; waiting as the server asks";
+  if (code == "no answer") return "the server did not answer for every host name";
+  if (code == "HTTP 429") return "the server asks for fewer requests";
+  if (code.substr(0, 6) == "HTTP 3" || code.substr(0, 6) == "HTTP 4") {
+    return "the server or path is wrong";
+  }
+  if (code.substr(0, 6) == "HTTP 5") return "the server has a problem";
+  if (code.substr(0, 5) == "HTTP ") return "the server gave an answer this client does not know";
+  if (!code.empty() && code.find(' ') != std::string_view::npos) {
+    return "the server refused the update's values";  // a provider's own stopping line
+  }
   return "the server gave an answer this client does not know";
 }
 
@@ -288,21 +518,45 @@ Gate CanRun(const State& state, std::uint64_t fingerprint, std::int64_t now) {
   return Gate::kGo;
 }
 
-unsigned Apply(State& state, Outcome outcome, std::string_view code, std::string_view address,
+Due UpdateDue(const State& state, std::string_view address, std::uint64_t fingerprint,
+              std::int64_t now, unsigned refresh_days) {
+  if (address != state.last_address) return Due::kAddressChanged;
+  if (fingerprint != state.accepted_for) return Due::kSettingsChanged;
+  if (refresh_days == 0) return Due::kNo;
+  constexpr std::int64_t kDay = 24 * 60 * 60;
+  const std::int64_t age = now - state.last_update;
+  // A time of the last update from the future means the clock went back: we
+  // cannot know the age, and one refresh too many costs less than a host the
+  // provider dropped.
+  if (state.last_update <= 0 || age >= static_cast<std::int64_t>(refresh_days) * kDay ||
+      age < -kDay) {
+    return Due::kRefresh;
+  }
+  return Due::kNo;
+}
+
+std::int64_t NextRefresh(const State& state, unsigned refresh_days) {
+  if (refresh_days == 0 || state.last_address.empty() || state.last_update <= 0) return 0;
+  return state.last_update + static_cast<std::int64_t>(refresh_days) * 24 * 60 * 60;
+}
+
+unsigned Apply(State& state, const Verdict& verdict, std::string_view address,
                std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes) {
   const unsigned interval = EffectiveInterval(interval_minutes);
   unsigned wait = interval;
-  switch (outcome) {
+  switch (verdict.outcome) {
     case Outcome::kUpdated:
     case Outcome::kUnchanged:
       state.last_address = std::string(address);
+      state.accepted_for = fingerprint;
+      state.last_update = now;
       state.blocked_code.clear();
       state.blocked_for = 0;
       state.failures = 0;
       state.retry_after = 0;
       return interval;
     case Outcome::kStopped:
-      state.blocked_code = std::string(code);
+      state.blocked_code = verdict.code;
       state.blocked_for = fingerprint;
       state.failures = 0;
       state.retry_after = 0;
@@ -314,6 +568,12 @@ unsigned Apply(State& state, Outcome outcome, std::string_view code, std::string
     case Outcome::kNetworkError:
       ++state.failures;
       wait = NetworkRetryWait(state.failures, interval);
+      break;
+    case Outcome::kTooOften:
+      // What the server asked for, within the bounds; not a failure of ours,
+      // so the back-off does not grow.
+      wait = verdict.wait_minutes == 0 ? 1 : verdict.wait_minutes;
+      if (wait > kMaxRetryAfterMinutes) wait = kMaxRetryAfterMinutes;
       break;
   }
   state.retry_after = now + static_cast<std::int64_t>(wait) * 60;

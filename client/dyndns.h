@@ -6,8 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "client/providers.h"
 
 namespace qvr::dyndns {
 
@@ -18,12 +22,22 @@ namespace qvr::dyndns {
 // for anything else, IPv6 included.
 bool ParseIPv4(std::string_view text, std::string& address);
 
+// False for an address that cannot be the computer's public one: private,
+// shared (carrier NAT), loopback, link-local, documentation, benchmarking,
+// protocol assignments, multicast, reserved, "this network".
+bool IsPublicIPv4(std::string_view address);
+
 // The body of a check-IP answer: either the bare address (blanks and line ends
 // around it allowed) or the usual small page that says
 // "Current IP Address: a.b.c.d". Anything longer than kMaxCheckIpAnswer, or
 // without exactly one such address, is refused.
 inline constexpr std::size_t kMaxCheckIpAnswer = 2048;
 bool ParseCheckIpAnswer(std::string_view body, std::string& address);
+
+enum class CheckResult { kPublic, kNotPublic, kNoAddress };
+// Reads a check answer and judges the address in it; `address` is set for
+// kPublic and kNotPublic (the window and the log name what was refused).
+CheckResult ReadCheckAnswer(std::string_view body, std::string& address);
 
 // ---- Where requests go
 
@@ -34,48 +48,82 @@ struct Url {
   std::string path = "/";  // with the query, if any
 };
 
-// "host" or "host:port" (the "Server" setting). Plain HTTP is used only for a
-// loopback host, which is what the tests run against; everything else is
-// HTTPS.
+// "host" or "host:port" (the "Server" setting of a custom provider). Plain
+// HTTP is used only for a loopback host, which is what the tests run
+// against; everything else is HTTPS, because the request carries the
+// credentials.
 bool ParseServer(std::string_view server, Url& url);
-// An absolute http:// or https:// URL (the "CheckIPUrl" setting). http:// is
-// accepted only for a loopback host: the answer decides what we publish.
+// An absolute http:// or https:// URL (a check page). Plain HTTP is the
+// user's choice: some providers publish their check pages only so.
 bool ParseUrl(std::string_view text, Url& url);
 bool IsLoopbackHost(std::string_view host);
-// The check-IP address used when the setting is empty: on the update server.
-inline constexpr char kDefaultCheckIpPath[] = "/checkip";
+
+// The check pages a cycle asks, in this order before the rotation: the
+// user's ("CheckIPUrl", one or more separated by blanks or commas) alone
+// when set, else the built-in services. Empty when a URL of the user's is
+// not usable.
+std::vector<std::string> CheckUrls(std::string_view setting);
+// Whether the user's check pages include one over plain HTTP to another
+// computer (the window says the address check is unencrypted).
+bool HasPlainCheck(std::string_view setting);
 
 // ---- The update request
 
-// "hostname=a,b&myip=1.2.3.4", the names as configured (comma-separated,
-// blanks around them dropped) and percent-encoded where they need it.
-// Empty when no name is left.
-std::string UpdateQuery(std::string_view host_names, std::string_view address);
-inline constexpr char kUpdatePath[] = "/nic/update";
+// The host names as configured: comma-separated, blanks around them dropped,
+// empty ones skipped.
+std::vector<std::string> HostNames(std::string_view host_names);
+// The names in groups of at most `per_request` (at least one), in order.
+std::vector<std::vector<std::string>> Batches(const std::vector<std::string>& names,
+                                              std::size_t per_request);
+// Where the provider's updates go: its own server, or for Custom the
+// "Server" setting. False when Custom has no usable server.
+bool UpdateServer(const Provider& provider, std::string_view server_setting, Url& url);
+// The path and query of one update: "/nic/update?hostname=a,b&myip=1.2.3.4",
+// with the provider's fixed parameters first and the IPv6 parameter it needs
+// while none is sent; the names percent-encoded where they need it.
+std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
+                         std::string_view ipv4);
 // RFC 4648 base64, for "Authorization: Basic base64(user:password)".
 std::string Base64(std::string_view data);
 
 // ---- The answer
 
 enum class Outcome {
-  kUpdated,     // good: the server took the new address
-  kUnchanged,   // nochg: it already had it
-  kStopped,     // badauth, notfqdn, nohost, numhost, abuse, badagent, !donator
-  kServerTrouble,  // dnserr, 911, or an answer we do not know
-  kNetworkError,   // no answer at all (or not HTTP 200 with a body)
+  kUpdated,        // good: the server took the new address
+  kUnchanged,      // nochg: it already had it
+  kStopped,        // the settings or the account are wrong: no more tries until they change
+  kServerTrouble,  // dnserr, 911, 5xx, an answer we do not know: the long back-off
+  kTooOften,       // interval, 429: wait what the server asks
+  kNetworkError,   // no answer at all
 };
 
 struct Verdict {
   Outcome outcome = Outcome::kNetworkError;
-  std::string code;  // the first word of the deciding answer line
+  std::string code;  // the answer word or "HTTP 404"; empty for a network error
+  std::string host;  // the name whose line decided, when the answer names one per line
+  unsigned wait_minutes = 0;  // kTooOften: how long the server asks us to wait
 };
 
-// The answer has one line per host name; the worst line decides (stopped over
-// server trouble over updated over unchanged). An empty answer is server
-// trouble.
-Verdict ReadAnswer(std::string_view body);
+// What came back for one update request.
+struct Reply {
+  unsigned status = 200;
+  std::string_view retry_after;  // the Retry-After header, or empty
+  std::string_view body;
+};
 
-// A sentence for the window and the log saying what a stopping answer means.
+inline constexpr unsigned kMaxRetryAfterMinutes = 8 * 60;
+
+// Judges one update request's reply: the HTTP status first, then one answer
+// line per name sent, in order (or one line for all, where the provider
+// answers so). The worst line decides; a name without its line is server
+// trouble.
+Verdict Judge(const Reply& reply, std::span<const std::string> names, std::string_view address_sent,
+              const Provider& provider);
+
+// The worse of two verdicts (several requests in one cycle).
+const Verdict& Worse(const Verdict& a, const Verdict& b);
+
+// A sentence for the window and the log saying what an answer means.
 const char* Explain(std::string_view code);
 
 // ---- Waits
@@ -86,6 +134,10 @@ inline constexpr unsigned kServerTroubleMinutes = 30;
 inline constexpr unsigned kMaxServerTroubleMinutes = 8 * 60;
 inline constexpr unsigned kFirstNetworkRetryMinutes = 1;
 inline constexpr unsigned kMaxNetworkRetryMinutes = 30;
+// A same-address update keeps a quiet host from being dropped; providers
+// allow about one a month.
+inline constexpr unsigned kDefaultRefreshDays = 25;
+inline constexpr unsigned kMaxRefreshDays = 365;
 
 // The configured interval, raised to the minimum; 0 (unset) is the default.
 unsigned EffectiveInterval(unsigned configured_minutes);
@@ -100,14 +152,18 @@ unsigned NetworkRetryWait(unsigned failures, unsigned interval_minutes);
 
 // What is kept between cycles (in the settings key on Windows).
 struct State {
-  std::string last_address;  // the last address the server accepted
+  std::string last_address;       // the last address the server accepted
+  std::uint64_t accepted_for = 0;  // fingerprint of the settings it was accepted for
+  std::int64_t last_update = 0;   // when (seconds since 1970, UTC)
   std::string blocked_code;  // a stopping answer, while the settings stay as they were
   std::uint64_t blocked_for = 0;  // fingerprint of the settings that got it
   std::int64_t retry_after = 0;   // seconds since 1970 (UTC); no try before
   unsigned failures = 0;          // failures of the kind that set retry_after
+  unsigned check_start = 0;       // the check page the next cycle asks first
 };
 
-// Identifies the settings the server judged; a stop lasts while it matches.
+// Identifies the settings the server judged: the provider and server, the
+// host list and the account. A stop lasts while it matches; a change sends.
 std::uint64_t Fingerprint(std::string_view server, std::string_view host_names,
                           std::string_view user_name, std::string_view password);
 
@@ -115,15 +171,23 @@ enum class Gate { kGo, kBlocked, kWaiting };
 // Whether a cycle may talk to the server now.
 Gate CanRun(const State& state, std::uint64_t fingerprint, std::int64_t now);
 
-// Only a changed address is sent: a repeated update of the same address is
-// what providers count as abuse.
-inline bool NeedsUpdate(std::string_view current, std::string_view last_accepted) {
-  return current != last_accepted;
-}
+enum class Due {
+  kNo,               // the server has this address for these settings, recently enough
+  kAddressChanged,   // the address differs from the accepted one
+  kSettingsChanged,  // the accepted one was for another server, host list or account
+  kRefresh,          // the accepted one is older than the refresh age
+};
+// Whether an update is due. A same-address update only for changed settings
+// or a refresh: repeating an address providers count as abuse.
+Due UpdateDue(const State& state, std::string_view address, std::uint64_t fingerprint,
+              std::int64_t now, unsigned refresh_days);
+// When the next same-address refresh falls due (seconds since 1970), or 0
+// when none will (refresh off, or nothing accepted yet).
+std::int64_t NextRefresh(const State& state, unsigned refresh_days);
 
-// Applies one cycle's result to the state; returns the minutes until the
-// next cycle. `address` is the address that was sent (or found unchanged).
-unsigned Apply(State& state, Outcome outcome, std::string_view code, std::string_view address,
+// Applies one cycle's verdict to the state; returns the minutes until the
+// next cycle. `address` is the address that was sent.
+unsigned Apply(State& state, const Verdict& verdict, std::string_view address,
                std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes);
 
 }  // namespace qvr::dyndns

@@ -89,7 +89,7 @@ TEST(DyndnsAddress, CheckIpAnswersAreReadStrictly) {
   }
 }
 
-TEST(DyndnsUrl, PlainHttpGoesOnlyToLoopback) {
+TEST(DyndnsUrl, PlainHttpUpdatesGoOnlyToLoopback) {
   struct Row {
     const char* text;
     bool is_url;  // ParseUrl, else ParseServer
@@ -116,8 +116,9 @@ TEST(DyndnsUrl, PlainHttpGoesOnlyToLoopback) {
       {"https://checkip.example.net", true, true, true, "checkip.example.net", 443, "/"},
       {"HTTPS://a.example:444/ip?x=1", true, true, true, "a.example", 444, "/ip?x=1"},
       {"http://127.0.0.1:5000/checkip", true, true, false, "127.0.0.1", 5000, "/checkip"},
-      {"http://checkip.example.net/", true, false, false, "", 0, ""},
-      {"http://127.0.0.1.example.net/", true, false, false, "", 0, ""},
+      // Some providers' own check pages are plain HTTP only: the user's choice.
+      {"http://checkip.example.net/", true, true, false, "checkip.example.net", 80, "/"},
+      {"http://127.0.0.1.example.net/", true, true, false, "127.0.0.1.example.net", 80, "/"},
       {"http://user:pw@127.0.0.1/", true, false, false, "", 0, ""},
       {"ftp://checkip.example.net/", true, false, false, "", 0, ""},
       {"checkip.example.net", true, false, false, "", 0, ""},
@@ -136,22 +137,181 @@ TEST(DyndnsUrl, PlainHttpGoesOnlyToLoopback) {
   }
 }
 
-TEST(DyndnsRequest, QueryNamesEveryHostAndTheAddress) {
+TEST(DyndnsAddress, OnlyAPublicUnicastAddressIsTheComputersAddress) {
   struct Row {
-    const char* names;
-    const char* query;
+    const char* body;
+    CheckResult result;
+    const char* address;  // what the answer named, when it named one
   };
   const Row rows[] = {
-      {"home.example.org", "hostname=home.example.org&myip=192.0.2.1"},
-      {"a.example.org, b.example.org", "hostname=a.example.org,b.example.org&myip=192.0.2.1"},
-      {" a.example.org ,,b.example.org,", "hostname=a.example.org,b.example.org&myip=192.0.2.1"},
-      {"a.example.org&myip=6.6.6.6", "hostname=a.example.org%26myip%3D6.6.6.6&myip=192.0.2.1"},
-      {"", ""},
-      {" , ", ""},
+      {"84.17.2.1", CheckResult::kPublic, "84.17.2.1"},
+      {"84.17.2.1\n", CheckResult::kPublic, "84.17.2.1"},  // icanhazip's form
+      {"<body>Current IP Address: 84.17.2.1</body>", CheckResult::kPublic, "84.17.2.1"},
+      {"1.0.0.1", CheckResult::kPublic, "1.0.0.1"},
+      {"223.255.255.254", CheckResult::kPublic, "223.255.255.254"},
+      // The edges of every refused range, and the public address beside each.
+      {"0.1.2.3", CheckResult::kNotPublic, "0.1.2.3"},
+      {"9.255.255.255", CheckResult::kPublic, "9.255.255.255"},
+      {"10.0.0.1", CheckResult::kNotPublic, "10.0.0.1"},
+      {"11.0.0.1", CheckResult::kPublic, "11.0.0.1"},
+      {"100.63.255.255", CheckResult::kPublic, "100.63.255.255"},
+      {"100.64.0.1", CheckResult::kNotPublic, "100.64.0.1"},
+      {"100.127.255.254", CheckResult::kNotPublic, "100.127.255.254"},
+      {"100.128.0.1", CheckResult::kPublic, "100.128.0.1"},
+      {"127.0.0.1", CheckResult::kNotPublic, "127.0.0.1"},
+      {"169.254.10.1", CheckResult::kNotPublic, "169.254.10.1"},
+      {"169.253.10.1", CheckResult::kPublic, "169.253.10.1"},
+      {"172.15.0.1", CheckResult::kPublic, "172.15.0.1"},
+      {"172.16.0.1", CheckResult::kNotPublic, "172.16.0.1"},
+      {"172.31.255.1", CheckResult::kNotPublic, "172.31.255.1"},
+      {"172.32.0.1", CheckResult::kPublic, "172.32.0.1"},
+      {"192.0.0.9", CheckResult::kNotPublic, "192.0.0.9"},
+      {"192.0.1.9", CheckResult::kPublic, "192.0.1.9"},
+      {"192.0.2.9", CheckResult::kNotPublic, "192.0.2.9"},
+      {"192.168.1.1", CheckResult::kNotPublic, "192.168.1.1"},
+      {"192.169.1.1", CheckResult::kPublic, "192.169.1.1"},
+      {"198.17.0.1", CheckResult::kPublic, "198.17.0.1"},
+      {"198.18.0.1", CheckResult::kNotPublic, "198.18.0.1"},
+      {"198.19.255.1", CheckResult::kNotPublic, "198.19.255.1"},
+      {"198.20.0.1", CheckResult::kPublic, "198.20.0.1"},
+      {"198.51.100.7", CheckResult::kNotPublic, "198.51.100.7"},
+      {"203.0.113.5", CheckResult::kNotPublic, "203.0.113.5"},
+      {"224.0.0.1", CheckResult::kNotPublic, "224.0.0.1"},
+      {"239.255.255.250", CheckResult::kNotPublic, "239.255.255.250"},
+      {"240.0.0.1", CheckResult::kNotPublic, "240.0.0.1"},
+      {"255.255.255.255", CheckResult::kNotPublic, "255.255.255.255"},
+      // No address at all.
+      {"<html>Service unavailable</html>", CheckResult::kNoAddress, ""},
+      {"2001:db8::7", CheckResult::kNoAddress, ""},
+      {"2a00:1450:4001:80b::200e\n", CheckResult::kNoAddress, ""},
+      {"", CheckResult::kNoAddress, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    std::string address;
+    EXPECT_EQ(ReadCheckAnswer(row.body, address), row.result);
+    EXPECT_EQ(address, row.address);
+  }
+}
+
+TEST(DyndnsCheck, TheUsersPagesReplaceTheBuiltInServices) {
+  const std::vector<std::string> built_in(BuiltInCheckServices().begin(),
+                                          BuiltInCheckServices().end());
+  ASSERT_GE(built_in.size(), 2u);
+  for (const std::string& url : built_in) {
+    SCOPED_TRACE(url);
+    Url parsed;
+    ASSERT_TRUE(ParseUrl(url, parsed));
+    EXPECT_TRUE(parsed.secure);  // the built-in ones are never plain HTTP
+  }
+  struct Row {
+    const char* setting;
+    std::vector<std::string> urls;
+    bool plain;  // the window warns of an unencrypted check
+  };
+  const Row rows[] = {
+      {"", built_in, false},
+      {"  ", built_in, false},
+      {"https://a.example/ip", {"https://a.example/ip"}, false},
+      {"http://checkip.example.net/", {"http://checkip.example.net/"}, true},
+      {"http://127.0.0.1:8/c1, http://127.0.0.1:8/c2",
+       {"http://127.0.0.1:8/c1", "http://127.0.0.1:8/c2"},
+       false},
+      {"https://a.example/ip http://b.example/", {"https://a.example/ip", "http://b.example/"}, true},
+      // One unusable page makes the setting unusable, rather than silently
+      // asking fewer pages than the user named.
+      {"https://a.example/ip ftp://b.example/", {}, false},
+      {"a.example", {}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setting);
+    EXPECT_EQ(CheckUrls(row.setting), row.urls);
+    EXPECT_EQ(HasPlainCheck(row.setting), row.plain);
+  }
+}
+
+TEST(DyndnsRequest, EveryPresetBuildsTheRequestItsProviderDocuments) {
+  // The whole first request for two names (or the first name alone where the
+  // provider takes one per request), and how many requests three names take.
+  struct Row {
+    const char* preset;
+    const char* url;
+    std::size_t requests_for_three;
+    const char* user_default;
+  };
+  const Row rows[] = {
+      {"Dyn", "https://members.dyndns.org:443/nic/update?hostname=a.example.org,b.example.org&myip=84.17.2.1", 1, ""},
+      {"deSEC", "https://update.dedyn.io:443/nic/update?hostname=a.example.org,b.example.org&myipv4=84.17.2.1&myipv6=preserve", 1, ""},
+      {"Dynu", "https://api.dynu.com:443/nic/update?hostname=a.example.org&myip=84.17.2.1&myipv6=no", 3, ""},
+      {"DNS-O-Matic", "https://updates.dnsomatic.com:443/nic/update?hostname=a.example.org&myip=84.17.2.1", 3, ""},
+      {"OVH DynHost", "https://www.ovh.com:443/nic/update?system=dyndns&hostname=a.example.org&myip=84.17.2.1", 3, ""},
+      {"Strato", "https://dyndns.strato.com:443/nic/update?hostname=a.example.org&myip=84.17.2.1", 3, ""},
+      {"selfHOST", "https://carol.selfhost.de:443/nic/update?hostname=a.example.org&myip=84.17.2.1", 3, ""},
+      {"spDYN", "https://update.spdyn.de:443/nic/update?hostname=a.example.org&myip=84.17.2.1", 3, ""},
+      {"ipv64", "https://ipv64.net:443/nic/update?hostname=a.example.org,b.example.org&myip=84.17.2.1", 1, ""},
+      {"Hurricane Electric", "https://dyn.dns.he.net:443/nic/update?hostname=a.example.org&myip=84.17.2.1", 3, ""},
+      {"Infomaniak", "https://infomaniak.com:443/nic/update?hostname=a.example.org&myip=84.17.2.1", 3, ""},
+      {"dynv6", "https://dynv6.com:443/nic/update?hostname=a.example.org&myip=84.17.2.1", 3, "none"},
+      {"Custom", "https://members.example.net:8443/nic/update?hostname=a.example.org,b.example.org&myip=84.17.2.1", 1, ""},
+  };
+  ASSERT_EQ(std::size(rows), Providers().size()) << "a preset without its row";
+  const std::vector<std::string> three = HostNames("a.example.org, b.example.org ,c.example.org");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.preset);
+    const Provider* provider = FindProvider(row.preset);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->name, row.preset);
+    EXPECT_FALSE(provider->user_hint.empty());
+    EXPECT_EQ(provider->user_default, row.user_default);
+    Url url;
+    ASSERT_TRUE(UpdateServer(*provider, "members.example.net:8443", url));
+    const auto batches = Batches(three, provider->hosts_per_request);
+    EXPECT_EQ(batches.size(), row.requests_for_three);
+    url.path = UpdateTarget(*provider, batches[0].size() > 2
+                                           ? std::vector<std::string>(three.begin(), three.begin() + 2)
+                                           : batches[0],
+                            "84.17.2.1");
+    EXPECT_EQ(std::string(url.secure ? "https://" : "http://") + url.host + ":" +
+                  std::to_string(url.port) + url.path,
+              row.url);
+  }
+  // Settings from before presets name none: they are Custom, and keep
+  // "Server" as it was.
+  EXPECT_EQ(FindProvider(""), FindProvider("Custom"));
+  EXPECT_EQ(FindProvider("desec"), FindProvider("deSEC"));
+  EXPECT_EQ(FindProvider("NoSuchProvider"), nullptr);
+  Url url;
+  EXPECT_FALSE(UpdateServer(*FindProvider("Custom"), "", url));
+}
+
+TEST(DyndnsRequest, NamesAreListedEncodedAndBatchedInOrder) {
+  struct Row {
+    const char* names;
+    std::size_t per_request;
+    std::vector<std::string> targets;
+  };
+  const Provider& custom = *FindProvider("Custom");
+  const Row rows[] = {
+      {"home.example.org", 20, {"/nic/update?hostname=home.example.org&myip=84.17.2.1"}},
+      {" a.example.org ,,b.example.org,", 20,
+       {"/nic/update?hostname=a.example.org,b.example.org&myip=84.17.2.1"}},
+      {"a.example.org&myip=6.6.6.6", 20,
+       {"/nic/update?hostname=a.example.org%26myip%3D6.6.6.6&myip=84.17.2.1"}},
+      {"a,b,c,d,e", 2,
+       {"/nic/update?hostname=a,b&myip=84.17.2.1", "/nic/update?hostname=c,d&myip=84.17.2.1",
+        "/nic/update?hostname=e&myip=84.17.2.1"}},
+      {"a,b", 1, {"/nic/update?hostname=a&myip=84.17.2.1", "/nic/update?hostname=b&myip=84.17.2.1"}},
+      {"a,b", 0, {"/nic/update?hostname=a&myip=84.17.2.1", "/nic/update?hostname=b&myip=84.17.2.1"}},
+      {"", 20, {}},
+      {" , ", 20, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.names);
-    EXPECT_EQ(UpdateQuery(row.names, "192.0.2.1"), row.query);
+    std::vector<std::string> targets;
+    for (const auto& batch : Batches(HostNames(row.names), row.per_request)) {
+      targets.push_back(UpdateTarget(custom, batch, "84.17.2.1"));
+    }
+    EXPECT_EQ(targets, row.targets);
   }
 }
 
@@ -167,43 +327,122 @@ TEST(DyndnsRequest, Base64MatchesTheStandardVectors) {
   }
 }
 
-TEST(DyndnsAnswer, EveryAnswerHasItsOutcome) {
+TEST(DyndnsAnswer, EveryDocumentedAnswerAndStatusHasItsVerdict) {
+  const Provider& custom = *FindProvider("Custom");
+  const std::vector<std::string> one = {"a.example.org"};
+  const std::vector<std::string> two = {"a.example.org", "b.example.org"};
   struct Row {
-    const char* body;
+    const char* label;
+    unsigned status;
+    const char* retry_after;
+    std::string body;
+    const std::vector<std::string>* names;
     Outcome outcome;
     const char* code;
+    const char* host;    // the name whose line decided
+    unsigned wait;       // kTooOften only
   };
   const Row rows[] = {
-      {"good 192.0.2.1", Outcome::kUpdated, "good"},
-      {"good 192.0.2.1\r\n", Outcome::kUpdated, "good"},
-      {"nochg 192.0.2.1", Outcome::kUnchanged, "nochg"},
-      {"nochg", Outcome::kUnchanged, "nochg"},
-      {"badauth", Outcome::kStopped, "badauth"},
-      {"notfqdn", Outcome::kStopped, "notfqdn"},
-      {"nohost", Outcome::kStopped, "nohost"},
-      {"numhost", Outcome::kStopped, "numhost"},
-      {"abuse", Outcome::kStopped, "abuse"},
-      {"badagent", Outcome::kStopped, "badagent"},
-      {"!donator", Outcome::kStopped, "!donator"},
-      {"dnserr", Outcome::kServerTrouble, "dnserr"},
-      {"911", Outcome::kServerTrouble, "911"},
-      {"something new", Outcome::kServerTrouble, "something"},
-      {"GOOD 192.0.2.1", Outcome::kServerTrouble, "GOOD"},
-      {"", Outcome::kServerTrouble, ""},
-      {"\r\n\r\n", Outcome::kServerTrouble, ""},
-      // One line per host name: the worst decides.
-      {"good 192.0.2.1\nnochg 192.0.2.1", Outcome::kUpdated, "good"},
-      {"nochg 192.0.2.1\nnochg 192.0.2.1", Outcome::kUnchanged, "nochg"},
-      {"good 192.0.2.1\nnohost", Outcome::kStopped, "nohost"},
-      {"911\ngood 192.0.2.1", Outcome::kServerTrouble, "911"},
-      {"dnserr\nabuse", Outcome::kStopped, "abuse"},
+      {"good", 200, "", "good 84.17.2.1", &one, Outcome::kUpdated, "good", "a.example.org", 0},
+      {"good, line end", 200, "", "good 84.17.2.1\r\n", &one, Outcome::kUpdated, "good", "a.example.org", 0},
+      {"good alone", 200, "", "good", &one, Outcome::kUpdated, "good", "a.example.org", 0},
+      {"nochg", 200, "", "nochg 84.17.2.1", &one, Outcome::kUnchanged, "nochg", "a.example.org", 0},
+      {"the server ignored it", 200, "", "good 127.0.0.1", &one, Outcome::kStopped, "good 127.0.0.1", "a.example.org", 0},
+      {"byte-order mark and blank lines", 200, "", "\xEF\xBB\xBF\r\n\r\ngood 84.17.2.1\r\n\r\n", &one, Outcome::kUpdated, "good", "a.example.org", 0},
+      {"badauth", 200, "", "badauth", &one, Outcome::kStopped, "badauth", "a.example.org", 0},
+      {"notfqdn", 200, "", "notfqdn", &one, Outcome::kStopped, "notfqdn", "a.example.org", 0},
+      {"nohost", 200, "", "nohost", &one, Outcome::kStopped, "nohost", "a.example.org", 0},
+      {"numhost", 200, "", "numhost", &one, Outcome::kStopped, "numhost", "a.example.org", 0},
+      {"abuse", 200, "", "abuse", &one, Outcome::kStopped, "abuse", "a.example.org", 0},
+      {"badagent", 200, "", "badagent", &one, Outcome::kStopped, "badagent", "a.example.org", 0},
+      {"!donator", 200, "", "!donator", &one, Outcome::kStopped, "!donator", "a.example.org", 0},
+      {"badsys", 200, "", "badsys", &one, Outcome::kStopped, "badsys", "a.example.org", 0},
+      {"!yours", 200, "", "!yours", &one, Outcome::kStopped, "!yours", "a.example.org", 0},
+      {"!active", 200, "", "!active", &one, Outcome::kStopped, "!active", "a.example.org", 0},
+      {"fatal", 200, "", "fatal", &one, Outcome::kStopped, "fatal", "a.example.org", 0},
+      {"badip", 200, "", "badip", &one, Outcome::kStopped, "badip", "a.example.org", 0},
+      {"dnserr", 200, "", "dnserr", &one, Outcome::kServerTrouble, "dnserr", "a.example.org", 0},
+      {"911", 200, "", "911", &one, Outcome::kServerTrouble, "911", "a.example.org", 0},
+      {"interval", 200, "", "interval", &one, Outcome::kTooOften, "interval", "a.example.org", 10},
+      {"unknown word", 200, "", "something new", &one, Outcome::kServerTrouble, "something", "a.example.org", 0},
+      {"words are exact", 200, "", "GOOD 84.17.2.1", &one, Outcome::kServerTrouble, "GOOD", "a.example.org", 0},
+      {"empty", 200, "", "", &one, Outcome::kServerTrouble, "no answer", "a.example.org", 0},
+      {"blank lines only", 200, "", "\r\n\r\n", &one, Outcome::kServerTrouble, "no answer", "a.example.org", 0},
+      // One line per name, in the order sent: the worst decides, and names it.
+      {"good, nochg", 200, "", "good 84.17.2.1\nnochg 84.17.2.1", &two, Outcome::kUpdated, "good", "a.example.org", 0},
+      {"nochg, nochg", 200, "", "nochg 84.17.2.1\nnochg 84.17.2.1", &two, Outcome::kUnchanged, "nochg", "a.example.org", 0},
+      {"good, nohost", 200, "", "good 84.17.2.1\nnohost", &two, Outcome::kStopped, "nohost", "b.example.org", 0},
+      {"911, good", 200, "", "911\ngood 84.17.2.1", &two, Outcome::kServerTrouble, "911", "a.example.org", 0},
+      {"dnserr, abuse", 200, "", "dnserr\nabuse", &two, Outcome::kStopped, "abuse", "b.example.org", 0},
+      {"a line short", 200, "", "good 84.17.2.1", &two, Outcome::kServerTrouble, "no answer", "b.example.org", 0},
+      {"a line too many", 200, "", "good 84.17.2.1\nnochg 84.17.2.1\nbadauth", &two, Outcome::kUpdated, "good", "a.example.org", 0},
+      // HTTP statuses decide before the body.
+      {"401", 401, "", "good 84.17.2.1", &one, Outcome::kStopped, "badauth", "", 0},
+      {"403", 403, "", "", &one, Outcome::kStopped, "badauth", "", 0},
+      {"429 with Retry-After", 429, "120", "", &one, Outcome::kTooOften, "HTTP 429", "", 2},
+      {"429, Retry-After rounded up", 429, "61", "", &one, Outcome::kTooOften, "HTTP 429", "", 2},
+      {"429, at least a minute", 429, "0", "", &one, Outcome::kTooOften, "HTTP 429", "", 1},
+      {"429, bounded", 429, "999999999", "", &one, Outcome::kTooOften, "HTTP 429", "", 480},
+      {"429 with a date", 429, "Wed, 21 Oct 2026 07:28:00 GMT", "", &one, Outcome::kServerTrouble, "HTTP 429", "", 0},
+      {"429 without", 429, "", "", &one, Outcome::kServerTrouble, "HTTP 429", "", 0},
+      {"500", 500, "", "good 84.17.2.1", &one, Outcome::kServerTrouble, "HTTP 500", "", 0},
+      {"503", 503, "120", "", &one, Outcome::kServerTrouble, "HTTP 503", "", 0},
+      {"302", 302, "", "", &one, Outcome::kStopped, "HTTP 302", "", 0},
+      {"301", 301, "", "", &one, Outcome::kStopped, "HTTP 301", "", 0},
+      {"404", 404, "", "not found", &one, Outcome::kStopped, "HTTP 404", "", 0},
+      {"400", 400, "", "", &one, Outcome::kStopped, "HTTP 400", "", 0},
+      {"418", 418, "", "", &one, Outcome::kStopped, "HTTP 418", "", 0},
+      {"204, no body", 204, "", "", &one, Outcome::kServerTrouble, "no answer", "a.example.org", 0},
+      {"100", 100, "", "", &one, Outcome::kServerTrouble, "HTTP 100", "", 0},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.body);
-    const Verdict v = ReadAnswer(row.body);
+    SCOPED_TRACE(row.label);
+    const Verdict v = Judge({row.status, row.retry_after, row.body}, *row.names, "84.17.2.1", custom);
     EXPECT_EQ(v.outcome, row.outcome);
     EXPECT_EQ(v.code, row.code);
+    EXPECT_EQ(v.host, row.host);
+    if (row.outcome == Outcome::kTooOften) {
+      EXPECT_EQ(v.wait_minutes, row.wait);
+    }
   }
+  // Sending the loopback address itself, "good 127.0.0.1" is a plain success.
+  EXPECT_EQ(Judge({200, "", "good 127.0.0.1"}, one, "127.0.0.1", custom).outcome, Outcome::kUpdated);
+}
+
+TEST(DyndnsAnswer, ProvidersOwnAnswersAreReadTheirWay) {
+  const std::vector<std::string> two = {"a.dedyn.io", "b.dedyn.io"};
+  // deSEC answers one line for all names of a request.
+  EXPECT_EQ(Judge({200, "", "good"}, two, "84.17.2.1", *FindProvider("deSEC")).outcome,
+            Outcome::kUpdated);
+  EXPECT_EQ(Judge({200, "", "good"}, two, "84.17.2.1", *FindProvider("Custom")).outcome,
+            Outcome::kServerTrouble);
+  // Hurricane Electric's "interval" waits its own minimum.
+  const std::vector<std::string> one = {"h.example.org"};
+  const Verdict often = Judge({200, "", "interval"}, one, "84.17.2.1", *FindProvider("Hurricane Electric"));
+  EXPECT_EQ(often.outcome, Outcome::kTooOften);
+  EXPECT_EQ(often.wait_minutes, 5u);
+  // Infomaniak's refusal of the request's values stops, elsewhere it is unknown.
+  const Verdict refused =
+      Judge({200, "", "Validation failed: hostname"}, one, "84.17.2.1", *FindProvider("Infomaniak"));
+  EXPECT_EQ(refused.outcome, Outcome::kStopped);
+  EXPECT_EQ(refused.code, "Validation failed");
+  EXPECT_EQ(Judge({200, "", "Validation failed"}, one, "84.17.2.1", *FindProvider("Dyn")).outcome,
+            Outcome::kServerTrouble);
+}
+
+TEST(DyndnsAnswer, SeveralRequestsAreJudgedByTheWorst) {
+  const Verdict good{Outcome::kUpdated, "good", "a", 0};
+  const Verdict nochg{Outcome::kUnchanged, "nochg", "b", 0};
+  const Verdict trouble{Outcome::kServerTrouble, "911", "c", 0};
+  const Verdict stop{Outcome::kStopped, "nohost", "d", 0};
+  const Verdict often{Outcome::kTooOften, "interval", "e", 5};
+  EXPECT_EQ(Worse(nochg, good).code, "good");
+  EXPECT_EQ(Worse(good, nochg).code, "good");
+  EXPECT_EQ(Worse(good, trouble).code, "911");
+  EXPECT_EQ(Worse(trouble, often).code, "911");
+  EXPECT_EQ(Worse(often, good).code, "interval");
+  EXPECT_EQ(Worse(trouble, stop).code, "nohost");
+  EXPECT_EQ(Worse(stop, trouble).code, "nohost");
 }
 
 TEST(DyndnsWaits, IntervalsAndBackoffSequences) {
@@ -229,32 +468,94 @@ TEST(DyndnsWaits, IntervalsAndBackoffSequences) {
   EXPECT_EQ(NetworkRetryWait(1000, 600), kMaxNetworkRetryMinutes);
 }
 
-TEST(DyndnsCycle, AnUnchangedAddressIsNeverSentAgain) {
-  EXPECT_TRUE(NeedsUpdate("192.0.2.1", ""));
-  EXPECT_TRUE(NeedsUpdate("192.0.2.2", "192.0.2.1"));
-  EXPECT_FALSE(NeedsUpdate("192.0.2.1", "192.0.2.1"));
+Verdict Said(const char* answer) {
+  static const std::vector<std::string> kOne = {"h.example.org"};
+  return Judge({200, "", answer}, kOne, "84.17.2.1", *FindProvider("Custom"));
+}
 
-  // Both success answers record the address, so the next cycle with the same
-  // address sends nothing.
-  for (Outcome success : {Outcome::kUpdated, Outcome::kUnchanged}) {
-    SCOPED_TRACE(static_cast<int>(success));
+TEST(DyndnsCycle, AnUpdateIsDueForANewAddressNewSettingsOrAnOldUpdate) {
+  constexpr std::int64_t kDay = 24 * 60 * 60;
+  constexpr std::int64_t kNow = 1'790'000'000;
+  const std::uint64_t settings = Fingerprint("Custom|s", "h", "u", "p");
+  State accepted;
+  accepted.last_address = "84.17.2.1";
+  accepted.accepted_for = settings;
+  accepted.last_update = kNow - 3 * kDay;
+  struct Row {
+    const char* label;
+    std::string address;
+    std::uint64_t fingerprint;
+    std::int64_t last_update;
+    unsigned refresh_days;
+    Due due;
+  };
+  const Row rows[] = {
+      {"nothing changed", "84.17.2.1", settings, kNow - 3 * kDay, 25, Due::kNo},
+      {"a new address", "84.17.2.2", settings, kNow - 3 * kDay, 25, Due::kAddressChanged},
+      {"a host added", "84.17.2.1", Fingerprint("Custom|s", "h,i", "u", "p"), kNow - 3 * kDay, 25,
+       Due::kSettingsChanged},
+      {"another account", "84.17.2.1", Fingerprint("Custom|s", "h", "v", "p"), kNow - 3 * kDay, 25,
+       Due::kSettingsChanged},
+      {"another provider", "84.17.2.1", Fingerprint("Dyn|s", "h", "u", "p"), kNow - 3 * kDay, 25,
+       Due::kSettingsChanged},
+      {"a day before the refresh", "84.17.2.1", settings, kNow - 24 * kDay, 25, Due::kNo},
+      {"refresh age reached", "84.17.2.1", settings, kNow - 25 * kDay, 25, Due::kRefresh},
+      {"long past it", "84.17.2.1", settings, kNow - 400 * kDay, 25, Due::kRefresh},
+      {"refresh off", "84.17.2.1", settings, kNow - 400 * kDay, 0, Due::kNo},
+      {"one-day refresh", "84.17.2.1", settings, kNow - kDay, 1, Due::kRefresh},
+      {"time unknown (older state)", "84.17.2.1", settings, 0, 25, Due::kRefresh},
+      {"clock went back by hours", "84.17.2.1", settings, kNow + 3600, 25, Due::kNo},
+      {"clock went back by days", "84.17.2.1", settings, kNow + 2 * kDay, 25, Due::kRefresh},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    State state = accepted;
+    state.last_update = row.last_update;
+    EXPECT_EQ(UpdateDue(state, row.address, row.fingerprint, kNow, row.refresh_days), row.due);
+  }
+  // Nothing accepted yet: the first address is due.
+  EXPECT_EQ(UpdateDue(State{}, "84.17.2.1", settings, kNow, 25), Due::kAddressChanged);
+  // A same-address refresh is accepted like any update, and is not due again
+  // for another refresh age.
+  State state = accepted;
+  state.last_update = kNow - 30 * kDay;
+  ASSERT_EQ(UpdateDue(state, "84.17.2.1", settings, kNow, 25), Due::kRefresh);
+  Apply(state, Said("nochg 84.17.2.1"), "84.17.2.1", settings, kNow, 10);
+  EXPECT_EQ(UpdateDue(state, "84.17.2.1", settings, kNow + 600, 25), Due::kNo);
+  EXPECT_EQ(UpdateDue(state, "84.17.2.1", settings, kNow + 25 * kDay - 1, 25), Due::kNo);
+  EXPECT_EQ(NextRefresh(state, 25), kNow + 25 * kDay);
+  EXPECT_EQ(NextRefresh(state, 0), 0);
+  EXPECT_EQ(NextRefresh(State{}, 25), 0);
+}
+
+TEST(DyndnsCycle, OnlyAnAcceptedUpdateRecordsTheAddressAndItsSettings) {
+  const std::uint64_t settings = Fingerprint("Custom|s", "h", "u", "p");
+  for (const char* success : {"good 84.17.2.1", "nochg 84.17.2.1"}) {
+    SCOPED_TRACE(success);
     State state;
     state.failures = 3;
-    state.retry_after = 0;
-    EXPECT_EQ(Apply(state, success, "good", "192.0.2.1", 7, 1000, 15), 15u);
-    EXPECT_EQ(state.last_address, "192.0.2.1");
+    EXPECT_EQ(Apply(state, Said(success), "84.17.2.1", settings, 1000, 15), 15u);
+    EXPECT_EQ(state.last_address, "84.17.2.1");
+    EXPECT_EQ(state.accepted_for, settings);
+    EXPECT_EQ(state.last_update, 1000);
     EXPECT_EQ(state.failures, 0u);
-    EXPECT_FALSE(NeedsUpdate("192.0.2.1", state.last_address));
+    EXPECT_EQ(UpdateDue(state, "84.17.2.1", settings, 1000, 25), Due::kNo);
   }
   // Nothing else records it: the address must be sent again.
-  for (Outcome failure : {Outcome::kStopped, Outcome::kServerTrouble, Outcome::kNetworkError}) {
-    SCOPED_TRACE(static_cast<int>(failure));
+  for (const char* failure : {"badauth", "911", "interval", "good 127.0.0.1"}) {
+    SCOPED_TRACE(failure);
     State state;
-    state.last_address = "192.0.2.1";
-    Apply(state, failure, "x", "192.0.2.2", 7, 1000, 10);
-    EXPECT_EQ(state.last_address, "192.0.2.1");
-    EXPECT_TRUE(NeedsUpdate("192.0.2.2", state.last_address));
+    state.last_address = "84.17.2.1";
+    state.accepted_for = settings;
+    state.last_update = 900;
+    Apply(state, Said(failure), "84.17.2.2", settings, 1000, 10);
+    EXPECT_EQ(state.last_address, "84.17.2.1");
+    EXPECT_EQ(state.last_update, 900);
+    EXPECT_EQ(UpdateDue(state, "84.17.2.2", settings, 1000, 25), Due::kAddressChanged);
   }
+  State state;
+  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, "84.17.2.2", settings, 1000, 10);
+  EXPECT_EQ(state.last_address, "");
 }
 
 TEST(DyndnsCycle, AnswerLeadsToNextStateAndWait) {
@@ -269,22 +570,25 @@ TEST(DyndnsCycle, AnswerLeadsToNextStateAndWait) {
     unsigned failures_after;
   };
   const Row rows[] = {
-      {"good 192.0.2.1", 2, 10, Gate::kGo, Gate::kGo, 0},
-      {"nochg 192.0.2.1", 0, 10, Gate::kGo, Gate::kGo, 0},
+      {"good 84.17.2.1", 2, 10, Gate::kGo, Gate::kGo, 0},
+      {"nochg 84.17.2.1", 0, 10, Gate::kGo, Gate::kGo, 0},
       {"badauth", 0, 10, Gate::kBlocked, Gate::kBlocked, 0},
       {"!donator", 1, 10, Gate::kBlocked, Gate::kBlocked, 0},
       {"abuse", 0, 10, Gate::kBlocked, Gate::kBlocked, 0},
+      {"fatal", 0, 10, Gate::kBlocked, Gate::kBlocked, 0},
+      {"good 127.0.0.1", 0, 10, Gate::kBlocked, Gate::kBlocked, 0},
       {"911", 0, 30, Gate::kWaiting, Gate::kGo, 1},
       {"911", 1, 60, Gate::kWaiting, Gate::kGo, 2},
       {"dnserr", 2, 120, Gate::kWaiting, Gate::kGo, 3},
       {"whatever", 0, 30, Gate::kWaiting, Gate::kGo, 1},
+      // Asked to slow down: the server's wait, and no growing back-off.
+      {"interval", 2, 10, Gate::kWaiting, Gate::kGo, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.answer) + " after " + std::to_string(row.failures_before));
     State state;
     state.failures = row.failures_before;
-    const Verdict v = ReadAnswer(row.answer);
-    EXPECT_EQ(Apply(state, v.outcome, v.code, "192.0.2.1", settings, kNow, 10), row.wait);
+    EXPECT_EQ(Apply(state, Said(row.answer), "84.17.2.1", settings, kNow, 10), row.wait);
     EXPECT_EQ(state.failures, row.failures_after);
     EXPECT_EQ(CanRun(state, settings, kNow + 1), row.gate_right_after);
     EXPECT_EQ(CanRun(state, settings, kNow + row.wait * 60), row.gate_after_wait);
@@ -294,7 +598,7 @@ TEST(DyndnsCycle, AnswerLeadsToNextStateAndWait) {
 TEST(DyndnsCycle, StopLastsUntilTheSettingsChange) {
   const std::uint64_t before = Fingerprint("members.example.net", "h.example.org", "me", "old");
   State state;
-  Apply(state, Outcome::kStopped, "badauth", "192.0.2.1", before, 0, 10);
+  Apply(state, Said("badauth"), "84.17.2.1", before, 0, 10);
   EXPECT_EQ(CanRun(state, before, 1'000'000'000), Gate::kBlocked);
   const std::uint64_t changed[] = {
       Fingerprint("members.example.net", "h.example.org", "me", "new"),
@@ -310,17 +614,19 @@ TEST(DyndnsCycle, StopLastsUntilTheSettingsChange) {
     EXPECT_EQ(CanRun(state, after, 0), Gate::kGo);
   }
   // A success with the new settings lifts the stop for good.
-  Apply(state, Outcome::kUpdated, "good", "192.0.2.1", changed[0], 0, 10);
+  Apply(state, Said("good 84.17.2.1"), "84.17.2.1", changed[0], 0, 10);
   EXPECT_EQ(CanRun(state, before, 0), Gate::kGo);
   EXPECT_TRUE(state.blocked_code.empty());
 }
 
 TEST(DyndnsCycle, StoppingAnswersAreExplained) {
-  for (const char* code :
-       {"badauth", "notfqdn", "nohost", "numhost", "abuse", "badagent", "!donator"}) {
+  for (const char* code : {"badauth", "notfqdn", "nohost", "numhost", "abuse", "badagent",
+                           "!donator", "badsys", "!yours", "!active", "fatal", "badip",
+                           "good 127.0.0.1", "HTTP 404", "HTTP 302"}) {
     SCOPED_TRACE(code);
     EXPECT_NE(std::string(Explain(code)), Explain("no such answer"));
   }
+  EXPECT_EQ(std::string(Explain("HTTP 404")), "the server or path is wrong");
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// The dynamic-DNS providers the client knows by name, and the public
+// services it asks for the computer's address. Both are data in one place:
+// adding a provider is adding a row to providers.cpp.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace qvr::dyndns {
+
+// How a provider's server takes the IPv6 address beside the IPv4 one.
+enum class V6Style {
+  kCombined,   // myip=v4,v6 in one parameter
+  kSeparate,   // the IPv4 address in one parameter, the IPv6 one in another
+  kOnePerRequest,  // one family per request
+  kNone,       // IPv4 only
+};
+
+struct Provider {
+  std::string_view name;  // shown in the settings and stored in "Provider"
+  // Where updates go; empty host: the "Server" setting (Custom).
+  std::string_view host;
+  std::string_view path;
+  // Parameters the provider wants before ours ("system=dyndns"), or empty.
+  std::string_view fixed_query;
+  // The IPv4 address's parameter, "myip" for most.
+  std::string_view v4_param;
+  V6Style v6;
+  std::string_view v6_param;  // kSeparate: the IPv6 address's parameter
+  // Sent for the IPv6 parameter while no IPv6 address is sent: where the
+  // server would otherwise take the family from the connection ("no",
+  // "preserve"); empty to leave the parameter out.
+  std::string_view v6_absent;
+  // Host names one request may carry; more go in several requests.
+  std::size_t hosts_per_request;
+  // The server answers one line for the whole request, not one per name.
+  bool one_answer_per_request;
+  // Answer lines of this provider's own that stop updates until the
+  // settings change, "|"-separated; matched at the start of a line.
+  std::string_view extra_stops;
+  // The wait after "interval" (asked too often), in minutes.
+  unsigned too_often_minutes;
+  // What the user-name field holds for this provider.
+  std::string_view user_hint;
+  // Used when the user name is left empty; empty: the user name is needed.
+  std::string_view user_default;
+};
+
+inline constexpr std::string_view kCustomProvider = "Custom";
+
+// Every preset, Custom last.
+std::span<const Provider> Providers();
+// The preset of that name (any case); empty text is Custom, as settings
+// written before presets existed are. nullptr for an unknown name.
+const Provider* FindProvider(std::string_view name);
+
+// The built-in IPv4-only address checks, asked in turn when the user names
+// none. Each answers with the bare address.
+std::span<const std::string_view> BuiltInCheckServices();
+
+}  // namespace qvr::dyndns
