@@ -22,9 +22,9 @@ constexpr UINT kCycleDone = WM_APP + 2;
 constexpr int kMargin = 10;
 constexpr int kLineHeight = 20;
 constexpr int kWidth = 480;
-constexpr int kLines = 6;
-// The last result (row 3) may take two lines: it names the host names.
-constexpr int kResultRow = 3;
+constexpr int kLines = 8;
+// The last result (row 4) may take two lines: it names the host names.
+constexpr int kResultRow = 4;
 constexpr int kContentLines = kLines + 1;
 int RowTop(int row) { return kMargin + (row + (row > kResultRow ? 1 : 0)) * kLineHeight; }
 constexpr int kFirstLabel = 1000;
@@ -63,14 +63,41 @@ std::string Notice(const Settings& s) {
   return "Updates every " + std::to_string(s.interval) + " minutes";
 }
 
+// Seconds since 1970 (UTC) as the local date and time, to the minute.
+std::string LocalTimeOf(std::int64_t unix_seconds) {
+  const unsigned long long ticks =
+      static_cast<unsigned long long>(unix_seconds) * 10000000ull + 116444736000000000ull;
+  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  FILETIME local{};
+  SYSTEMTIME t{};
+  if (!::FileTimeToLocalFileTime(&utc, &local) || !::FileTimeToSystemTime(&local, &t)) return "?";
+  char text[32];
+  ::wsprintfA(text, "%04u-%02u-%02u %02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+  return text;
+}
+
+std::string NextRefreshText(const Settings& s) {
+  if (s.refresh_days == 0) return "Refresh of an unchanged address: off";
+  const std::int64_t next = dyndns::NextRefresh(s.state, s.refresh_days);
+  if (next == 0) return "Refresh of an unchanged address: every " + std::to_string(s.refresh_days) + " days";
+  return "Next refresh of an unchanged address: " + LocalTimeOf(next);
+}
+
 void ShowState(HWND window) {
   const Settings s = ReadSettings();
+  const dyndns::Provider* provider = ProviderOf(s);
   const std::string lines[kLines] = {
       std::string(kProductName) + " " + kClientVersion,
+      "Provider: " + (provider ? std::string(provider->name) +
+                                     (provider->host.empty() ? " (" + Or(s.server, "no server") + ")"
+                                                             : std::string())
+                               : s.provider + " (unknown)"),
       "Host name: " + Or(s.host_name, "(not set)"),
-      "Address: " + Or(s.current_address, "(not known yet)"),
+      "Address: " + Or(s.current_address, "(not known yet)") +
+          (dyndns::HasPlainCheck(s.check_ip_url) ? "  (address check unencrypted: http://)" : ""),
       "Last result: " +
           (s.last_result.empty() ? std::string("(none)") : s.last_result_time + "  " + s.last_result),
+      NextRefreshText(s),
       std::string("Tray password: ") + (s.tray_password_set ? "set" : "not set"),
       Notice(s),
   };

@@ -112,6 +112,21 @@ void WriteQword(HKEY key, const char* name, unsigned long long value) {
 
 void Wipe(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
 
+// The server part of the fingerprint: the provider, and for Custom the
+// server it names.
+std::string ServerIdentity(const Settings& s) {
+  const dyndns::Provider* provider = dyndns::FindProvider(s.provider);
+  const std::string name = provider ? std::string(provider->name) : s.provider;
+  return name + "|" + (provider && !provider->host.empty() ? std::string() : s.server);
+}
+
+// The host list as it is sent: blanks and empty entries do not make a change.
+std::string HostIdentity(const Settings& s) {
+  std::string joined;
+  for (const std::string& name : dyndns::HostNames(s.host_name)) joined += name + ",";
+  return joined;
+}
+
 }  // namespace
 
 Settings ReadSettings() {
@@ -119,6 +134,7 @@ Settings ReadSettings() {
   UniqueHkey key = OpenSettingsKey(false, s.machine);
   if (!key) return s;
   HKEY k = key.Get();
+  ReadString(k, "Provider", s.provider);
   ReadString(k, "Server", s.server);
   ReadString(k, "HostName", s.host_name);
   ReadString(k, "UserName", s.user_name);
@@ -126,7 +142,7 @@ Settings ReadSettings() {
   std::string password;
   s.password_set = ReadRaw(k, "Password", type, password) && !password.empty() &&
                    (type == REG_BINARY || type == REG_SZ);
-  s.fingerprint = dyndns::Fingerprint(s.server, s.host_name, s.user_name, password);
+  s.fingerprint = dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, password);
   qvr::Wipe(password);
   ReadString(k, "CheckIPUrl", s.check_ip_url);
   ReadString(k, "Proxy", s.proxy);
@@ -134,8 +150,15 @@ Settings ReadSettings() {
   if (ReadNumber(k, "Interval", number)) {
     s.interval = dyndns::EffectiveInterval(number > 100000 ? 100000u : static_cast<unsigned>(number));
   }
+  if (ReadNumber(k, "RefreshDays", number)) {
+    s.refresh_days = number > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
+                                                      : static_cast<unsigned>(number);
+  }
 
   ReadString(k, "LastAddress", s.state.last_address);
+  if (ReadNumber(k, "AcceptedFor", number)) s.state.accepted_for = number;
+  if (ReadNumber(k, "LastUpdate", number)) s.state.last_update = static_cast<std::int64_t>(number);
+  if (ReadNumber(k, "CheckStart", number)) s.state.check_start = static_cast<unsigned>(number & 0xffff);
   ReadString(k, "Blocked", s.state.blocked_code);
   if (ReadNumber(k, "BlockedFor", number)) s.state.blocked_for = number;
   if (ReadNumber(k, "RetryAfter", number)) s.state.retry_after = static_cast<std::int64_t>(number);
@@ -159,13 +182,24 @@ std::string MissingSettings(const Settings& s) {
     if (!missing.empty()) missing += ", ";
     missing += name;
   };
+  const dyndns::Provider* provider = ProviderOf(s);
+  need(provider != nullptr, "Provider");
   dyndns::Url url;
-  need(dyndns::ParseServer(s.server, url), "Server");
-  need(!dyndns::UpdateQuery(s.host_name, "0.0.0.0").empty(), "HostName");
-  need(!s.user_name.empty(), "UserName");
+  need(!provider || dyndns::UpdateServer(*provider, s.server, url), "Server");
+  need(!dyndns::HostNames(s.host_name).empty(), "HostName");
+  need(!UserNameOf(s).empty(), "UserName");
   need(s.password_set, "Password");
-  need(s.check_ip_url.empty() || dyndns::ParseUrl(s.check_ip_url, url), "CheckIPUrl");
+  need(!dyndns::CheckUrls(s.check_ip_url).empty(), "CheckIPUrl");
+  need(s.proxy.empty() || dyndns::ParseServer(s.proxy, url), "Proxy");
   return missing;
+}
+
+const dyndns::Provider* ProviderOf(const Settings& s) { return dyndns::FindProvider(s.provider); }
+
+std::string UserNameOf(const Settings& s) {
+  if (!s.user_name.empty()) return s.user_name;
+  const dyndns::Provider* provider = ProviderOf(s);
+  return provider ? std::string(provider->user_default) : std::string();
 }
 
 bool ReadPassword(Settings& s, std::string& password) {
@@ -186,7 +220,7 @@ bool ReadPassword(Settings& s, std::string& password) {
         ::RegSetValueExA(key.Get(), "Password", 0, REG_BINARY,
                          reinterpret_cast<const BYTE*>(blob.data()),
                          static_cast<DWORD>(blob.size())) == ERROR_SUCCESS) {
-      s.fingerprint = dyndns::Fingerprint(s.server, s.host_name, s.user_name, blob);
+      s.fingerprint = dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, blob);
     }
   }
   qvr::Wipe(data);
@@ -198,6 +232,9 @@ void SaveState(const Settings& s) {
   if (!key) return;
   HKEY k = key.Get();
   WriteString(k, "LastAddress", s.state.last_address);
+  WriteQword(k, "AcceptedFor", s.state.accepted_for);
+  WriteQword(k, "LastUpdate", static_cast<unsigned long long>(s.state.last_update));
+  WriteDword(k, "CheckStart", s.state.check_start);
   if (s.state.blocked_code.empty()) {
     Wipe(k, "Blocked");
     Wipe(k, "BlockedFor");
@@ -263,7 +300,7 @@ bool SaveEditedSettings(const EditedSettings& edited) {
   HKEY k = key.Get();
   if (!edited.password.empty()) {
     std::string blob;
-    if (!ProtectSecret(edited.password, machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
+    if (!ProtectSecret(edited.password.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
       return false;
     }
     if (::RegSetValueExA(k, "Password", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
@@ -271,11 +308,15 @@ bool SaveEditedSettings(const EditedSettings& edited) {
       return false;
     }
   }
+  WriteString(k, "Provider", edited.provider);
   WriteString(k, "Server", edited.server);
   WriteString(k, "HostName", edited.host_name);
   WriteString(k, "UserName", edited.user_name);
   WriteString(k, "CheckIPUrl", edited.check_ip_url);
+  WriteString(k, "Proxy", edited.proxy);
   WriteDword(k, "Interval", dyndns::EffectiveInterval(edited.interval));
+  WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
+                                                                            : edited.refresh_days);
   // New settings deserve a try now rather than after an old back-off.
   Wipe(k, "RetryAfter");
   Wipe(k, "Failures");

@@ -8,20 +8,23 @@
 #include <string>
 
 #include "client/dyndns.h"
+#include "client/secret.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {
 
 struct Settings {
   bool machine = false;  // the key is the machine's
-  std::string server;      // "Server": host, optionally ":port"
+  std::string provider;    // "Provider": a preset's name; empty = Custom
+  std::string server;      // "Server": host, optionally ":port" (Custom only)
   std::string host_name;   // "HostName": one or more, comma-separated
   std::string user_name;   // "UserName"
   bool password_set = false;  // "Password": protected, binary; never read here
   // Identifies what the server judged: the fields above, the password by its
   // protected bytes (a hash of the clear text would be a guessable copy).
   std::uint64_t fingerprint = 0;
-  std::string check_ip_url;   // "CheckIPUrl": empty = on the server
+  std::string check_ip_url;   // "CheckIPUrl": one or more; empty = the built-in services
+  unsigned refresh_days = dyndns::kDefaultRefreshDays;  // "RefreshDays"; 0 = never
   unsigned interval = dyndns::kDefaultIntervalMinutes;  // "Interval", minutes
   std::string proxy;  // "Proxy": "host:port", overrides the system's proxy
 
@@ -42,6 +45,12 @@ Settings ReadSettings();
 // The names of the settings a cycle needs and lacks ("Server, Password"),
 // empty when all are there.
 std::string MissingSettings(const Settings& s);
+
+// The provider the settings name (Custom for none); nullptr for a name this
+// client does not know.
+const dyndns::Provider* ProviderOf(const Settings& s);
+// The user name sent: the setting, or the provider's default where it has one.
+std::string UserNameOf(const Settings& s);
 
 // Reads and unprotects "Password". A clear-text string value (written by
 // hand or by a script) is used once and replaced by its protected form.
@@ -64,8 +73,10 @@ void ForgetBackoff();
 
 // What the settings dialog edits. An empty `password` keeps the stored one.
 struct EditedSettings {
-  std::string server, host_name, user_name, password, check_ip_url;
+  std::string provider, server, host_name, user_name, check_ip_url, proxy;
+  Secret password;
   unsigned interval = dyndns::kDefaultIntervalMinutes;
+  unsigned refresh_days = dyndns::kDefaultRefreshDays;
 };
 // False when the key cannot be written or the password cannot be protected
 // (then nothing of it is stored in the clear).

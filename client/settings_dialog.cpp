@@ -3,14 +3,16 @@
 #include <string>
 
 #include "client/dyndns.h"
+#include "client/providers.h"
+#include "client/secret.h"
 #include "client_resources.h"
-#include "protect.h"
 #include "settings.h"
 
 namespace qvr {
 namespace {
 
 constexpr int kMaxField = 1024;
+constexpr char kCaption[] = "Orvex QVR Settings";
 
 std::string FieldText(HWND dialog, int id) {
   std::string text(kMaxField + 1, '\0');
@@ -20,24 +22,52 @@ std::string FieldText(HWND dialog, int id) {
 }
 
 void Refuse(HWND dialog, int id, const char* why) {
-  ::MessageBoxA(dialog, why, "Orvex QVR Settings", MB_OK | MB_ICONWARNING);
+  ::MessageBoxA(dialog, why, kCaption, MB_OK | MB_ICONWARNING);
   ::SetFocus(::GetDlgItem(dialog, id));
+}
+
+const dyndns::Provider& SelectedProvider(HWND dialog) {
+  const LRESULT index = ::SendDlgItemMessageA(dialog, IDC_PROVIDER, CB_GETCURSEL, 0, 0);
+  const auto providers = dyndns::Providers();
+  if (index < 0 || static_cast<std::size_t>(index) >= providers.size()) return providers.back();
+  return providers[static_cast<std::size_t>(index)];
+}
+
+// The server field belongs to Custom; a preset names its own server, and
+// the user-name hint says what that provider expects there.
+void ShowProvider(HWND dialog) {
+  const dyndns::Provider& provider = SelectedProvider(dialog);
+  const bool custom = provider.host.empty();
+  ::EnableWindow(::GetDlgItem(dialog, IDC_SERVER), custom);
+  const std::string server_hint =
+      custom ? std::string("host name, or host:port")
+             : "updates go to " + std::string(provider.host);
+  ::SetDlgItemTextA(dialog, IDC_SERVERHINT, server_hint.c_str());
+  ::SetDlgItemTextA(dialog, IDC_USERHINT, std::string(provider.user_hint).c_str());
 }
 
 // Reads and checks the fields; false after telling the user what is wrong.
 bool Collect(HWND dialog, EditedSettings& out) {
+  const dyndns::Provider& provider = SelectedProvider(dialog);
+  out.provider = std::string(provider.name);
   out.server = FieldText(dialog, IDC_SERVER);
   out.host_name = FieldText(dialog, IDC_HOSTNAME);
   out.user_name = FieldText(dialog, IDC_USERNAME);
   out.check_ip_url = FieldText(dialog, IDC_CHECKIPURL);
+  out.proxy = FieldText(dialog, IDC_PROXY);
   dyndns::Url url;
-  if (!out.server.empty() && !dyndns::ParseServer(out.server, url)) {
+  if (provider.host.empty() && !out.server.empty() && !dyndns::ParseServer(out.server, url)) {
     Refuse(dialog, IDC_SERVER, "The server is a host name, optionally followed by :port.");
     return false;
   }
-  if (!out.check_ip_url.empty() && !dyndns::ParseUrl(out.check_ip_url, url)) {
+  if (dyndns::CheckUrls(out.check_ip_url).empty()) {
     Refuse(dialog, IDC_CHECKIPURL,
-           "The check-IP URL starts with https:// (http:// only for this computer's own address).");
+           "The check-IP URL is one or more addresses starting with https:// or http://, "
+           "separated by blanks.");
+    return false;
+  }
+  if (!out.proxy.empty() && !dyndns::ParseServer(out.proxy, url)) {
+    Refuse(dialog, IDC_PROXY, "The proxy is a host name, optionally followed by :port.");
     return false;
   }
   BOOL ok = FALSE;
@@ -47,37 +77,62 @@ bool Collect(HWND dialog, EditedSettings& out) {
     return false;
   }
   out.interval = interval;
-  out.password = FieldText(dialog, IDC_PASSWORD);
+  const UINT refresh = ::GetDlgItemInt(dialog, IDC_REFRESHDAYS, &ok, FALSE);
+  if (!ok || refresh > dyndns::kMaxRefreshDays) {
+    Refuse(dialog, IDC_REFRESHDAYS, "The refresh is a number of days from 0 (never) to 365.");
+    return false;
+  }
+  out.refresh_days = refresh;
+  out.password = Secret(FieldText(dialog, IDC_PASSWORD));
   return true;
+}
+
+void Fill(HWND dialog) {
+  const Settings s = ReadSettings();
+  for (int id : {IDC_SERVER, IDC_HOSTNAME, IDC_USERNAME, IDC_PASSWORD, IDC_CHECKIPURL, IDC_PROXY}) {
+    ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, kMaxField, 0);
+  }
+  const dyndns::Provider* current = ProviderOf(s);
+  const auto providers = dyndns::Providers();
+  for (std::size_t i = 0; i < providers.size(); ++i) {
+    const std::string name(providers[i].name);
+    ::SendDlgItemMessageA(dialog, IDC_PROVIDER, CB_ADDSTRING, 0,
+                          reinterpret_cast<LPARAM>(name.c_str()));
+    if (&providers[i] == current) {
+      ::SendDlgItemMessageA(dialog, IDC_PROVIDER, CB_SETCURSEL, i, 0);
+    }
+  }
+  if (!current) ::SendDlgItemMessageA(dialog, IDC_PROVIDER, CB_SETCURSEL, providers.size() - 1, 0);
+  ::SetDlgItemTextA(dialog, IDC_SERVER, s.server.c_str());
+  ::SetDlgItemTextA(dialog, IDC_HOSTNAME, s.host_name.c_str());
+  ::SetDlgItemTextA(dialog, IDC_USERNAME, s.user_name.c_str());
+  ::SetDlgItemTextA(dialog, IDC_CHECKIPURL, s.check_ip_url.c_str());
+  ::SetDlgItemTextA(dialog, IDC_PROXY, s.proxy.c_str());
+  ::SetDlgItemInt(dialog, IDC_INTERVAL, s.interval, FALSE);
+  ::SetDlgItemInt(dialog, IDC_REFRESHDAYS, s.refresh_days, FALSE);
+  ShowProvider(dialog);
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG: {
-      const Settings s = ReadSettings();
-      for (int id : {IDC_SERVER, IDC_HOSTNAME, IDC_USERNAME, IDC_PASSWORD, IDC_CHECKIPURL}) {
-        ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, kMaxField, 0);
-      }
-      ::SetDlgItemTextA(dialog, IDC_SERVER, s.server.c_str());
-      ::SetDlgItemTextA(dialog, IDC_HOSTNAME, s.host_name.c_str());
-      ::SetDlgItemTextA(dialog, IDC_USERNAME, s.user_name.c_str());
-      ::SetDlgItemTextA(dialog, IDC_CHECKIPURL, s.check_ip_url.c_str());
-      ::SetDlgItemInt(dialog, IDC_INTERVAL, s.interval, FALSE);
+    case WM_INITDIALOG:
+      Fill(dialog);
       return TRUE;
-    }
     case WM_COMMAND:
+      if (LOWORD(wparam) == IDC_PROVIDER && HIWORD(wparam) == CBN_SELCHANGE) {
+        ShowProvider(dialog);
+        return TRUE;
+      }
       if (LOWORD(wparam) == IDOK) {
         EditedSettings edited;
         if (!Collect(dialog, edited)) return TRUE;
         // The field is emptied at once: the clear text lives only in `edited`.
         ::SetDlgItemTextA(dialog, IDC_PASSWORD, "");
-        const bool saved = SaveEditedSettings(edited);
-        Wipe(edited.password);
-        if (!saved) {
+        if (!SaveEditedSettings(edited)) {
           ::MessageBoxA(dialog,
                         "The settings could not be saved (no right to write them, or the "
                         "password could not be protected).",
-                        "Orvex QVR Settings", MB_OK | MB_ICONERROR);
+                        kCaption, MB_OK | MB_ICONERROR);
           return TRUE;
         }
         ::EndDialog(dialog, IDOK);

@@ -3,6 +3,7 @@
 #include "platform/win32/windows_api.h"
 
 #include <string>
+#include <vector>
 
 #include "client/contract.h"
 #include "client/dyndns.h"
@@ -11,6 +12,7 @@
 #include "http.h"
 #include "platform/win32/owned.h"
 #include "protect.h"
+#include "client/secret.h"
 #include "settings.h"
 
 namespace qvr {
@@ -56,19 +58,99 @@ void Finish(Settings& s, const std::string& result) {
   LogEvent(result.c_str());
 }
 
-CycleOutcome Failed(Settings& s, dyndns::Outcome outcome, const std::string& what,
-                    const std::string& code) {
-  const unsigned wait = dyndns::Apply(s.state, outcome, code, s.current_address, s.fingerprint,
-                                      UnixNow(), s.interval);
-  Finish(s, what + "; next try in " + Minutes(wait));
-  return {outcome == dyndns::Outcome::kNetworkError ? CycleResult::kNetworkError
-                                                    : CycleResult::kServerTrouble,
-          wait};
+CycleResult ResultOf(dyndns::Outcome outcome) {
+  switch (outcome) {
+    case dyndns::Outcome::kUpdated:
+    case dyndns::Outcome::kUnchanged: return CycleResult::kDone;
+    case dyndns::Outcome::kStopped: return CycleResult::kStopped;
+    case dyndns::Outcome::kServerTrouble:
+    case dyndns::Outcome::kTooOften: return CycleResult::kServerTrouble;
+    case dyndns::Outcome::kNetworkError: return CycleResult::kNetworkError;
+  }
+  return CycleResult::kServerTrouble;
 }
 
 std::string ErrorText(const HttpAnswer& answer) {
   if (answer.received) return "HTTP status " + std::to_string(answer.status);
   return "network error " + std::to_string(answer.error);
+}
+
+// Asks the check pages in turn, starting with a different one each cycle,
+// and takes the first public address. On failure `failure` says what the
+// last page did.
+bool LearnAddress(Settings& s, const HttpOptions& http, std::string& address,
+                  std::string& failure) {
+  const std::vector<std::string> urls = dyndns::CheckUrls(s.check_ip_url);
+  const std::size_t start = s.state.check_start % urls.size();
+  s.state.check_start = static_cast<unsigned>((start + 1) % urls.size());
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const std::string& page = urls[(start + i) % urls.size()];
+    dyndns::Url url;
+    dyndns::ParseUrl(page, url);
+    const HttpAnswer checked = HttpGet(url, UserAgent().c_str(), Secret(), http);
+    std::string found;
+    if (!checked.received || checked.status != 200) {
+      failure = "address check " + page + " failed (" + ErrorText(checked) + ")";
+    } else {
+      switch (dyndns::ReadCheckAnswer(checked.body, found)) {
+        case dyndns::CheckResult::kPublic:
+          address = found;
+          return true;
+        case dyndns::CheckResult::kNotPublic:
+          failure = "address check " + page + " answered " + found + ", which is not a public address";
+          break;
+        case dyndns::CheckResult::kNoAddress:
+          failure = "address check " + page + " gave no IPv4 address";
+          break;
+      }
+    }
+  }
+  if (urls.size() > 1) failure = "no address check answered (last: " + failure + ")";
+  return false;
+}
+
+// "Basic base64(user:password)", built in owners sized up front so that no
+// copy of the credentials is left behind in a freed buffer.
+Secret BasicAuthorization(const std::string& user, const Secret& password) {
+  Secret credentials;
+  credentials.mutable_text().reserve(user.size() + 1 + password.text().size());
+  credentials.mutable_text().append(user).append(1, ':').append(password.text());
+  const Secret encoded(dyndns::Base64(credentials.text()));
+  Secret header;
+  header.mutable_text().reserve(6 + encoded.text().size());
+  header.mutable_text().append("Basic ").append(encoded.text());
+  return header;
+}
+
+const char* Why(dyndns::Due due) {
+  switch (due) {
+    case dyndns::Due::kSettingsChanged: return " (settings changed)";
+    case dyndns::Due::kRefresh: return " (refresh)";
+    default: return "";
+  }
+}
+
+// What the log and the window say about one update's verdict.
+std::string Said(const dyndns::Verdict& verdict, const HttpAnswer& last, unsigned wait) {
+  if (verdict.outcome == dyndns::Outcome::kNetworkError) {
+    return ErrorText(last) + "; next try in " + Minutes(wait);
+  }
+  std::string said = verdict.code;
+  if (last.received && (last.status < 200 || last.status >= 300) &&
+      said.rfind("HTTP ", 0) != 0) {
+    said = "HTTP " + std::to_string(last.status) + " (" + said + ")";
+  }
+  if (!verdict.host.empty()) said += " for " + verdict.host;
+  switch (verdict.outcome) {
+    case dyndns::Outcome::kUpdated:
+    case dyndns::Outcome::kUnchanged:
+      return said;
+    case dyndns::Outcome::kStopped:
+      return said + " (" + dyndns::Explain(verdict.code) +
+             "); updates stop until the settings change";
+    default:
+      return said + " (" + dyndns::Explain(verdict.code) + "); next try in " + Minutes(wait);
+  }
 }
 
 }  // namespace
@@ -80,14 +162,13 @@ std::string UserAgent() {
 }
 
 CycleOutcome RunCycle(const CycleContext& context) {
-  const bool leave_to_service = context.leave_to_service;
   Settings s = ReadSettings();
   if (!MissingSettings(s).empty()) return {CycleResult::kSettingsMissing, s.interval};
-  if (leave_to_service && s.machine && ServiceRunning()) {
+  if (context.leave_to_service && s.machine && ServiceRunning()) {
     return {CycleResult::kLeftToService, s.interval};
   }
-  std::string password;
-  if (!ReadPassword(s, password)) {
+  Secret password;
+  if (!ReadPassword(s, password.mutable_text())) {
     // Protected for another user or machine: only entering it again helps.
     s.last_result = "the stored password cannot be read; enter it again in the settings";
     s.last_result_time = LocalTimeText();
@@ -95,94 +176,77 @@ CycleOutcome RunCycle(const CycleContext& context) {
     return {CycleResult::kSettingsMissing, s.interval};
   }
 
-  HttpOptions http;
-  http.proxy = context.as_service ? ProxySource::kMachine : ProxySource::kUser;
-  http.named_proxy = s.proxy;
   const std::int64_t now = UnixNow();
   switch (dyndns::CanRun(s.state, s.fingerprint, now)) {
     case dyndns::Gate::kBlocked:
-      Wipe(password);
       return {CycleResult::kStopped, s.interval};
     case dyndns::Gate::kWaiting:
-      Wipe(password);
-      return {CycleResult::kWaiting,
-              static_cast<unsigned>((s.state.retry_after - now + 59) / 60)};
+      return {CycleResult::kWaiting, static_cast<unsigned>((s.state.retry_after - now + 59) / 60)};
     case dyndns::Gate::kGo:
       break;
   }
 
-  dyndns::Url server;
-  dyndns::ParseServer(s.server, server);
-  dyndns::Url check = server;
-  check.path = dyndns::kDefaultCheckIpPath;
-  if (!s.check_ip_url.empty()) dyndns::ParseUrl(s.check_ip_url, check);
-  const HttpAnswer checked = HttpGet(check, UserAgent().c_str(), Secret(), http);
+  HttpOptions http;
+  http.proxy = context.as_service ? ProxySource::kMachine : ProxySource::kUser;
+  http.named_proxy = s.proxy;
+
   std::string address;
-  if (!checked.received || checked.status != 200) {
-    Wipe(password);
-    return Failed(s, dyndns::Outcome::kNetworkError,
-                  "address check failed (" + ErrorText(checked) + ")", "");
-  }
-  if (!dyndns::ParseCheckIpAnswer(checked.body, address)) {
-    Wipe(password);
-    return Failed(s, dyndns::Outcome::kNetworkError,
-                  "address check gave no IPv4 address", "");
+  std::string failure;
+  const unsigned check_start = s.state.check_start;
+  if (!LearnAddress(s, http, address, failure)) {
+    const dyndns::Verdict verdict{dyndns::Outcome::kNetworkError, "", "", 0};
+    const unsigned wait = dyndns::Apply(s.state, verdict, s.current_address, s.fingerprint, now,
+                                        s.interval);
+    Finish(s, failure + "; next try in " + Minutes(wait));
+    return {CycleResult::kNetworkError, wait};
   }
 
   const bool address_changed = address != s.current_address;
   s.current_address = address;
-  if (!dyndns::NeedsUpdate(address, s.state.last_address)) {
-    Wipe(password);
-    // Nothing is sent; only a recovery from earlier failures is recorded.
-    if (address_changed || s.state.failures != 0 || s.state.retry_after != 0) {
-      dyndns::Apply(s.state, dyndns::Outcome::kUnchanged, "nochg", address, s.fingerprint, now,
-                    s.interval);
+  const dyndns::Due due = dyndns::UpdateDue(s.state, address, s.fingerprint, now, s.refresh_days);
+  if (due == dyndns::Due::kNo) {
+    // Nothing is sent; only what changed is recorded (a recovery from
+    // earlier failures, the next check page).
+    if (address_changed || s.state.failures != 0 || s.state.retry_after != 0 ||
+        s.state.check_start != check_start) {
+      s.state.failures = 0;
+      s.state.retry_after = 0;
       SaveState(s);
     }
     return {CycleResult::kDone, s.interval};
   }
 
-  server.path = std::string(dyndns::kUpdatePath) + "?" + dyndns::UpdateQuery(s.host_name, address);
-  std::string credentials = s.user_name + ":" + password;
-  Wipe(password);
-  Secret authorization("Basic " + dyndns::Base64(credentials));
-  Wipe(credentials);
-  const HttpAnswer answer = HttpGet(server, UserAgent().c_str(), authorization, http);
+  const dyndns::Provider& provider = *ProviderOf(s);
+  dyndns::Url server;
+  dyndns::UpdateServer(provider, s.server, server);
+  const Secret authorization = BasicAuthorization(UserNameOf(s), password);
+  password.Clear();
 
-  const std::string update = "update " + s.host_name + " to " + address + ": ";
-  if (!answer.received) {
-    return Failed(s, dyndns::Outcome::kNetworkError, update + ErrorText(answer), "");
-  }
+  // More names than the provider takes at once go in several requests; a
+  // request that is not accepted ends the cycle, since the next would only
+  // meet the same refusal or trouble.
   dyndns::Verdict verdict;
-  if (answer.status == 200) {
-    verdict = dyndns::ReadAnswer(answer.body);
-  } else if (answer.status == 401) {
-    verdict = {dyndns::Outcome::kStopped, "badauth"};
-  } else {
-    verdict = {dyndns::Outcome::kServerTrouble, ""};
-  }
-  const std::string said = verdict.code.empty() ? ErrorText(answer) : verdict.code;
-  switch (verdict.outcome) {
-    case dyndns::Outcome::kUpdated:
-    case dyndns::Outcome::kUnchanged: {
-      const unsigned wait = dyndns::Apply(s.state, verdict.outcome, verdict.code, address,
-                                          s.fingerprint, now, s.interval);
-      Finish(s, update + said);
-      return {CycleResult::kDone, wait};
-    }
-    case dyndns::Outcome::kStopped: {
-      const unsigned wait = dyndns::Apply(s.state, verdict.outcome, verdict.code, address,
-                                          s.fingerprint, now, s.interval);
-      Finish(s, update + said + " (" + dyndns::Explain(verdict.code) +
-                    "); updates stop until the settings change");
-      return {CycleResult::kStopped, wait};
-    }
-    case dyndns::Outcome::kServerTrouble:
-    case dyndns::Outcome::kNetworkError:
+  HttpAnswer last;
+  bool first = true;
+  for (const std::vector<std::string>& batch :
+       dyndns::Batches(dyndns::HostNames(s.host_name), provider.hosts_per_request)) {
+    server.path = dyndns::UpdateTarget(provider, batch, address);
+    last = HttpGet(server, UserAgent().c_str(), authorization, http);
+    const dyndns::Verdict judged =
+        last.received ? dyndns::Judge({last.status, last.retry_after, last.body}, batch, address,
+                                      provider)
+                      : dyndns::Verdict{dyndns::Outcome::kNetworkError, "", "", 0};
+    verdict = first ? judged : dyndns::Worse(verdict, judged);
+    first = false;
+    if (judged.outcome != dyndns::Outcome::kUpdated &&
+        judged.outcome != dyndns::Outcome::kUnchanged) {
       break;
+    }
   }
-  return Failed(s, verdict.outcome,
-                update + said + " (" + dyndns::Explain(verdict.code) + ")", verdict.code);
+
+  const unsigned wait = dyndns::Apply(s.state, verdict, address, s.fingerprint, now, s.interval);
+  Finish(s, "update " + s.host_name + " to " + address + Why(due) + ": " + Said(verdict, last, wait));
+  return {ResultOf(verdict.outcome), wait};
 }
 
 }  // namespace qvr

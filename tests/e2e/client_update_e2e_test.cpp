@@ -55,7 +55,8 @@ TEST_F(ClientUpdateE2e, TheInstalledClientUpdatesAsAProgramAndAsTheService) {
   settings_->Set("HostName", "home.example.org");
   settings_->Set("UserName", "tester");
   settings_->Set("Password", "installed pw");
-  server.SetAddress("198.51.100.20");
+  settings_->Set("CheckIPUrl", "http://" + server.HostAndPort() + "/checkip");
+  server.SetAddress("84.17.2.20");
 
   {
     client_test::Process program(Quoted(ClientPath()));
@@ -69,7 +70,7 @@ TEST_F(ClientUpdateE2e, TheInstalledClientUpdatesAsAProgramAndAsTheService) {
     EXPECT_EQ(program.WaitExit(10000), 0u);
   }
 
-  server.SetAddress("198.51.100.21");
+  server.SetAddress("84.17.2.21");
   {
     client_test::UniqueServiceHandle manager(
         ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
@@ -92,14 +93,14 @@ TEST_F(ClientUpdateE2e, TheInstalledClientUpdatesAsAProgramAndAsTheService) {
 
   const std::vector<client_test::Received> updates = server.Updates();
   ASSERT_EQ(updates.size(), 2u);
-  EXPECT_EQ(updates[0].target, "/nic/update?hostname=home.example.org&myip=198.51.100.20");
-  EXPECT_EQ(updates[1].target, "/nic/update?hostname=home.example.org&myip=198.51.100.21");
+  EXPECT_EQ(updates[0].target, "/nic/update?hostname=home.example.org&myip=84.17.2.20");
+  EXPECT_EQ(updates[1].target, "/nic/update?hostname=home.example.org&myip=84.17.2.21");
   // base64("tester:installed pw")
   EXPECT_EQ(updates[1].authorization, "Basic dGVzdGVyOmluc3RhbGxlZCBwdw==");
   EXPECT_EQ(client_test::LogEvents(e2e::DefaultInstallFolder() + "\\" + qvr::kEventLogFile),
             (std::vector<std::string>{
-                "started", "update home.example.org to 198.51.100.20: good", "shutdown requested",
-                "stopped", "service started", "update home.example.org to 198.51.100.21: good",
+                "started", "update home.example.org to 84.17.2.20: good", "shutdown requested",
+                "stopped", "service started", "update home.example.org to 84.17.2.21: good",
                 "service stopped"}));
 }
 

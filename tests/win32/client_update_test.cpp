@@ -2,6 +2,7 @@
 // port: what "-once" sends, how it reads every class of answer, what it
 // keeps in the settings key and the log; the service's and the window's
 // cycles.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ constexpr char kPassword[] = "s3cret pass:word";
 constexpr char kAuthorization[] = "Basic dGVzdGVyOnMzY3JldCBwYXNzOndvcmQ=";
 constexpr char kUserAgent[] = "Brastow - Orvex QVR - v2.2.1";
 constexpr char kHosts[] = "home.example.org, office.example.org";
-constexpr char kAddress[] = "198.51.100.7";
+constexpr char kAddress[] = "84.17.2.7";
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -41,7 +42,11 @@ class ClientUpdate : public ::testing::Test {
     // Written in the clear, as a script might: the client protects it.
     settings_.Set("Password", kPassword);
     settings_.SetDword("Interval", 10);
+    // Never the built-in check services: this machine reaches no internet.
+    settings_.Set("CheckIPUrl", CheckIpUrl());
   }
+
+  std::string CheckIpUrl() const { return "http://" + server_.HostAndPort() + "/checkip"; }
 
   // Runs "QVR20.exe -once" and returns its exit code.
   DWORD Once() const {
@@ -78,7 +83,7 @@ TEST_F(ClientUpdate, OnceSendsOneCorrectUpdateForAChangedAddressAndNoneForAnUnch
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].method, "GET");
   EXPECT_EQ(updates[0].target,
-            "/nic/update?hostname=home.example.org,office.example.org&myip=198.51.100.7");
+            "/nic/update?hostname=home.example.org,office.example.org&myip=84.17.2.7");
   EXPECT_EQ(updates[0].authorization, kAuthorization);
   EXPECT_EQ(updates[0].user_agent, kUserAgent);
   // The address check carries no credentials.
@@ -89,7 +94,7 @@ TEST_F(ClientUpdate, OnceSendsOneCorrectUpdateForAChangedAddressAndNoneForAnUnch
   EXPECT_EQ(settings_.GetString("CurrentAddress"), kAddress);
   EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
             (std::vector<std::string>{
-                "update home.example.org, office.example.org to 198.51.100.7: good"}));
+                "update home.example.org, office.example.org to 84.17.2.7: good"}));
 
   // Same address: checked again, not sent again, nothing logged.
   EXPECT_EQ(Once(), 0u);
@@ -98,15 +103,15 @@ TEST_F(ClientUpdate, OnceSendsOneCorrectUpdateForAChangedAddressAndNoneForAnUnch
   EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)).size(), 1u);
 
   // A new address is sent once; "nochg" counts as accepted too.
-  server_.SetAddress("203.0.113.5");
+  server_.SetAddress("84.17.3.5");
   server_.SetAnswer("nochg {ip}\nnochg {ip}");
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(Once(), 0u);
   updates = server_.Updates();
   ASSERT_EQ(updates.size(), 2u);
   EXPECT_EQ(updates[1].target,
-            "/nic/update?hostname=home.example.org,office.example.org&myip=203.0.113.5");
-  EXPECT_EQ(settings_.GetString("LastAddress"), "203.0.113.5");
+            "/nic/update?hostname=home.example.org,office.example.org&myip=84.17.3.5");
+  EXPECT_EQ(settings_.GetString("LastAddress"), "84.17.3.5");
   ExpectNoSecretStored();
 }
 
@@ -126,7 +131,7 @@ TEST_F(ClientUpdate, StoppingAnswersStopUpdatesUntilTheSettingsChange) {
     const size_t before = server_.Requests().size();
     const size_t updates_before = server_.Updates().size();
     // A new address each round, so that an update is due.
-    const std::string address = "192.0.2." + std::to_string(10 + round++);
+    const std::string address = "84.17.4." + std::to_string(10 + round++);
     server_.SetAddress(address);
     server_.SetAnswer(row.answer);
     EXPECT_EQ(Once(), 3u);
@@ -161,7 +166,7 @@ TEST_F(ClientUpdate, ServerTroubleBacksOffAtLeastHalfAnHour) {
   for (const char* answer : {"911", "dnserr"}) {
     SCOPED_TRACE(answer);
     Configure();
-    server_.SetAddress("192.0.2." + std::to_string(50 + round++));
+    server_.SetAddress("84.17.4." + std::to_string(50 + round++));
     server_.SetAnswer(answer);
     const long long start = UnixNow();
     EXPECT_EQ(Once(), 4u);
@@ -191,8 +196,11 @@ TEST_F(ClientUpdate, EachFailureClassHasItsExitCodeAndSendsNoUpdate) {
       {"no server", "Server", "", kAddress, 2, false},
       {"no host name", "HostName", " , ", kAddress, 2, false},
       {"no password", "Password", "", kAddress, 2, false},
-      {"plain http to a remote check-IP", "CheckIPUrl", "http://checkip.example.net/", kAddress, 2,
+      {"a check-IP URL of another scheme", "CheckIPUrl", "ftp://checkip.example.net/", kAddress, 2,
        false},
+      {"an unknown provider", "Provider", "NoSuchProvider", kAddress, 2, false},
+      {"a private address", nullptr, "", "192.168.1.20", 5, true},
+      {"a documentation address", nullptr, "", "198.51.100.7", 5, true},
       {"IPv6 where v4 is asked", nullptr, "", "2001:db8::7", 5, true},
       {"garbage address", nullptr, "", "not an address", 5, true},
       {"nothing listening", "Server", "127.0.0.1:1", kAddress, 5, true},
@@ -245,7 +253,7 @@ TEST_F(ClientUpdate, TheServiceRunsACycleAndStopsOnRequest) {
   EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
             (std::vector<std::string>{
                 "service started",
-                "update home.example.org, office.example.org to 198.51.100.7: good",
+                "update home.example.org, office.example.org to 84.17.2.7: good",
                 "service stopped"}));
   ExpectNoSecretStored();
 }
@@ -292,7 +300,7 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   bool result_shown = false;
   for (const std::string& text : ChildTexts(window, "Static")) {
     result_shown = result_shown ||
-                   (text.rfind("Last result: ", 0) == 0 && Contains(text, "to 198.51.100.7: good"));
+                   (text.rfind("Last result: ", 0) == 0 && Contains(text, "to 84.17.2.7: good"));
   }
   EXPECT_TRUE(result_shown);
   EXPECT_EQ(server_.Updates().size(), 1u);
@@ -320,17 +328,152 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   EXPECT_EQ(settings_.GetString("HostName"), kHosts);
   EXPECT_EQ(settings_.GetNumber("Interval"), 10u);
 
-  // New settings, same address: the next cycle sends nothing new.
+  // A new password is a new account: the same address goes once more, so
+  // that the server judges the new credentials now rather than at the next
+  // change of address.
+  EXPECT_TRUE(WaitFor([&] { return server_.Updates().size() == 2; }));
   DWORD_PTR answer = 1;
   ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
   EXPECT_EQ(client.WaitExit(10000), 0u);
-  EXPECT_EQ(server_.Updates().size(), 1u);
+  ASSERT_EQ(server_.Updates().size(), 2u);
+  EXPECT_EQ(server_.Updates()[1].authorization, "Basic dGVzdGVyOm4zdyBzZWNyZXQ=");
   const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "started", "update home.example.org, office.example.org to 198.51.100.7: good",
-                     "settings changed", "shutdown requested", "stopped"}));
+                     "started", "update home.example.org, office.example.org to 84.17.2.7: good",
+                     "settings changed",
+                     "update home.example.org, office.example.org to 84.17.2.7 (settings changed): good",
+                     "shutdown requested", "stopped"}));
   EXPECT_FALSE(Contains(Log(), "n3w secret"));
   EXPECT_FALSE(Contains(Log(), "bjN3IHNlY3JldA"));  // base64 of the new password
+}
+
+TEST_F(ClientUpdate, CheckPagesAreAskedInTurnUntilOneGivesAPublicAddress) {
+  server_.SetCheck("down", "status 500");
+  server_.SetCheck("private", "10.1.2.3\n");
+  server_.SetCheck("good", "84.17.2.9\n");
+  settings_.Set("CheckIPUrl", server_.CheckUrl("down") + " " + server_.CheckUrl("private") + ", " +
+                                  server_.CheckUrl("good"));
+  // Three runs: each starts with another page, and only the good one's
+  // address is ever sent, once.
+  std::vector<std::string> first_asked;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const size_t before = server_.Requests("/check/").size();
+    EXPECT_EQ(Once(), 0u);
+    const std::vector<Received> checks = server_.Requests("/check/");
+    ASSERT_GT(checks.size(), before);
+    first_asked.push_back(checks[before].target);
+    EXPECT_EQ(checks.back().target, "/check/good");
+  }
+  std::sort(first_asked.begin(), first_asked.end());
+  EXPECT_EQ(first_asked,
+            (std::vector<std::string>{"/check/down", "/check/good", "/check/private"}));
+  const std::vector<Received> updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].target,
+            "/nic/update?hostname=home.example.org,office.example.org&myip=84.17.2.9");
+
+  // No page answers with a public address: nothing is sent, and the log
+  // says so.
+  server_.SetCheck("good", "100.64.0.1");
+  ::DeleteFileA(folder_.File(kEventLogFile).c_str());
+  EXPECT_EQ(Once(), 5u);
+  EXPECT_EQ(server_.Updates().size(), 1u);
+  const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(Contains(log[0], "no address check answered")) << log[0];
+}
+
+TEST_F(ClientUpdate, ChangedSettingsAndAnOldUpdateSendTheSameAddressOnce) {
+  server_.SetAddress(kAddress);
+  ASSERT_EQ(Once(), 0u);
+  ASSERT_EQ(server_.Updates().size(), 1u);
+  const long long first_update = static_cast<long long>(settings_.GetNumber("LastUpdate"));
+  EXPECT_GE(first_update, UnixNow() - 120);
+
+  // A host added with the address unchanged: one update, then none.
+  settings_.Set("HostName", std::string(kHosts) + ", new.example.org");
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(Once(), 0u);
+  std::vector<Received> updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(updates[1].target,
+            "/nic/update?hostname=home.example.org,office.example.org,new.example.org&myip=84.17.2.7");
+  // Blanks in the list are no change.
+  settings_.Set("HostName", " home.example.org,office.example.org ,new.example.org");
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 2u);
+
+  // The last accepted update moved back past the refresh age: one refresh,
+  // and not again.
+  settings_.SetQword("LastUpdate", static_cast<unsigned long long>(UnixNow() - 26LL * 24 * 3600));
+  server_.SetAnswer("nochg {ip}\nnochg {ip}\nnochg {ip}");
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(Once(), 0u);
+  updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 3u);
+  EXPECT_TRUE(Contains(updates[2].target, "&myip=84.17.2.7"));
+  EXPECT_GE(static_cast<long long>(settings_.GetNumber("LastUpdate")), UnixNow() - 120);
+  const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_TRUE(Contains(log[1], "(settings changed): good")) << log[1];
+  EXPECT_TRUE(Contains(log[2], "(refresh): nochg")) << log[2];
+
+  // Refresh off: however old the last update, nothing is sent.
+  settings_.SetDword("RefreshDays", 0);
+  settings_.SetQword("LastUpdate", static_cast<unsigned long long>(UnixNow() - 400LL * 24 * 3600));
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 3u);
+}
+
+TEST_F(ClientUpdate, HttpStatusesOfTheUpdateHaveTheirExitCodesAndStates) {
+  struct Row {
+    unsigned status;
+    const char* retry_after;
+    DWORD exit_code;
+    const char* blocked;     // the stop kept, or "" for none
+    long long min_wait_s;    // RetryAfter at least this far ahead (0: none kept)
+    long long max_wait_s;
+    const char* logged;      // part of the log line
+  };
+  const Row rows[] = {
+      {401, "", 3, "badauth", 0, 0, "HTTP 401 (badauth) (the user name or password is wrong)"},
+      {403, "", 3, "badauth", 0, 0, "HTTP 403 (badauth)"},
+      {404, "", 3, "HTTP 404", 0, 0, "HTTP 404 (the server or path is wrong)"},
+      {302, "", 3, "HTTP 302", 0, 0, "HTTP 302 (the server or path is wrong)"},
+      {500, "", 4, "", 30 * 60 - 5, 30 * 60 + 60, "HTTP 500 (the server has a problem)"},
+      {429, "120", 4, "", 120 - 5, 120 + 60, "HTTP 429"},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.status);
+    Configure();
+    ::DeleteFileA(folder_.File(kEventLogFile).c_str());
+    const std::string address = "84.17.5." + std::to_string(10 + round++);
+    server_.SetAddress(address);
+    server_.SetStatus(row.status, row.retry_after, row.status == 302 ? "/nic/elsewhere" : "");
+    const size_t updates_before = server_.Requests("/nic/").size();
+    const long long start = UnixNow();
+    EXPECT_EQ(Once(), row.exit_code);
+    // Exactly the one update: a redirect is not followed.
+    EXPECT_EQ(server_.Requests("/nic/").size(), updates_before + 1);
+    EXPECT_EQ(settings_.GetString("Blocked"), row.blocked);
+    EXPECT_EQ(settings_.GetString("LastAddress"), "");
+    const long long retry_after = static_cast<long long>(settings_.GetNumber("RetryAfter"));
+    if (row.min_wait_s == 0) {
+      EXPECT_EQ(retry_after, 0);
+    } else {
+      EXPECT_GE(retry_after, start + row.min_wait_s);
+      EXPECT_LE(retry_after, UnixNow() + row.max_wait_s);
+    }
+    const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(Contains(log[0], row.logged)) << log[0];
+    // A stop holds, a wait holds: the next run sends nothing.
+    EXPECT_EQ(Once(), row.blocked[0] ? 3u : 6u);
+    EXPECT_EQ(server_.Requests("/nic/").size(), updates_before + 1);
+  }
+  server_.SetStatus(200);
 }
 
 }  // namespace

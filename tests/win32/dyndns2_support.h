@@ -107,9 +107,10 @@ class Dyndns2Server {
 class ClientSettings {
  public:
   static constexpr const char* kNames[] = {
-      "Server",       "HostName",   "UserName", "Password",       "CheckIPUrl",
-      "Interval",     "LastAddress", "Blocked", "BlockedFor",     "RetryAfter",
-      "Failures",     "CurrentAddress", "LastResult", "LastResultTime"};
+      "Provider",   "Server",      "HostName",    "UserName",       "Password",
+      "CheckIPUrl", "Interval",    "RefreshDays", "Proxy",          "LastAddress",
+      "AcceptedFor", "LastUpdate", "CheckStart",  "Blocked",        "BlockedFor",
+      "RetryAfter", "Failures",    "CurrentAddress", "LastResult", "LastResultTime"};
 
   ClientSettings() {
     HKEY key = nullptr;
@@ -140,6 +141,11 @@ class ClientSettings {
   }
   void SetDword(const char* name, DWORD value) const {
     EXPECT_EQ(::RegSetValueExA(key_.Get(), name, 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+  }
+  void SetQword(const char* name, unsigned long long value) const {
+    EXPECT_EQ(::RegSetValueExA(key_.Get(), name, 0, REG_QWORD,
                                reinterpret_cast<const BYTE*>(&value), sizeof value),
               ERROR_SUCCESS);
   }
