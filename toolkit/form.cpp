@@ -56,11 +56,17 @@ bool Form::CloseQuery() {
 }
 
 void Form::Close() {
+  // The main form closes once per run: a request that arrives after the
+  // close has ended the program (a click or close box queued behind the
+  // one that closed it, still delivered before the loop sees the quit)
+  // must not run the close handler, and what it starts, a second time.
+  // The question is still asked (after the end a box closes at once).
   if (!CloseQuery()) return;
+  Application& app = Application::Instance();
+  if (app.MainForm() == this && app.Terminated()) return;
   CloseAction action = CloseAction::kHide;
   if (OnClose && !Application::Instance().TryDispatch([&] { OnClose(action); })) return;
   if (action == CloseAction::kNone) return;
-  Application& app = Application::Instance();
   if (app.MainForm() == this) {
     app.Terminate();
   } else {

@@ -32,7 +32,12 @@ Button::Button(Control& parent, const platform::WidgetSpec& spec)
 
 void Button::Click() { Application::Instance().Dispatch(OnClick); }
 
-void Button::HandleClick(platform::WidgetId) { Click(); }
+void Button::HandleClick(platform::WidgetId) {
+  // A click the system delivers to a disabled or hidden button (a BM_CLICK
+  // posted while it was disabled, handled once a pump runs) is no press.
+  if (!Enabled() || !Visible()) return;
+  Click();
+}
 
 Memo::Memo(Control& parent, const platform::WidgetSpec& spec)
     : Control(&parent, Kind(spec, platform::WidgetKind::kMemo)) {}

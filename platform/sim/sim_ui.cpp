@@ -307,13 +307,10 @@ void SimUi::RunAction() {
 
 int SimUi::RunLoop() {
   starved_ = false;
-  while (!quit_) {
-    if (actions_.empty()) {
-      starved_ = true;
-      return quit_code_;
-    }
-    RunAction();
-  }
+  // As GetMessage: the quit is seen only once no posted message is left, so
+  // a click queued behind the one that ended the program is still handled.
+  while (!actions_.empty()) RunAction();
+  if (!quit_) starved_ = true;
   return quit_code_;
 }
 

@@ -55,9 +55,12 @@ class CloseActionsE2e : public ::testing::Test {
     std::ofstream(kFolder + "\\" + qvr::kReadmeFile) << "readme\r\n";
   }
   void TearDown() override {
-    if (HWND client = FindWindowA(qvr::kWindowClass, kClientCaption.c_str())) {
+    // Every client the test started (a fault may have started two).
+    while (HWND client = FindWindowA(qvr::kWindowClass, kClientCaption.c_str())) {
       DWORD_PTR ignored = 0;
       SendMessageTimeoutA(client, qvr::kShutdownMessage, 0, 0, SMTO_NORMAL, 5000, &ignored);
+      for (int i = 0; i < 50 && IsWindow(client); ++i) Sleep(100);
+      if (IsWindow(client)) break;
     }
     SetDefault(kTxtClass, saved_txt_class_);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Classes\\QvrRecordedText");
@@ -75,8 +78,31 @@ HWND WaitForWindow(const char* cls, const char* caption, DWORD timeout_ms) {
   return nullptr;
 }
 
-TEST_F(CloseActionsE2e, FinishStartsTheClientAndOpensTheReadme) {
-  e2e::Installer w(bin_ + "\\OrvexSetup.exe", "Installing Orvex QVR v2.2.1");
+BOOL CALLBACK CountClientWindow(HWND window, LPARAM count) {
+  char name[32] = {};
+  char caption[64] = {};
+  ::GetClassNameA(window, name, sizeof name);
+  ::GetWindowTextA(window, caption, sizeof caption);
+  if (lstrcmpiA(name, qvr::kWindowClass) == 0 && kClientCaption == caption) {
+    ++*reinterpret_cast<int*>(count);
+  }
+  return TRUE;
+}
+
+int ClientWindows() {
+  int count = 0;
+  ::EnumWindows(CountClientWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// Walks to the Copy Files page over the existing folder; with
+// `click_during_install`, Next (disabled then) is clicked once more while the
+// install runs. Then Finish, and the client and the readme are counted: a
+// second of each would come within a second of the first, so the count is
+// taken only after a bounded wait beyond the first.
+void FinishAndCount(const std::string& bin, const std::string& opened_log,
+                    bool click_during_install) {
+  e2e::Installer w(bin + "\\OrvexSetup.exe", "Installing Orvex QVR v2.2.1");
   ASSERT_TRUE(w.started());
   w.Click("Button1");
   w.Click("Button1");
@@ -84,16 +110,26 @@ TEST_F(CloseActionsE2e, FinishStartsTheClientAndOpensTheReadme) {
   ASSERT_NE(question, nullptr);
   e2e::Installer::Press(question, IDYES);
   w.Settle();
-  w.Click("Button1");
-  w.Click("Button1");  // to Copy Files, which installs
+  w.Click("Button1");  // from Changes to Copy Files, which installs
+  if (click_during_install) w.Click("Button1");
   ASSERT_TRUE(w.WaitInstallEnded());
   w.Click("Button1");  // Finish from the last page
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
 
   HWND client = WaitForWindow(qvr::kWindowClass, kClientCaption.c_str(), 10000);
   EXPECT_NE(client, nullptr) << "the client did not start";
-  for (int i = 0; i < 100 && ReadAll(opened_log_).empty(); ++i) Sleep(100);
-  EXPECT_EQ(ReadAll(opened_log_), kFolder + "\\" + qvr::kReadmeFile + "\n");
+  for (int i = 0; i < 100 && ReadAll(opened_log).empty(); ++i) Sleep(100);
+  Sleep(3000);
+  EXPECT_EQ(ReadAll(opened_log), kFolder + "\\" + qvr::kReadmeFile + "\n");
+  EXPECT_EQ(ClientWindows(), 1);
+}
+
+TEST_F(CloseActionsE2e, FinishStartsTheClientAndOpensTheReadmeOnce) {
+  FinishAndCount(bin_, opened_log_, false);
+}
+
+TEST_F(CloseActionsE2e, AClickOnNextDuringTheInstallThenFinishActsOnce) {
+  FinishAndCount(bin_, opened_log_, true);
 }
 
 TEST_F(CloseActionsE2e, CancelFromAnEarlierPageStartsNothing) {

@@ -121,14 +121,19 @@ TEST_F(ApplicationTest, RunShowsTheFormAndRunsUntilTheMainFormCloses) {
   ui().QueueClick("Next");
   ui().QueueCloseBox("Form");  // answered Yes: ends the loop
   ui().QueueAnswer(kYes);
-  ui().QueueClick("Next");     // never reached
+  // Queued before the loop saw the quit: handled, as Windows delivers every
+  // posted message before GetMessage returns WM_QUIT.
+  ui().QueueClick("Next");
+  ui().QueueCloseBox("Form");  // asked again, but the box closes at once
 
   app().Run(form);
   EXPECT_EQ(ui().ShowCount(form.Widget()), 1);
-  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(clicks, 3);
+  ASSERT_EQ(ui().message_boxes().size(), 3u);
+  EXPECT_TRUE(ui().message_boxes()[2].closed_at_once);
   EXPECT_TRUE(app().Terminated());
   EXPECT_FALSE(ui().starved());
-  EXPECT_EQ(ui().pending_actions(), 1u);
+  EXPECT_EQ(ui().pending_actions(), 0u);
   EXPECT_EQ(app().MainForm(), &form);
 }
 

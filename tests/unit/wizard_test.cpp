@@ -158,6 +158,12 @@ TEST_F(WizardTest, NavigationAndCloseRules) {
        {"TabSheet4"}, {"Confirm", "Confirm"}, true, false},
       {"close box Yes on Copy Files", {"next", "next", "next", "wait", "close"}, {kYes}, {}, {"Confirm"}, true, true},
       {"Finish asks nothing", {"next", "next", "next", "wait", "next"}, {}, {}, {}, true, true},
+      // A click or close request queued behind Finish is still delivered
+      // before the program ends: the client starts and the readme opens once.
+      {"Finish pressed twice", {"next", "next", "next", "wait", "next", "next"}, {}, {}, {}, true, true},
+      {"a click on Next while the install runs, then Finish",
+       {"next", "next", "next", "next", "wait", "next"}, {}, {}, {}, true, true},
+      {"Finish, then the close box", {"next", "next", "next", "wait", "next", "close"}, {}, {}, {}, true, true},
       {"Finish with Launch and View Readme off",
        {"next", "uncheck-launch", "uncheck-readme", "next", "next", "wait", "next"}, {}, {}, {}, true, false},
       {"the close question closed otherwise keeps the window", {"close", "page"}, {platform::id::kNone},
