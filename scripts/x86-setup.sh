@@ -12,7 +12,9 @@
 # clean clone reuses it: QVR_X86_ROOT, by default /var/cache/qvr-x86.
 #   qemu/       qemu-user from bookworm-backports, unpacked (never installed)
 #   apt/        the private apt state used to fetch it
-#   chroot/     the i386 Debian with 32-bit Wine
+#   chroot/     the i386 Debian with 32-bit Wine, and python3 for the client
+#               tests' dyndns2 test server (a step of its own, added to
+#               chroots built before it)
 #   *.ready     written last by each step, holding the step's recipe; a step
 #               whose marker is missing or differs is done again from nothing
 #
@@ -35,6 +37,12 @@ chroot_packages=(
   libxcomposite1 libxxf86vm1 libxext6
 )
 chroot_recipe="bookworm i386 minbase 1: ${chroot_packages[*]}"
+# The client's update tests start the system's python3 by the real path it
+# has on the host (tests/win32/client.cmake); Wine in the chroot looks for it
+# at the same path there.
+python_packages=(python3)
+python_recipe="${python_packages[*]} 1"
+host_python=/usr/bin/python3
 
 say() { echo "x86-setup: $*"; }
 unusable() { echo "x86-setup: cannot be used here: $*" >&2; exit 2; }
@@ -152,7 +160,7 @@ build_chroot() {
   mirror=$(system_mirror main)
   security=$(system_mirror security)
   say "building the i386 chroot with 32-bit Wine in $chroot_dir (a few minutes, once per machine)"
-  rm -f "$root/chroot.ready"
+  rm -f "$root/chroot.ready" "$root/python.ready"
   remove_tree "$chroot_dir"
   mkdir -p "$chroot_dir"
   # debootstrap mounts proc in the target itself; in a namespace of its own
@@ -182,9 +190,42 @@ EOF
   say "chroot built in $((SECONDS - started)) s"
 }
 
+# The real path of the interpreter inside the chroot, as the chroot sees it
+# (Debian's links there are relative, so resolving them from the host stays
+# inside it); empty when it is missing.
+chroot_python() {
+  local real
+  real=$(readlink -e "$chroot_dir$host_python") || return 0
+  if [[ $real == "$chroot_dir"/* ]]; then echo "${real#"$chroot_dir"}"; fi
+}
+
+install_python() {
+  ready python "$python_recipe" && [[ -n $(chroot_python) ]] && return
+  say "installing ${python_packages[*]} in the chroot"
+  rm -f "$root/python.ready"
+  if ! { in_chroot apt-get -q update &&
+         in_chroot apt-get -q install -y --no-install-recommends "${python_packages[@]}" &&
+         in_chroot apt-get -q clean; } >"$root/apt-python.log" 2>&1; then
+    tail -n 30 "$root/apt-python.log" >&2
+    say "installing python3 in the chroot failed (log: $root/apt-python.log)" >&2
+    exit 1
+  fi
+  local inside host
+  inside=$(chroot_python)
+  [[ -n $inside ]] || { say "the chroot has no $host_python after installing it" >&2; exit 1; }
+  # The host's interpreter is named by its real path in the tests: both must
+  # agree, or the x86 tests would look for a file the chroot does not have.
+  if host=$(readlink -e "$host_python") && [[ $host != "$inside" ]]; then
+    say "$host_python is $host on the host but $inside in the chroot" >&2
+    exit 1
+  fi
+  echo "$python_recipe" >"$root/python.ready"
+}
+
 check() {
   [[ -e $binfmt_dir/$binfmt_name ]] || return 1
   ready qemu "$qemu_recipe" && ready chroot "$chroot_recipe" || return 1
+  ready python "$python_recipe" && [[ -n $(chroot_python) ]] || return 1
   # One real 32-bit program through the emulator proves the whole chain.
   chroot "$chroot_dir" /bin/true
 }
@@ -204,6 +245,7 @@ started=$SECONDS
 fetch_qemu
 register_binfmt
 build_chroot
+install_python
 if ! chroot "$chroot_dir" /bin/true; then
   say "a 32-bit program does not start in the chroot" >&2
   exit 1

@@ -46,7 +46,6 @@ class ClientUpdateE2e : public ::testing::Test {
 
 TEST_F(ClientUpdateE2e, TheInstalledClientUpdatesAsAProgramAndAsTheService) {
   Dyndns2Server server;
-  if (!server.available()) GTEST_SKIP() << "no host python3 for the dyndns2 test server";
   ASSERT_NE(server.port(), 0);
   Install();
   ASSERT_TRUE(client_test::Exists(ClientPath()));

@@ -27,7 +27,6 @@ bool Contains(const std::string& text, const std::string& part) {
 class ClientUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!server_.available()) GTEST_SKIP() << "no host python3 for the dyndns2 test server";
     ASSERT_NE(server_.port(), 0) << "the dyndns2 test server did not start";
     exe_ = folder_.AddClient(ClientV221());
     Configure();

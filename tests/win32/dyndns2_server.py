@@ -4,32 +4,68 @@
   dyndns2_server.py FOLDER [MAX_REQUESTS [MAX_SECONDS]]
 
 Listens on an ephemeral port and writes it to FOLDER/port (complete when the
-file appears). Answers, read from FOLDER before every request so that a test
-can change them while the server runs:
-  FOLDER/address  the check-IP answer's address (default 198.51.100.7)
-  FOLDER/answer   the update answer; "{ip}" becomes the address sent (default "good {ip}")
+file appears). What it answers is read from FOLDER before every request, so
+that a test can change it while the server runs.
+
+Updates (GET /nic/update, and any other path below /nic/):
+  FOLDER/status       the HTTP status (default 200)
+  FOLDER/retry_after  when present, sent as Retry-After
+  FOLDER/location     when present, sent as Location (meant for a 3xx status)
+  FOLDER/answer       the body; "{ip}" becomes the myip sent (default "good {ip}")
+Check pages:
+  GET /checkip        the usual small page, "Current IP Address: A", with A
+                      from FOLDER/address (default 198.51.100.7)
+  GET /check/NAME     FOLDER/check-NAME: a file holding only "status NNN"
+                      answers with that status and an empty body; any other
+                      content is sent as it stands with status 200; no file,
+                      404. NAME is letters, digits, "-" and "_" only.
+A request in proxy form ("GET http://host:port/path", as a client sends to an
+HTTP proxy) is answered as if it were addressed to this server, whatever host
+it names.
+
 Every request is appended to FOLDER/requests as one line of tab-separated
-fields: method, path with query, Authorization, User-Agent.
-GET /checkip answers with the usual small page, GET /nic/update with the
-answer. The server ends when FOLDER/quit appears, after MAX_REQUESTS requests
+fields: method, target as received (so a proxied request keeps its
+"http://host:port" part), Authorization, User-Agent.
+
+The server ends when FOLDER/quit appears, after MAX_REQUESTS requests
 (default 50) or after MAX_SECONDS seconds (default 120), whichever comes
 first, so a test that dies cannot leave it behind for long; it removes
 FOLDER/port as it goes.
 """
 import http.server
 import os
+import re
 import sys
 import threading
 import time
 import urllib.parse
 
+CHECK_NAME = re.compile(r"[A-Za-z0-9_-]+")
+STATUS_LINE = re.compile(r"status\s+([1-5][0-9][0-9])\s*")
+
+
+def read_raw(folder, name):
+    """The file's bytes, or None when it is not there."""
+    try:
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
 
 def read(folder, name, default):
-    try:
-        with open(os.path.join(folder, name), encoding="utf-8") as f:
-            return f.read().strip()
-    except OSError:
-        return default
+    data = read_raw(folder, name)
+    return default if data is None else data.decode("utf-8", "replace").strip()
+
+
+def split_target(target):
+    """Path and query of a request target, in origin form ("/p?q") or in
+    the absolute form a client uses towards a proxy ("http://h:p/p?q")."""
+    if re.match(r"[A-Za-z][A-Za-z0-9+.-]*://", target):
+        parts = urllib.parse.urlsplit(target)
+        return parts.path or "/", parts.query
+    path, _, query = target.partition("?")
+    return path, query.partition("#")[0]
 
 
 def main():
@@ -37,6 +73,7 @@ def main():
     max_requests = int(sys.argv[2]) if len(sys.argv) > 2 else 50
     max_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 120.0
     served = [0]
+    lock = threading.Lock()
     done = threading.Event()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -45,34 +82,77 @@ def main():
         def log_message(self, *args):
             pass
 
-        def reply(self, status, text):
-            body = text.encode("utf-8")
+        def reply(self, status, body, headers=()):
+            data = body.encode("utf-8") if isinstance(body, str) else body
+            # These statuses carry no body by definition.
+            bodiless = status < 200 or status in (204, 304)
             self.send_response(status)
-            self.send_header("Content-Type", "text/plain" if status != 200 or "<" not in text else "text/html")
-            self.send_header("Content-Length", str(len(body)))
+            for name, value in headers:
+                self.send_header(name, value)
+            if not bodiless:
+                html = status == 200 and b"<" in data
+                self.send_header("Content-Type", "text/html" if html else "text/plain")
+                self.send_header("Content-Length", str(len(data)))
             self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(body)
+            if not bodiless:
+                self.wfile.write(data)
             self.close_connection = True
 
-        def do_GET(self):
-            served[0] += 1
+        def record(self):
             fields = [self.command, self.path, self.headers.get("Authorization", ""),
                       self.headers.get("User-Agent", "")]
-            with open(os.path.join(folder, "requests"), "a", encoding="utf-8") as f:
-                f.write("\t".join(x.replace("\t", " ").replace("\n", " ") for x in fields) + "\n")
-            path = urllib.parse.urlsplit(self.path).path
+            line = "\t".join(x.replace("\t", " ").replace("\r", " ").replace("\n", " ")
+                             for x in fields) + "\n"
+            with lock:
+                served[0] += 1
+                with open(os.path.join(folder, "requests"), "a", encoding="utf-8") as f:
+                    f.write(line)
+                return served[0]
+
+        def update(self, query):
+            status_text = read(folder, "status", "200")
+            if not re.fullmatch(r"[1-5][0-9][0-9]", status_text):
+                # A broken set-up must not look like an answer the client
+                # could be right to accept.
+                self.reply(500, f"dyndns2_server: unusable status file {status_text!r}")
+                return
+            sent = urllib.parse.parse_qs(query).get("myip", [""])[0]
+            headers = []
+            retry_after = read(folder, "retry_after", "")
+            if retry_after:
+                headers.append(("Retry-After", retry_after))
+            location = read(folder, "location", "")
+            if location:
+                headers.append(("Location", location))
+            self.reply(int(status_text), read(folder, "answer", "good {ip}").replace("{ip}", sent),
+                       headers)
+
+        def check(self, name):
+            data = read_raw(folder, "check-" + name) if CHECK_NAME.fullmatch(name) else None
+            if data is None:
+                self.reply(404, "not found")
+                return
+            status = STATUS_LINE.fullmatch(data.decode("utf-8", "replace"))
+            if status:
+                self.reply(int(status.group(1)), b"")
+            else:
+                self.reply(200, data)
+
+        def do_GET(self):
+            count = self.record()
+            path, query = split_target(self.path)
             if path == "/checkip":
                 address = read(folder, "address", "198.51.100.7")
                 self.reply(200, "<html><head><title>Current IP Check</title></head>"
                                 f"<body>Current IP Address: {address}</body></html>\r\n")
-            elif path == "/nic/update":
-                query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
-                sent = query.get("myip", [""])[0]
-                self.reply(200, read(folder, "answer", "good {ip}").replace("{ip}", sent))
+            elif path.startswith("/nic/"):
+                self.update(query)
+            elif path.startswith("/check/"):
+                self.check(path[len("/check/"):])
             else:
                 self.reply(404, "not found")
-            if served[0] >= max_requests:
+            if count >= max_requests:
                 done.set()
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

@@ -11,7 +11,8 @@
 
 namespace client_test {
 
-// One request the server received.
+// One request the server received. `target` is as the client sent it: a
+// request made through a proxy keeps its "http://host:port" part.
 struct Received {
   std::string method, target, authorization, user_agent;
 };
@@ -26,13 +27,21 @@ inline std::string Field(const std::string& line, size_t index) {
   return line.substr(begin, line.find('\t', begin) - begin);
 }
 
+// The server runs for one test. Its answers are files in a folder of its own
+// that it reads before every request, so a test may change them at any time;
+// the destructor stops it and removes the folder with everything in it.
+// A server that does not come up fails the test: the update tests mean
+// nothing without it.
 class Dyndns2Server {
  public:
-  // Nothing runs when the host's interpreter is not there (the emulated x86
-  // stage has none in its chroot): available() says so.
   Dyndns2Server() {
-    python_ = *QVR_TEST_PYTHON ? FromBuild(QVR_TEST_PYTHON) : std::string();
-    if (python_.empty() || !Exists(python_)) return;
+    const std::string python = FromBuild(QVR_TEST_PYTHON);
+    if (!Exists(python)) {
+      ADD_FAILURE() << "no interpreter for the dyndns2 test server at " << QVR_TEST_PYTHON
+                    << " (as this program sees it); scripts/setup.sh installs it on the host, "
+                       "scripts/x86-setup.sh in the x86 chroot";
+      return;
+    }
     // The host program takes its arguments as they stand (no path
     // conversion), so its folder is one of the build tree, known by both
     // names.
@@ -43,11 +52,14 @@ class Dyndns2Server {
     folder_ = FromBuild(unix_folder.c_str());
     ::CreateDirectoryA(FromBuild(QVR_TEST_SCRATCH).c_str(), nullptr);
     ::CreateDirectoryA(folder_.c_str(), nullptr);
-    Process start(python_ + " " + QVR_TEST_DYNDNS2_SERVER + " " + unix_folder + " 60 120");
-    for (int i = 0; i < 300 && port_ == 0; ++i) {
+    Process start(python + " " + QVR_TEST_DYNDNS2_SERVER + " " + unix_folder + " 60 120");
+    // Under the x86 emulator the interpreter alone takes seconds to start.
+    for (int i = 0; i < 600 && port_ == 0; ++i) {
       port_ = std::atoi(ReadAll(File("port")).c_str());
       if (port_ == 0) ::Sleep(50);
     }
+    EXPECT_NE(port_, 0) << "the dyndns2 test server did not start (" << python << " "
+                        << QVR_TEST_DYNDNS2_SERVER << ")";
   }
   Dyndns2Server(const Dyndns2Server&) = delete;
   Dyndns2Server& operator=(const Dyndns2Server&) = delete;
@@ -55,13 +67,12 @@ class Dyndns2Server {
     if (folder_.empty()) return;
     WriteAll(File("quit"), "");
     for (int i = 0; i < 100 && Exists(File("port")); ++i) ::Sleep(50);
-    for (const char* name : {"quit", "address", "answer", "requests", "port"}) {
-      ::DeleteFileA(File(name).c_str());
-    }
+    // Every file: the answers and check pages the test wrote, the server's
+    // own (port, its temporary, requests) and the quit signal.
+    for (const std::string& name : FileNames(folder_)) ::DeleteFileA(File(name).c_str());
     ::RemoveDirectoryA(folder_.c_str());
   }
 
-  bool available() const { return !python_.empty() && Exists(python_); }
   int port() const { return port_; }
   std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
@@ -69,6 +80,26 @@ class Dyndns2Server {
   // address sent), read by the server at each request.
   void SetAddress(const std::string& address) const { WriteAll(File("address"), address); }
   void SetAnswer(const std::string& answer) const { WriteAll(File("answer"), answer); }
+
+  // The update's HTTP status (200 until set), with a Retry-After and a
+  // Location header when given; the body stays the answer. Each call
+  // replaces all three, so SetStatus(200) is the plain answer again.
+  void SetStatus(unsigned status, const std::string& retry_after = "",
+                 const std::string& location = "") const {
+    WriteAll(File("status"), std::to_string(status));
+    SetOptional("retry_after", retry_after);
+    SetOptional("location", location);
+  }
+
+  // The check page CheckUrl(name): `body` is sent as it stands with status
+  // 200, or, when it is "status NNN", the page answers NNN with no body.
+  // `name` is letters, digits, '-' and '_' (the server finds nothing else).
+  void SetCheck(const std::string& name, const std::string& body) const {
+    WriteAll(File("check-" + name), body);
+  }
+  std::string CheckUrl(const std::string& name) const {
+    return "http://" + HostAndPort() + "/check/" + name;
+  }
 
   std::vector<Received> Requests() const {
     std::vector<Received> requests;
@@ -90,12 +121,19 @@ class Dyndns2Server {
     }
     return matching;
   }
+  // The updates sent straight to the server (not through a proxy).
   std::vector<Received> Updates() const { return Requests("/nic/update"); }
 
  private:
-  std::string File(const char* name) const { return folder_ + "\\" + name; }
+  std::string File(const std::string& name) const { return folder_ + "\\" + name; }
+  void SetOptional(const char* name, const std::string& value) const {
+    if (value.empty()) {
+      ::DeleteFileA(File(name).c_str());
+    } else {
+      WriteAll(File(name), value);
+    }
+  }
 
-  std::string python_;
   std::string folder_;
   int port_ = 0;
 };
