@@ -140,11 +140,16 @@ std::string Said(const dyndns::Verdict& verdict, const HttpAnswer& last, unsigne
       said.rfind("HTTP ", 0) != 0) {
     said = "HTTP " + std::to_string(last.status) + " (" + said + ")";
   }
-  if (!verdict.host.empty()) said += " for " + verdict.host;
   switch (verdict.outcome) {
     case dyndns::Outcome::kUpdated:
     case dyndns::Outcome::kUnchanged:
       return said;
+    default:
+      break;
+  }
+  // Which name the refusal or the trouble is about.
+  if (!verdict.host.empty()) said += " for " + verdict.host;
+  switch (verdict.outcome) {
     case dyndns::Outcome::kStopped:
       return said + " (" + dyndns::Explain(verdict.code) +
              "); updates stop until the settings change";

@@ -150,7 +150,7 @@ TEST_F(ClientUpdate, StoppingAnswersStopUpdatesUntilTheSettingsChange) {
 
     // Changed settings lift the stop.
     settings_.Set("UserName", std::string("tester-") + row.answer);
-    server_.SetAnswer("good {ip}");
+    server_.SetAnswer("good {ip}\ngood {ip}");
     EXPECT_EQ(Once(), 0u);
     const std::vector<Received> updates = server_.Updates();
     ASSERT_EQ(updates.size(), updates_before + 2);

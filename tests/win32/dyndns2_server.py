@@ -11,7 +11,8 @@ Updates (GET /nic/update, and any other path below /nic/):
   FOLDER/status       the HTTP status (default 200)
   FOLDER/retry_after  when present, sent as Retry-After
   FOLDER/location     when present, sent as Location (meant for a 3xx status)
-  FOLDER/answer       the body; "{ip}" becomes the myip sent (default "good {ip}")
+  FOLDER/answer       the body; "{ip}" becomes the myip sent (default "good {ip}"
+                      once per host name sent)
 Check pages:
   GET /checkip        the usual small page, "Current IP Address: A", with A
                       from FOLDER/address (default 198.51.100.7)
@@ -117,7 +118,9 @@ def main():
                 # could be right to accept.
                 self.reply(500, f"dyndns2_server: unusable status file {status_text!r}")
                 return
-            sent = urllib.parse.parse_qs(query).get("myip", [""])[0]
+            fields = urllib.parse.parse_qs(query)
+            sent = fields.get("myip", [""])[0]
+            names = [n for n in fields.get("hostname", [""])[0].split(",") if n]
             headers = []
             retry_after = read(folder, "retry_after", "")
             if retry_after:
@@ -125,7 +128,9 @@ def main():
             location = read(folder, "location", "")
             if location:
                 headers.append(("Location", location))
-            self.reply(int(status_text), read(folder, "answer", "good {ip}").replace("{ip}", sent),
+            # As dyndns2 servers answer: one line per host name, in order.
+            default = "\n".join("good {ip}" for _ in names) or "good {ip}"
+            self.reply(int(status_text), read(folder, "answer", default).replace("{ip}", sent),
                        headers)
 
         def check(self, name):
