@@ -109,7 +109,7 @@ class ClientSettings {
   static constexpr const char* kNames[] = {
       "Server",       "HostName",   "UserName", "Password",       "CheckIPUrl",
       "Interval",     "LastAddress", "Blocked", "BlockedFor",     "RetryAfter",
-      "Failures",     "CurrentAddress", "LastResult", "LastResultTime"};
+      "Failures",     "CurrentAddress", "LastResult", "LastResultTime", "Proxy"};
 
   ClientSettings() {
     HKEY key = nullptr;
