@@ -48,6 +48,21 @@ void AskForModernTls(SetOptionFn set_option, HINTERNET session) {
   }
 }
 
+// WinHTTP keeps threads of its own that outlive the handles they served: a
+// process that unloads it may later run code that is gone (Wine's did, in
+// about one run of 600 requests in three). Once loaded, it stays.
+HMODULE LoadWinHttp() {
+  UniqueModule winhttp = LoadSystemLibrary("winhttp.dll");
+  if (!winhttp) return nullptr;
+  HMODULE pinned = nullptr;
+  if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCSTR>(winhttp.Get()), &pinned)) {
+    // Unpinned, our reference is what keeps it.
+    return winhttp.Release();
+  }
+  return pinned;
+}
+
 // The URL as a proxy configuration script sees it.
 std::wstring RequestUrl(const dyndns::Url& url) {
   const bool literal_v6 = url.host.find(':') != std::string::npos && url.host.front() != '[';
@@ -78,12 +93,11 @@ constexpr int kReceiveMs = 10000;
 HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
                    const HttpOptions& options) {
   HttpAnswer answer;
-  UniqueModule winhttp = LoadSystemLibrary("winhttp.dll");
-  if (!winhttp) {
+  const HMODULE m = LoadWinHttp();
+  if (!m) {
     answer.error = ::GetLastError();
     return answer;
   }
-  HMODULE m = winhttp.Get();
   const auto open = Export<OpenFn>(m, "WinHttpOpen");
   const auto connect = Export<ConnectFn>(m, "WinHttpConnect");
   const auto open_request = Export<OpenRequestFn>(m, "WinHttpOpenRequest");
