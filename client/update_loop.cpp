@@ -96,12 +96,17 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
   bool run_now = true;
   ULONGLONG due = 0;  // absolute, so that a wake that runs nothing keeps it
   for (;;) {
-    ULONGLONG now = Now();
+    const ULONGLONG now = Now();
     if (run_now || now >= due || now >= edited.due() || now >= moved.due()) {
       // The cycle reads the settings as they are at its start, so an edit
       // seen before it is served; a change of addresses keeps its own
       // deadline, which lets a new network settle first.
       run_now = false;
+      // The window saves its dialog and then wakes us: the edit is served
+      // by this cycle, not by another one after the debounce.
+      if (settings.event() && ::WaitForSingleObject(settings.event(), 0) == WAIT_OBJECT_0) {
+        take_edit();
+      }
       edited.Clear();
       if (now >= moved.due()) moved.Clear();
       const CycleOutcome outcome = RunCycle(shared->context);
