@@ -37,7 +37,8 @@ ProxyPlan PlanProxy(HMODULE winhttp, const HttpOptions& options) {
   }
   if (options.proxy == ProxySource::kMachine) return plan;
 
-  const auto get_user_config = Export<GetUserConfigFn>(winhttp, "WinHttpGetIEProxyConfigForCurrentUser");
+  const auto get_user_config =
+      Export<GetUserConfigFn>(winhttp, "WinHttpGetIEProxyConfigForCurrentUser");
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
   if (!get_user_config || !get_user_config(&config)) return plan;
   const UniqueGlobalString script(config.lpszAutoConfigUrl);

@@ -113,7 +113,8 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
       if (shared->notify) {
         ::PostMessageA(shared->notify, shared->message, static_cast<WPARAM>(outcome.result), 0);
       }
-      const unsigned minutes = outcome.wait_minutes != 0 ? outcome.wait_minutes : kDefaultWaitMinutes;
+      const unsigned minutes =
+          outcome.wait_minutes != 0 ? outcome.wait_minutes : kDefaultWaitMinutes;
       due = Now() + minutes * 60ull * 1000ull;
       // The key appears with the first settings saved.
       if (!settings.watching()) take_edit();
