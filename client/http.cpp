@@ -3,7 +3,14 @@
 #include "platform/win32/windows_api.h"
 #include <winhttp.h>
 
+#include "ascii_text.h"
+#include "proxy.h"
 #include "system_library.h"
+
+// Older headers lack the flag; the value is the system's.
+#ifndef WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3
+#define WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3 0x00002000
+#endif
 
 namespace qvr {
 namespace {
@@ -30,14 +37,50 @@ struct InternetTraits {
 };
 using UniqueInternet = platform::Unique<HINTERNET, InternetTraits>;
 
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  // Everything sent is ASCII by construction (host names, encoded paths,
-  // base64); a byte outside it would be a fault upstream, not a character.
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    wide[i] = static_cast<unsigned char>(text[i]) < 0x80 ? static_cast<wchar_t>(text[i]) : L'?';
+// Windows 7 and 8 refuse the TLS 1.3 flag as an unknown one; there 1.2 alone
+// is asked for, which Windows 7 does not enable by default. Where even that
+// is refused, the system's default is better than no request at all.
+void AskForModernTls(SetOptionFn set_option, HINTERNET session) {
+  constexpr DWORD kTls12 = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+  constexpr DWORD kTls13 = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+  for (DWORD protocols : {kTls12 | kTls13, kTls12}) {
+    if (set_option(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) return;
   }
-  return wide;
+}
+
+// WinHTTP keeps threads of its own that outlive the handles they served: a
+// process that unloads it may later run code that is gone (Wine's did, in
+// about one run of 600 requests in three). Once loaded, it stays.
+HMODULE LoadWinHttp() {
+  UniqueModule winhttp = LoadSystemLibrary("winhttp.dll");
+  if (!winhttp) return nullptr;
+  HMODULE pinned = nullptr;
+  if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCSTR>(winhttp.Get()), &pinned)) {
+    // Unpinned, our reference is what keeps it.
+    return winhttp.Release();
+  }
+  return pinned;
+}
+
+// The URL as a proxy configuration script sees it.
+std::wstring RequestUrl(const dyndns::Url& url) {
+  const bool literal_v6 = url.host.find(':') != std::string::npos && url.host.front() != '[';
+  const std::string host = literal_v6 ? "[" + url.host + "]" : url.host;
+  return WidenAscii((url.secure ? "https://" : "http://") + host + ":" + std::to_string(url.port) +
+                    url.path);
+}
+
+// Retry-After is a number of seconds or an HTTP date, either far shorter
+// than this; a longer value is no Retry-After we could use.
+std::string RetryAfter(QueryHeadersFn query, HINTERNET request) {
+  wchar_t text[64];
+  DWORD size = sizeof text;
+  if (!query(request, WINHTTP_QUERY_RETRY_AFTER, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+             WINHTTP_NO_HEADER_INDEX)) {
+    return {};
+  }
+  return NarrowAscii(std::wstring_view(text, size / sizeof(wchar_t)));
 }
 
 constexpr int kResolveMs = 5000;
@@ -49,14 +92,12 @@ constexpr int kReceiveMs = 10000;
 
 HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
                    const HttpOptions& options) {
-  (void)options;
   HttpAnswer answer;
-  UniqueModule winhttp = LoadSystemLibrary("winhttp.dll");
-  if (!winhttp) {
+  const HMODULE m = LoadWinHttp();
+  if (!m) {
     answer.error = ::GetLastError();
     return answer;
   }
-  HMODULE m = winhttp.Get();
   const auto open = Export<OpenFn>(m, "WinHttpOpen");
   const auto connect = Export<ConnectFn>(m, "WinHttpConnect");
   const auto open_request = Export<OpenRequestFn>(m, "WinHttpOpenRequest");
@@ -73,22 +114,26 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
     return answer;
   }
 
-  const std::wstring agent = Widen(user_agent);
-  UniqueInternet session(open(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0),
-                         closer);
+  const std::wstring agent = WidenAscii(user_agent);
+  const ProxyPlan proxy = PlanProxy(m, options);
+  UniqueInternet session(
+      open(agent.c_str(), proxy.access_type,
+           proxy.proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.proxy.c_str(),
+           proxy.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy.bypass.c_str(), 0),
+      closer);
   if (!session) {
     answer.error = ::GetLastError();
     return answer;
   }
   set_timeouts(session.Get(), kResolveMs, kConnectMs, kSendMs, kReceiveMs);
-  const std::wstring host = Widen(url.host);
+  AskForModernTls(set_option, session.Get());
+  const std::wstring host = WidenAscii(url.host);
   UniqueInternet connection(connect(session.Get(), host.c_str(), url.port, 0), closer);
   if (!connection) {
     answer.error = ::GetLastError();
     return answer;
   }
-  const std::wstring path = Widen(url.path);
+  const std::wstring path = WidenAscii(url.path);
   UniqueInternet request(open_request(connection.Get(), L"GET", path.c_str(), nullptr,
                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                       url.secure ? WINHTTP_FLAG_SECURE : 0),
@@ -99,9 +144,18 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   }
   DWORD disable = WINHTTP_DISABLE_REDIRECTS;
   set_option(request.Get(), WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
+  ChooseProxyForRequest(m, session.Get(), request.Get(), proxy, RequestUrl(url));
 
   std::wstring headers;
-  if (!authorization.empty()) headers = L"Authorization: " + Widen(authorization.text()) + L"\r\n";
+  if (!authorization.empty()) {
+    // One buffer, reserved up front and wiped below: no reallocation or
+    // temporary leaves a copy of the credentials in freed memory.
+    constexpr std::wstring_view kName = L"Authorization: ";
+    headers.reserve(kName.size() + authorization.text().size() + 2);
+    headers += kName;
+    for (char c : authorization.text()) headers += WidenAscii(c);
+    headers += L"\r\n";
+  }
   const BOOL sent = send(request.Get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                          headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0,
                          0, 0);
@@ -120,6 +174,7 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   }
   answer.received = true;
   answer.status = status;
+  answer.retry_after = RetryAfter(query, request.Get());
   char buffer[1024];
   while (answer.body.size() < kMaxHttpBody) {
     DWORD n = 0;

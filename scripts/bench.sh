@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Measures the installer against its performance goals and prints one table:
 # sizes of the shipped x86 programs, first paint against a bare window,
-# extraction against a file copy, the peak working set, and the time from
-# Next to Finish. Every timing is the median of QVR_BENCH_RUNS (default 9,
-# at least 9) runs, each taken alternately with its floor in the same run,
-# and shown as a ratio to that floor. Figures are figures: a slow or busy
-# machine gives worse numbers, never a failure. Exits non-zero only when
-# something cannot be built or measured at all.
+# extraction against a file copy, the peak working set, the time from Next
+# to Finish, and the client's update loop over 200 cycles (memory and
+# handles after the 10th and the 200th). Every timing is the median of
+# QVR_BENCH_RUNS (default 9, at least 9) runs, each taken alternately with
+# its floor in the same run, and shown as a ratio to that floor. Figures are
+# figures: a slow or busy machine gives worse numbers, never a failure.
+# Exits non-zero only when something cannot be built or measured at all.
 #
 #   bash scripts/bench.sh
 set -uo pipefail
@@ -67,6 +68,22 @@ run64 "$w64/bench/extract_timer.exe" "$runs" 'C:\qvr-bench' >"$out/extract.txt" 
 echo "bench: walks to Finish under wine64" >&2
 run64 "$w64/bench/walk_timer.exe" "$runs" "$(winpath $w64/bin/OrvexSetup.exe)" \
   "$(winpath $w64/client-v2.1.6/QVR20.exe)" >"$out/walk.txt" 2>&1 || failed+=("walk to Finish")
+# The service's update loop: 200 cycles back to back against the dyndns2
+# test server on the host, each with a new address (check, update, state).
+echo "bench: the service's update loop under wine64" >&2
+loop_dir=$out/loop-server
+rm -rf "$loop_dir" && mkdir -p "$loop_dir"
+python3 tests/win32/dyndns2_server.py "$loop_dir" 1000 300 </dev/null >"$out/loop-server.log" 2>&1 &
+loop_server=$!
+for _ in $(seq 100); do [[ -s $loop_dir/port ]] && break; sleep 0.1; done
+if [[ -s $loop_dir/port ]]; then
+  run64 "$w64/bench/loop_bench.exe" 200 "$(cat "$loop_dir/port")" "$(winpath "$loop_dir")\\address" \
+    >"$out/loop.txt" 2>&1 || failed+=("update loop")
+else
+  failed+=("update loop (the test server did not start)")
+fi
+touch "$loop_dir/quit"
+wait "$loop_server" 2>/dev/null
 scripts/wine-harness.sh "$h64" stop >/dev/null 2>&1
 
 # The shipped x86 build under the emulated 32-bit Wine.
@@ -119,7 +136,26 @@ row "peak working set to the finished page, wine64" "$(num "$peak" '%.1f MB')" \
   "<= 8 MB"
 row "Next to Finish, fresh install, wine64" "$(num "$(result $wk fresh_ms)" '%.0f ms')" "" "" "< 1000 ms"
 row "Next to Finish, upgrade, beyond the 5 s pause" "$(num "$(result $wk upgrade_beyond_pause_ms)" '%.0f ms')" "" "" ""
+lp=$out/loop.txt
+grow() { [[ -n $1 && -n $2 ]] && awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { printf f, b - a }' || echo n/a; }
+ws10=$(result $lp loop.ws10_kb)
+ws200=$(result $lp loop.ws_last_kb)
+pv10=$(result $lp loop.private10_kb)
+pv200=$(result $lp loop.private_last_kb)
+# Wine's GetProcessHandleCount says 0; the benchmark then counts the open
+# handle values itself.
+h10=$(result $lp loop.handles10)
+h200=$(result $lp loop.handles_last)
+if [[ ${h10%.*} == 0 ]]; then h10=$(result $lp loop.handles_probed10); h200=$(result $lp loop.handles_probed_last); fi
+row "service loop, one cycle (check + update)" "$(num "$(result $lp loop.cycle_ms)" '%.1f ms')" "" "" ""
+row "service loop, working set after 200 cycles" "$(num "$ws200" '%.0f KiB')" \
+  "after 10: $(num "$ws10" '%.0f KiB')" "$(grow "$ws10" "$ws200" '%+.0f KiB')" "flat"
+row "service loop, private bytes after 200 cycles" "$(num "$pv200" '%.0f KiB')" \
+  "after 10: $(num "$pv10" '%.0f KiB')" "$(grow "$pv10" "$pv200" '%+.0f KiB')" "flat"
+row "service loop, handles after 200 cycles" "$(num "$h200" '%.0f')" \
+  "after 10: $(num "$h10" '%.0f')" "$(grow "$h10" "$h200" '%+.0f')" "flat"
 echo
+echo "The service loop runs the client's loop, cycle and transport in a host program that asks for each next cycle at once (the service itself waits for its interval, an edit or a new address)."
 echo "Per-run figures: $out/*.txt. The x86 first paint runs under qemu's user-mode emulator: emulated, for comparison only."
 if ((${#failed[@]})); then
   echo "NOT MEASURED: ${failed[*]} (see $out/)"

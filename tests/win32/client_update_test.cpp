@@ -310,6 +310,8 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   ::PostMessageA(button, BM_CLICK, 0, 0);
   HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
   ASSERT_NE(dialog, nullptr);
+  // The dialog exists before it has filled its fields; it shows once it has.
+  EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
   char server_text[256] = {};
   ::GetDlgItemTextA(dialog, IDC_SERVER, server_text, sizeof server_text);
   EXPECT_EQ(std::string(server_text), server_.HostAndPort());
@@ -473,6 +475,97 @@ TEST_F(ClientUpdate, HttpStatusesOfTheUpdateHaveTheirExitCodesAndStates) {
     EXPECT_EQ(server_.Requests("/nic/").size(), updates_before + 1);
   }
   server_.SetStatus(200);
+}
+
+// The client as the service for one test: created and started here, stopped
+// and removed at the end however the test ends.
+class ServiceRun {
+ public:
+  explicit ServiceRun(const std::string& exe) {
+    RemoveServiceIfPresent();
+    UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    EXPECT_TRUE(manager) << ::GetLastError();
+    if (!manager) return;
+    const std::string binary = Quoted(exe) + " " + kServiceSwitch;
+    service_.Reset(::CreateServiceA(
+        manager.Get(), kServiceName, kServiceName, SERVICE_ALL_ACCESS,
+        SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_DEMAND_START,
+        SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(service_) << ::GetLastError();
+    running_ = service_ && StartAndWaitRunning(service_.Get());
+  }
+  ServiceRun(const ServiceRun&) = delete;
+  ServiceRun& operator=(const ServiceRun&) = delete;
+  ~ServiceRun() {
+    // Our handle would keep a deleted service in the manager's list.
+    service_.Reset();
+    RemoveServiceIfPresent();
+  }
+  bool running() const { return running_; }
+
+ private:
+  UniqueServiceHandle service_;
+  bool running_ = false;
+};
+
+TEST_F(ClientUpdate, TheServiceActsOnASettingsEditWithinSecondsButNotOnItsOwnState) {
+  settings_.Set("CheckIPUrl", "http://" + server_.HostAndPort() + "/checkip");
+  // A first run protects the password written in the clear; the service's
+  // own rewrite of it would otherwise be one more change of an edited value.
+  server_.SetAddress("84.17.2.1");
+  ASSERT_EQ(Once(), 0u);
+  server_.SetAddress("84.17.2.2");
+  {
+    ServiceRun service(exe_);
+    ASSERT_TRUE(service.running());
+    ASSERT_TRUE(WaitFor([&] { return settings_.GetString("LastAddress") == "84.17.2.2"; }));
+    ASSERT_EQ(server_.Updates().size(), 2u);
+
+    // The cycles write values like this one into the same key: a change of
+    // one is no reason for a cycle, however long we give it.
+    const size_t checks = server_.Requests("/checkip").size();
+    settings_.Set("LastResult", "written by hand");
+    ::Sleep(5000);
+    EXPECT_EQ(server_.Requests("/checkip").size(), checks);
+
+    // An edit is acted on within seconds, not at the next interval, and with
+    // the address of that moment.
+    server_.SetAddress("84.17.2.3");
+    settings_.Set("HostName", "home.example.org");
+    EXPECT_TRUE(WaitFor([&] { return server_.Updates().size() >= 3; }, 10000));
+  }
+  const std::vector<Received> updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 3u);
+  EXPECT_EQ(updates[2].target, "/nic/update?hostname=home.example.org&myip=84.17.2.3");
+  EXPECT_EQ(updates[2].authorization, kAuthorization);
+  EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
+            (std::vector<std::string>{
+                "update home.example.org, office.example.org to 84.17.2.1: good",
+                "service started",
+                "update home.example.org, office.example.org to 84.17.2.2: good",
+                "update home.example.org to 84.17.2.3: good", "service stopped"}));
+}
+
+TEST_F(ClientUpdate, TheProxySettingCarriesEveryRequestThroughTheNamedProxy) {
+  // Nothing listens on port 1: an answer can only come through the proxy,
+  // which our server plays, answering the absolute targets as its own. The
+  // target's host differs from the proxy's: Wine's WinHTTP sends the short
+  // form ("/checkip") to a proxy on the same host name, which would hide
+  // whether the request was addressed to a proxy at all.
+  settings_.Set("Server", "127.0.0.2:1");
+  settings_.Set("CheckIPUrl", "http://127.0.0.2:1/checkip");
+  settings_.Set("Proxy", server_.HostAndPort());
+  server_.SetAddress("84.17.2.1");
+  EXPECT_EQ(Once(), 0u);
+  const std::vector<Received> requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "http://127.0.0.2:1/checkip");
+  EXPECT_EQ(requests[0].authorization, "");
+  EXPECT_EQ(requests[1].target,
+            "http://127.0.0.2:1/nic/update?hostname=home.example.org,office.example.org"
+            "&myip=84.17.2.1");
+  EXPECT_EQ(requests[1].authorization, kAuthorization);
+  EXPECT_EQ(settings_.GetString("LastAddress"), "84.17.2.1");
 }
 
 }  // namespace

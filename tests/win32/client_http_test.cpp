@@ -1,0 +1,148 @@
+// The client's HTTP GET (client/http.cpp) against a loopback server of the
+// test's own that gives one canned answer per connection: the headers a
+// cycle needs come back, and a redirect is reported, never followed.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/http.h"
+#include "platform/unique_handle.h"
+
+namespace {
+
+struct SocketTraits {
+  static SOCKET Invalid() { return INVALID_SOCKET; }
+  static bool IsValid(SOCKET s) { return s != INVALID_SOCKET; }
+  static void Close(SOCKET s) { ::closesocket(s); }
+};
+using UniqueSocket = platform::Unique<SOCKET, SocketTraits>;
+
+// Answers every connection with `answer` and keeps each request's head.
+class CannedHttpServer {
+ public:
+  explicit CannedHttpServer(std::string answer) : answer_(std::move(answer)) {
+    WSADATA data;
+    started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    listener_.Reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    if (!listener_ ||
+        ::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_.Get(), 4) != 0 ||
+        ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  CannedHttpServer(const CannedHttpServer&) = delete;
+  CannedHttpServer& operator=(const CannedHttpServer&) = delete;
+  ~CannedHttpServer() {
+    // A closed listener ends the pending accept.
+    listener_.Reset();
+    if (thread_.joinable()) thread_.join();
+    if (started_) ::WSACleanup();
+  }
+
+  std::uint16_t port() const { return port_; }
+  std::vector<std::string> Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      UniqueSocket client(::accept(listener_.Get(), nullptr, nullptr));
+      if (!client) return;
+      std::string head;
+      char buffer[1024];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const int n = ::recv(client.Get(), buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<size_t>(n));
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(head);
+      }
+      ::send(client.Get(), answer_.data(), static_cast<int>(answer_.size()), 0);
+      ::shutdown(client.Get(), SD_SEND);
+    }
+  }
+
+  std::string answer_;
+  bool started_ = false;
+  UniqueSocket listener_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+};
+
+qvr::dyndns::Url Loopback(std::uint16_t port, const char* path) {
+  qvr::dyndns::Url url;
+  url.secure = false;
+  url.host = "127.0.0.1";
+  url.port = port;
+  url.path = path;
+  return url;
+}
+
+TEST(ClientHttp, ReturnsTheStatusBodyAndRetryAfterAsTheServerSentThem) {
+  struct Row {
+    const char* label;
+    const char* headers;  // after the status line
+    unsigned status;
+    const char* retry_after;
+  };
+  const Row rows[] = {
+      {"seconds", "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 120\r\n", 503, "120"},
+      {"a date", "HTTP/1.1 429 Too Many Requests\r\nRetry-After: Fri, 31 Dec 1999 23:59:59 GMT\r\n",
+       429, "Fri, 31 Dec 1999 23:59:59 GMT"},
+      {"absent", "HTTP/1.1 200 OK\r\n", 200, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    CannedHttpServer server(std::string(row.headers) +
+                            "Content-Length: 5\r\nConnection: close\r\n\r\nnochg");
+    ASSERT_NE(server.port(), 0);
+    const qvr::HttpAnswer answer =
+        qvr::HttpGet(Loopback(server.port(), "/nic/update"), "test agent", qvr::Secret(), {});
+    EXPECT_TRUE(answer.received) << answer.error;
+    EXPECT_EQ(answer.status, row.status);
+    EXPECT_EQ(answer.body, "nochg");
+    EXPECT_EQ(answer.retry_after, row.retry_after);
+    EXPECT_EQ(server.Requests().size(), 1u);
+  }
+}
+
+TEST(ClientHttp, ARedirectIsReportedAndTheCredentialsGoNowhereElse) {
+  CannedHttpServer server("");
+  ASSERT_NE(server.port(), 0);
+  // The redirect points back at the same server, where a followed request
+  // (and its credentials) would be seen.
+  CannedHttpServer redirecting("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+                               std::to_string(server.port()) +
+                               "/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  ASSERT_NE(redirecting.port(), 0);
+  const qvr::HttpAnswer answer =
+      qvr::HttpGet(Loopback(redirecting.port(), "/nic/update"), "test agent",
+                   qvr::Secret("Basic dGVzdGVyOnNlY3JldA=="), {});
+  EXPECT_TRUE(answer.received) << answer.error;
+  EXPECT_EQ(answer.status, 302u);
+  const std::vector<std::string> requests = redirecting.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("\r\nAuthorization: Basic dGVzdGVyOnNlY3JldA==\r\n"), std::string::npos)
+      << requests[0];
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+}  // namespace
