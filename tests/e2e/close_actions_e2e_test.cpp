@@ -55,10 +55,19 @@ class CloseActionsE2e : public ::testing::Test {
     std::ofstream(kFolder + "\\" + qvr::kReadmeFile) << "readme\r\n";
   }
   void TearDown() override {
-    // Every client the test started (a fault may have started two).
+    // Every client the test started (a fault may have started two), each
+    // until its process has ended: a client still exiting holds its file,
+    // which the next test replaces.
     while (HWND client = FindWindowA(qvr::kWindowClass, kClientCaption.c_str())) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(client, &pid);
+      HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
       DWORD_PTR ignored = 0;
       SendMessageTimeoutA(client, qvr::kShutdownMessage, 0, 0, SMTO_NORMAL, 5000, &ignored);
+      if (process) {
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+      }
       for (int i = 0; i < 50 && IsWindow(client); ++i) Sleep(100);
       if (IsWindow(client)) break;
     }
