@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/contract.h"
+#include "platform/win32/owned.h"
 #include "tests/e2e/automation.h"
 
 namespace {
@@ -61,13 +62,10 @@ class CloseActionsE2e : public ::testing::Test {
     while (HWND client = FindWindowA(qvr::kWindowClass, kClientCaption.c_str())) {
       DWORD pid = 0;
       GetWindowThreadProcessId(client, &pid);
-      HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+      const platform::win32::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
       DWORD_PTR ignored = 0;
       SendMessageTimeoutA(client, qvr::kShutdownMessage, 0, 0, SMTO_NORMAL, 5000, &ignored);
-      if (process) {
-        WaitForSingleObject(process, 10000);
-        CloseHandle(process);
-      }
+      if (process) WaitForSingleObject(process.Get(), 10000);
       for (int i = 0; i < 50 && IsWindow(client); ++i) Sleep(100);
       if (IsWindow(client)) break;
     }
