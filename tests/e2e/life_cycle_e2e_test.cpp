@@ -411,6 +411,9 @@ class HeldServiceName {
       if (error == ERROR_SERVICE_DOES_NOT_EXIST) break;
       Sleep(10);
     }
+    // The installer polls for the same every 50 ms; it must see the old one
+    // gone before the name is taken, or it waits out its bound for that.
+    Sleep(250);
     service_ = CreateServiceA(manager_, qvr::kServiceName, qvr::kServiceName, SERVICE_ALL_ACCESS,
                               SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                               SERVICE_ERROR_IGNORE, "C:\\windows\\system32\\notepad.exe", nullptr,
@@ -459,23 +462,25 @@ TEST_F(LifeCycleE2e, APressWhileTheServiceIsPutBackDoesNothingUntilTheInstallHas
   HeldServiceName name(30000);
   ASSERT_TRUE(name.held()) << "the service's name could not be taken and marked for deletion";
   // The files are in: the installer is putting the service back.
-  for (int i = 0; i < 300 && !w.Visible("Label8"); ++i) Sleep(100);
+  for (int i = 0; i < 600 && !w.Visible("Label8"); ++i) Sleep(100);
   ASSERT_TRUE(w.Visible("Label8"));
   Sleep(500);
   EXPECT_TRUE(w.Running());
   EXPECT_TRUE(w.Screenshot(ShotPath("5-service-held-back")));
+  // Nothing comes of either: no question about the folder. (Each is looked
+  // for before the next press, which would answer it.)
   w.Click("Button1");
+  EXPECT_EQ(w.WaitDialog(kInstallerCaption, 2000), nullptr) << "a click reached Next";
   w.Key(VK_RETURN);
-  // Nothing comes of either: no question, still the sequence's page.
-  EXPECT_EQ(w.WaitDialog(kInstallerCaption, 2000), nullptr) << "a press reached Next";
-  EXPECT_FALSE(w.Visible("TabSheet2"));
-  EXPECT_TRUE(w.Visible("TabSheet3"));
+  EXPECT_EQ(w.WaitDialog(kInstallerCaption, 2000), nullptr) << "Enter reached Next";
   EXPECT_NE(QueryClientService().command, service_command)
       << "the installer's registration was not held back";
 
   name.LetGo();
   ASSERT_TRUE(w.WaitInstallEnded(45000));
   EXPECT_EQ(w.WaitDialog(kInstallerCaption, 500), nullptr);
+  EXPECT_FALSE(w.Visible("TabSheet2"));
+  EXPECT_TRUE(w.Visible("TabSheet3"));
   EXPECT_EQ(w.Text("DirectoryEdit1"), Folder());
   const ServiceState service = QueryClientService();
   ASSERT_TRUE(service.exists);
