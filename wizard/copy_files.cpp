@@ -82,11 +82,11 @@ void TOrvexInstaller::TabSheet3Show() {
     ReportFailedInstall();
     return;
   }
-  service.Replace();
-  // Not before: putting the service back pumps messages, and a press of
-  // Next there would run the Next handler of the page on which Next was
-  // pressed, which is still the active one.
   Button1.SetCaption("&Finish");
+  service.Replace();
+  // Not before: putting the service back pumps messages, and a press there
+  // would run the Next handler of the page on which Next was pressed, which
+  // is still the active one.
   Button1.SetEnabled(true);
 }
 
