@@ -74,6 +74,7 @@ void TOrvexInstaller::TabSheet3Show() {
   // Read once: the files, the uninstall entry and the service all name the
   // same folder.
   const std::string folder = InstallFolder();
+  // Puts a service this run removed back on every way out but Replace.
   wizard::ServiceReplacement service(ClientPathIn(folder));
   if (ShutDownOldClient(ReadOldVersion(), service) == Shutdown::kProgramEnds) return;
   App().ProcessMessages();
