@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/contract.h"
+#include "client/wait_bounds.h"
 #include "platform/win32/owned.h"
 #include "paths.h"
 #include "uninstall_report.h"
@@ -19,10 +20,11 @@ using platform::win32::UniqueServiceHandle;
 
 namespace {
 
-constexpr DWORD kAnswerTimeoutMs = 5000;
-constexpr DWORD kExitTimeoutMs = 10000;
-constexpr DWORD kServiceStopTimeoutMs = 10000;
-constexpr DWORD kPollMs = 100;
+// The bounds stand beside the installer's, with why they differ.
+constexpr DWORD kAnswerTimeoutMs = uninstall_waits::kShutdownAnswerTimeoutMs;
+constexpr DWORD kExitTimeoutMs = uninstall_waits::kClientExitBoundMs;
+constexpr DWORD kServiceStopTimeoutMs = uninstall_waits::kServiceStopBoundMs;
+constexpr DWORD kPollMs = uninstall_waits::kPollIntervalMs;
 
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

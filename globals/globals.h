@@ -44,10 +44,12 @@ class TGlobals {
   // The registered command line of the service, read before it is removed so
   // that it can be registered again as it was; false when it cannot be read.
   bool ClientServiceBinaryPath(std::string& Path);
-  // InstallClientService and StartClientService with the system's error
-  // (0 on success), for the callers that tell the user why they failed.
+  // InstallClientService, StartClientService and RemoveClientService with
+  // the system's error (0 on success), for the callers that tell the user
+  // why they failed.
   platform::Error CreateClientService(std::string_view BinaryPath);
   platform::Error LaunchClientService();
+  platform::Error DeleteClientService();
   // The service's state, with the system's error when it cannot be read.
   platform::Error ClientServiceState(platform::ServiceState& State);
   // True only when the manager says the service does not exist; a manager

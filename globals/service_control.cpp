@@ -3,6 +3,7 @@
 // a plain false, never a message.
 #include <string>
 
+#include "globals/client_paths.h"
 #include "globals/globals.h"
 #include "platform/platform.h"
 
@@ -40,17 +41,6 @@ platform::Error ClientServiceCall(std::uint32_t manager_access, Call call) {
   return call(services, service.Get());
 }
 
-// The service runs as local system: an unquoted path with blanks would let
-// the manager start C:\Program.exe instead, so the program's own path goes
-// in quotes.
-std::string OwnServiceCommand() {
-  std::string command(1, '"');
-  command += platform::Current().system().ModulePath();
-  command += "\" ";
-  command += qvr::kServiceSwitch;
-  return command;
-}
-
 }  // namespace
 
 bool TGlobals::ServiceInstalled() {
@@ -71,7 +61,10 @@ platform::Error TGlobals::CreateClientService(std::string_view BinaryPath) {
   config.service_type = platform::service::kWin32OwnProcess | platform::service::kInteractiveProcess;
   config.start_type = platform::service::kAutoStart;
   config.error_control = platform::service::kErrorIgnore;
-  config.binary_path = BinaryPath.empty() ? OwnServiceCommand() : std::string(BinaryPath);
+  config.binary_path =
+      BinaryPath.empty()
+          ? QuotedCommandLine(platform::Current().system().ModulePath(), qvr::kServiceSwitch)
+          : std::string(BinaryPath);
 
   UniqueScHandle manager;
   UniqueScHandle service;
@@ -80,10 +73,12 @@ platform::Error TGlobals::CreateClientService(std::string_view BinaryPath) {
   return services.CreateService(manager.Get(), config, service);
 }
 
-bool TGlobals::RemoveClientService() {
-  return WithClientService(access::kScManagerAllAccess,
+bool TGlobals::RemoveClientService() { return DeleteClientService() == err::kSuccess; }
+
+platform::Error TGlobals::DeleteClientService() {
+  return ClientServiceCall(access::kScManagerAllAccess,
                            [](platform::ServiceControl& services, platform::Handle service) {
-                             return services.Delete(service) == err::kSuccess;
+                             return services.Delete(service);
                            });
 }
 

@@ -7,23 +7,25 @@
 #include <string_view>
 
 #include "client/contract.h"
+#include "globals/client_paths.h"
 #include "globals/globals.h"
 #include "platform/platform.h"
 #include "toolkit/application.h"
 #include "toolkit/os_error.h"
 #include "toolkit/registry_key.h"
+#include "wizard/bounded_wait.h"
 #include "wizard/copy_files.h"
+#include "wizard/service_replacement.h"
 #include "wizard/unit1.h"
+#include "wizard/warning.h"
 
 namespace {
 
-namespace mb = platform::mb;
+using Removal = wizard::ServiceReplacement::Removal;
 
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 platform::SystemInfo& System() { return platform::Current().system(); }
 platform::WindowSystem& Windows() { return platform::Current().windows(); }
-
-constexpr std::string_view kInstallerCaption = "Orvex QVR Installer";
 
 constexpr std::string_view kRightsRefusal =
     "Because an earlier version has been installed, and the service is running,\r\n"
@@ -44,28 +46,23 @@ constexpr std::string_view kInstallFailed =
     "There was an error installing the Orvex QVR.  Please rerun the installer.  "
     "You may want to try installing to a different directory.";
 
-// The service runs as local system: the executable's path goes in quotes, so
-// that the manager cannot run C:\Program.exe for C:\Program Files\....
-std::string ServiceCommand(std::string_view exe) {
-  std::string command = "\"";
-  command += exe;
-  command += "\" ";
-  command += qvr::kServiceSwitch;
-  return command;
-}
-
-// A command line registered by an earlier installer without quotes is put
-// back quoted, for the same reason.
-std::string Quoted(const std::string& command) {
-  const std::string tail = std::string(" ") + qvr::kServiceSwitch;
-  if (command.empty() || command.front() == '"' || command.size() <= tail.size() ||
-      command.compare(command.size() - tail.size(), tail.size(), tail) != 0)
-    return command;
-  return ServiceCommand(std::string_view(command).substr(0, command.size() - tail.size()));
-}
-
-void Warn(std::string_view text) {
-  (void)App().MessageBox(text, kInstallerCaption, mb::kOk | mb::kIconWarning);
+// The service did stop; what kept it is the deletion, and whether it runs
+// again is said as it is. A restart of Windows clears a deletion that is
+// pending and starts the service (automatic start) either way.
+std::string ServiceNotRemoved(const Removal& removal) {
+  std::string text =
+      "The Orvex QVR service stopped when asked to, but Windows did not let the installer "
+      "remove it to replace it.\r\n" +
+      toolkit::OsErrorMessage(removal.delete_error) + "\r\n\r\n";
+  if (removal.restart_error == platform::err::kSuccess) {
+    text += "The service has been started again, and nothing has been installed.  ";
+  } else {
+    text += "The service could not be started again either.\r\n" +
+            toolkit::OsErrorMessage(removal.restart_error) +
+            "\r\n\r\nNothing has been installed.  ";
+  }
+  text += "Please restart Windows, then run the installer again.";
+  return text;
 }
 
 }  // namespace
@@ -74,17 +71,24 @@ void TOrvexInstaller::TabSheet3Show() {
   LayOutStatusLines();
   Button1.SetEnabled(false);
   Button2.Hide();
-  const std::string old_version = ReadOldVersion();
-  ServiceRemoval removal;
-  if (ShutDownOldClient(old_version, removal) == Shutdown::kProgramEnds) return;
+  // Read once: the files, the uninstall entry and the service all name the
+  // same folder.
+  const std::string folder = InstallFolder();
+  // Puts a service this run removed back on every way out but Replace.
+  wizard::ServiceReplacement service(ClientPathIn(folder));
+  if (ShutDownOldClient(ReadOldVersion(), service) == Shutdown::kProgramEnds) return;
   App().ProcessMessages();
-  if (!InstallFilesKeepingService(removal)) {
+  if (!InstallFiles(folder)) {
+    service.Restore();
     ReportFailedInstall();
     return;
   }
   Button1.SetCaption("&Finish");
+  service.Replace();
+  // Not before: putting the service back pumps messages, and a press there
+  // would run the Next handler of the page on which Next was pressed, which
+  // is still the active one.
   Button1.SetEnabled(true);
-  if (removal.removed) RegisterService(ServiceCommand(InstallFolder() + "\\" + qvr::kClientExe));
 }
 
 // Each status text starts right after its check mark.
@@ -104,7 +108,7 @@ std::string TOrvexInstaller::ReadOldVersion() {
 }
 
 TOrvexInstaller::Shutdown TOrvexInstaller::ShutDownOldClient(const std::string& OldVersion,
-                                                             ServiceRemoval& Removal) {
+                                                             wizard::ServiceReplacement& Service) {
   const std::string caption = qvr::kCaptionPrefix + OldVersion;
   const bool nt = TheGlobals->IsNTPlatform();
   const bool running = Windows().FindTopLevel(qvr::kWindowClass, caption) != 0 ||
@@ -116,30 +120,33 @@ TOrvexInstaller::Shutdown TOrvexInstaller::ShutDownOldClient(const std::string& 
   Label9.SetFontBold(true);
 
   // Only an administrator can put a removed service back.
-  if (TheGlobals->ClientServiceRunning() && !HasAdminRights()) {
-    Warn(kRightsRefusal);
-    App().Terminate();
-    return Shutdown::kProgramEnds;
-  }
+  if (TheGlobals->ClientServiceRunning() && !HasAdminRights()) return EndWith(kRightsRefusal);
   if (const platform::Handle window = Windows().FindTopLevel(qvr::kWindowClass, caption)) {
-    if (!CloseClientWindow(window, caption)) {
-      // Nothing has been stopped or written yet; leave it all as it is.
-      Warn(kClientDidNotClose);
-      App().Terminate();
-      return Shutdown::kProgramEnds;
-    }
+    // Nothing has been stopped or written yet; leave it all as it is.
+    if (!CloseClientWindow(window, caption)) return EndWith(kClientDidNotClose);
   }
-  if (nt && TheGlobals->ClientServiceRunning() && !RemoveRunningService(Removal)) {
-    // The service is left as it was found; replacing its files would fail.
-    Warn(kServiceDidNotStop);
-    App().Terminate();
-    return Shutdown::kProgramEnds;
+  if (nt && TheGlobals->ClientServiceRunning()) {
+    // A service that could not be removed runs as it was found (or is said
+    // not to); replacing its files would fail.
+    const Removal removal = Service.Remove();
+    switch (removal.outcome) {
+      case Removal::Outcome::kDidNotStop: return EndWith(kServiceDidNotStop);
+      case Removal::Outcome::kNotDeleted: return EndWith(ServiceNotRemoved(removal));
+      case Removal::Outcome::kRemoved: break;
+    }
   }
 
   System().Sleep(wizard::kSettleAfterShutdownMs);
   Label9.SetFontBold(false);
   Label10.Show();
   return Shutdown::kDone;
+}
+
+// The warning, then the end of the program without the close question.
+TOrvexInstaller::Shutdown TOrvexInstaller::EndWith(std::string_view Warning) {
+  wizard::Warn(Warning);
+  App().Terminate();
+  return Shutdown::kProgramEnds;
 }
 
 // Asks the client to exit and waits, within the bound, until its window has
@@ -150,104 +157,12 @@ bool TOrvexInstaller::CloseClientWindow(platform::Handle Window, const std::stri
   std::intptr_t answer = 0;
   (void)Windows().SendMessageWait(Window, qvr::kShutdownMessage, 0, 0,
                                   wizard::kShutdownAnswerTimeoutMs, answer);
-  for (;;) {
-    System().Sleep(wizard::kClientPollIntervalMs);
-    App().ProcessMessages();
-    if (Windows().FindTopLevel(qvr::kWindowClass, Caption) == 0) return true;
-    if (System().TickCount() - start >= wizard::kClientExitBoundMs) return false;
-  }
-}
-
-// Stops the service, waits within the bound until it has stopped, deletes
-// it and waits until the manager has really dropped it: only then can it be
-// created again. A service is deleted only once it has stopped, since one
-// marked for deletion that keeps running could never be registered again;
-// false when it could not be stopped and deleted (it is then left running).
-bool TOrvexInstaller::RemoveRunningService(ServiceRemoval& Removal) {
-  if (!TheGlobals->ClientServiceBinaryPath(Removal.command)) Removal.command.clear();
-  const std::uint64_t start = System().TickCount();
-  for (;;) {
-    platform::ServiceState state{};
-    const platform::Error e = TheGlobals->ClientServiceState(state);
-    if (e == platform::err::kSuccess && state == platform::ServiceState::kStopped) break;
-    // Asked again while it still runs: a stop it could not take the first
-    // time is taken now.
-    if (e == platform::err::kSuccess && (state == platform::ServiceState::kRunning ||
-                                         state == platform::ServiceState::kPaused))
-      (void)TheGlobals->StopClientService();
-    if (System().TickCount() - start >= wizard::kServiceStopBoundMs) return false;
-    App().ProcessMessages();
-    System().Sleep(wizard::kServicePollIntervalMs);
-  }
-  if (!TheGlobals->RemoveClientService()) {
-    (void)TheGlobals->LaunchClientService();  // as it was found
-    return false;
-  }
-  Removal.removed = true;
-  const std::uint64_t deleted = System().TickCount();
-  for (;;) {
-    App().ProcessMessages();
-    if (TheGlobals->ClientServiceGone()) break;
-    if (System().TickCount() - deleted >= wizard::kServiceRemovalBoundMs) break;
-    System().Sleep(wizard::kServicePollIntervalMs);
-  }
-  return true;
-}
-
-// InstallFiles, with the removed service put back as it was when the install
-// does not get as far as registering the new one: a client without its
-// service would not get it back from a later run, which only replaces a
-// service that runs.
-bool TOrvexInstaller::InstallFilesKeepingService(const ServiceRemoval& Removal) {
-  const auto restore = [&] {
-    if (!Removal.removed) return;
-    RegisterService(Removal.command.empty()
-                        ? ServiceCommand(InstallFolder() + "\\" + qvr::kClientExe)
-                        : Quoted(Removal.command));
-  };
-  bool installed = false;
-  try {
-    installed = InstallFiles();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  if (!installed) restore();
-  return installed;
-}
-
-// Registers and starts the client's service; a failure is told, with what
-// to do about it, since nothing else would show that the service is missing.
-void TOrvexInstaller::RegisterService(const std::string& Command) {
-  // The old registration may still be on its way out (someone holds a
-  // handle to it): the manager refuses a new one until it has gone, so that
-  // is waited for within the bound. Any other refusal is tried a few more
-  // times: without its service the client would not get it back from a
-  // later run, which only replaces a service that runs.
-  platform::Error e = TheGlobals->CreateClientService(Command);
-  const std::uint64_t start = System().TickCount();
-  for (int tries = 1; e != platform::err::kSuccess; ++tries) {
-    const bool going = e == platform::err::kServiceMarkedForDelete;
-    if (going ? System().TickCount() - start >= wizard::kServiceRemovalBoundMs
-              : tries >= wizard::kServiceCreateTries)
-      break;
-    App().ProcessMessages();
-    System().Sleep(going ? wizard::kServicePollIntervalMs : wizard::kServiceCreateRetryMs);
-    e = TheGlobals->CreateClientService(Command);
-  }
-  if (e != platform::err::kSuccess) {
-    Warn("The Orvex QVR service could not be registered again.\r\n" +
-         toolkit::OsErrorMessage(e) +
-         "\r\n\r\nThe Orvex QVR will not run as a service.  Please restart Windows, then "
-         "have an administrator register the service \"" + std::string(ServiceName) +
-         "\" (automatic start) with the command line:\r\n" + Command);
-    return;
-  }
-  if (const platform::Error failed = TheGlobals->LaunchClientService()) {
-    Warn("The Orvex QVR service could not be started.\r\n" + toolkit::OsErrorMessage(failed) +
-         "\r\n\r\nIt is registered and will start with Windows.  To start it now, open "
-         "Services in the Administrative Tools and start \"" + std::string(ServiceName) + "\".");
-  }
+  const std::uint64_t spent = System().TickCount() - start;
+  const std::uint64_t left =
+      spent < wizard::kClientExitBoundMs ? wizard::kClientExitBoundMs - spent : 0;
+  return wizard::WaitUntil(left, wizard::kClientPollIntervalMs, [&] {
+    return Windows().FindTopLevel(qvr::kWindowClass, Caption) == 0;
+  });
 }
 
 // The failure message, then the close question over the Introduction page.

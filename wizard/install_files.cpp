@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/contract.h"
+#include "globals/client_paths.h"
 #include "globals/globals.h"
 #include "platform/platform.h"
 #include "resources/resource_ids.h"
@@ -61,21 +62,17 @@ static_assert(SameLink(kProgramGroup[0].link_name, qvr::kProgramGroupLinks[0]) &
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 platform::FileSystem& Files() { return platform::Current().files(); }
 
-std::string InFolder(const std::string& folder, std::string_view file) {
-  return folder + "\\" + std::string(file);
-}
-
 // Each payload file is written beside its target and then put in its place,
 // so a client that cannot be replaced (still running, disk full) stays as it
 // was. Raises on the first failure.
 void ExtractPayload(const std::string& folder) {
   toolkit::ResourceStream(qvr::res::kPayloadClient, qvr::res::kPayloadType)
-      .SaveToFile(InFolder(folder, qvr::kClientExe));
+      .SaveToFile(ClientPathIn(folder));
   toolkit::ResourceStream(qvr::res::kPayloadReadme, qvr::res::kPayloadType)
-      .SaveToFile(InFolder(folder, qvr::kReadmeFile));
+      .SaveToFile(PathInFolder(folder, qvr::kReadmeFile));
   // The old client's event log goes with every install; one that cannot be
   // deleted is no reason to fail.
-  const std::string log = InFolder(folder, qvr::kEventLogFile);
+  const std::string log = PathInFolder(folder, qvr::kEventLogFile);
   if (Files().FileExists(log)) (void)Files().DeleteFile(log);
 }
 
@@ -88,7 +85,7 @@ void CreateProgramGroup(const std::string& folder) {
   const std::string group = programs + "\\" + qvr::kProgramGroup + "\\";
   (void)Files().CreateDirectory(group);
   for (const Shortcut& link : kProgramGroup) {
-    (void)TheGlobals->CreateShortcut(InFolder(folder, link.target),
+    (void)TheGlobals->CreateShortcut(PathInFolder(folder, link.target),
                                      group + std::string(link.link_name), link.description,
                                      link.arguments, link.icon_path, link.icon_index);
   }
@@ -101,7 +98,7 @@ constexpr std::string_view kUninstallValues[] = {
 // Writes the add/remove-programs entry, value by value in its order, and
 // returns the version it held before.
 std::string WriteUninstallEntry(toolkit::RegistryKey& key, const std::string& folder) {
-  const std::string exe = InFolder(folder, qvr::kClientExe);
+  const std::string exe = ClientPathIn(folder);
   (void)key.OpenKey(qvr::kUninstallKey, true);
   key.WriteString("DisplayIcon", exe);
   key.WriteString("DisplayName", "OrvexNet QVR (remove only)");
@@ -109,8 +106,7 @@ std::string WriteUninstallEntry(toolkit::RegistryKey& key, const std::string& fo
   key.WriteString("DisplayVersion", ClientVersion);
   key.WriteString("HelpLink", std::string(kVendorSite) + "/qvr/help/");
   key.WriteString("Publisher", "Brastow & OrvexNet");
-  key.WriteString("UninstallString",
-                  "\"" + exe + "\" " + std::string(qvr::kUninstallSwitch));
+  key.WriteString("UninstallString", QuotedCommandLine(exe, qvr::kUninstallSwitch));
   key.WriteString("URLInfoAbout", std::string(kVendorSite) + "/");
   key.WriteString("URLUpdateInfo", std::string(kVendorSite) + "/downloads.php");
   key.CloseKey();
@@ -144,13 +140,14 @@ void SetDefaultTrayPassword(toolkit::RegistryKey& key, const std::string& old_ve
 
 }  // namespace
 
-bool TOrvexInstaller::InstallFiles() {
+bool TOrvexInstaller::InstallFiles() { return InstallFiles(InstallFolder()); }
+
+bool TOrvexInstaller::InstallFiles(const std::string& folder) {
   const bool group_wanted = CheckBox1.Checked();
   Label4.SetFontBold(true);
   if (group_wanted) Label5.Show();
   App().ProcessMessages();
 
-  const std::string folder = InstallFolder();
   // One level only: a folder whose parent is missing makes the extraction
   // fail below. A folder made here gets its own access, not its parent's:
   // the service runs its program as the local system account. A folder that

@@ -1,12 +1,14 @@
 #include "wizard/unit1.h"
 
 #include "client/contract.h"
+#include "globals/client_paths.h"
 #include "globals/globals.h"
 #include "platform/platform.h"
 #include "toolkit/application.h"
 #include "wizard/form_layout.h"
 #include "wizard/install_folder.h"
 #include "wizard/release_history.h"
+#include "wizard/warning.h"
 
 namespace {
 
@@ -85,12 +87,11 @@ void TOrvexInstaller::Button1Click() {
     // A text that is no usable folder would install somewhere else than it
     // says (an empty one: into the root of the current drive).
     if (const std::string problem = wizard::InstallFolderProblem(folder); !problem.empty()) {
-      (void)App().MessageBox(problem, "Orvex QVR Installer",
-                             platform::mb::kOk | platform::mb::kIconWarning);
+      wizard::Warn(problem);
       return;
     }
     if (platform::Current().files().DirectoryExists(folder)) {
-      const int answer = App().MessageBox(kExistingFolderQuestion, "Orvex QVR Installer",
+      const int answer = App().MessageBox(kExistingFolderQuestion, App().Title(),
                                           platform::mb::kYesNo | platform::mb::kIconQuestion);
       if (answer == platform::id::kNo) {
         DirectoryEdit1.Browse();
@@ -123,12 +124,12 @@ void TOrvexInstaller::FormClose(toolkit::CloseAction& /*Action*/) {
     // Quoted, so that a folder with blanks cannot make Windows start another
     // program (C:\Program.exe for C:\Program Files\...). A double quote
     // cannot occur in a real path; such a text names nothing to start.
-    const std::string exe = folder + "\\" + qvr::kClientExe;
+    const std::string exe = ClientPathIn(folder);
     if (exe.find('"') == std::string::npos)
-      (void)shell.Exec("\"" + exe + "\"", platform::kSwShowNormal);
+      (void)shell.Exec(QuotedCommandLine(exe), platform::kSwShowNormal);
   }
   if (CheckBox3.Checked())
-    (void)shell.Execute(0, "Open", folder + "\\" + qvr::kReadmeFile, "", "",
+    (void)shell.Execute(0, "Open", PathInFolder(folder, qvr::kReadmeFile), "", "",
                         platform::kSwShowNormal);
 }
 

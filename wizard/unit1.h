@@ -3,9 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 #include "toolkit/controls.h"
+
+namespace wizard {
+class ServiceReplacement;
+}
 
 class TOrvexInstaller : public toolkit::Form {
  public:
@@ -50,7 +55,8 @@ class TOrvexInstaller : public toolkit::Form {
 
   // The installation proper, called by the Copy Files page once any older
   // client is down: false when the files could not be extracted; registry
-  // errors are raised.
+  // errors are raised. Into the install folder as the edit holds it now; the
+  // page passes the folder it read when it began.
   bool InstallFiles();
 
   // The install folder: the folder edit's text, exactly as typed or set.
@@ -58,17 +64,12 @@ class TOrvexInstaller : public toolkit::Form {
 
  private:
   // The steps of the Copy Files sequence (wizard/copy_files.cpp).
-  struct ServiceRemoval {
-    bool removed = false;     // this run stopped and deleted the client's service
-    std::string command;      // its command line as registered before
-  };
   enum class Shutdown { kNothingRunning, kDone, kProgramEnds };
   void LayOutStatusLines();
   std::string ReadOldVersion();
-  Shutdown ShutDownOldClient(const std::string& OldVersion, ServiceRemoval& Removal);
+  Shutdown ShutDownOldClient(const std::string& OldVersion, wizard::ServiceReplacement& Service);
+  Shutdown EndWith(std::string_view Warning);
   bool CloseClientWindow(platform::Handle Window, const std::string& Caption);
-  bool RemoveRunningService(ServiceRemoval& Removal);
-  bool InstallFilesKeepingService(const ServiceRemoval& Removal);
-  void RegisterService(const std::string& Command);
+  bool InstallFiles(const std::string& Folder);
   void ReportFailedInstall();
 };

@@ -183,9 +183,10 @@ void Installer::Settle() const {
 bool Installer::WaitInstallEnded(DWORD timeout_ms) const {
   for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
     if (!Running()) return false;
-    if (Visible("TabSheet3") && (Visible("Label8") || Text("Button1") == "&Finish")) {
+    // Enabling Finish is the sequence's last step.
+    if (Visible("TabSheet3") && Enabled("Button1") && Text("Button1") == "&Finish") {
       Settle();
-      return Enabled("Button1") && Text("Button1") == "&Finish";
+      return true;
     }
     Sleep(100);
   }

@@ -50,8 +50,8 @@ class Installer {
   // Waits until the Copy Files page has run its sequence to the end: the
   // install runs inside the Next click that shows the page, which becomes
   // the visible one only when the handler returns. True when it ended in
-  // the finished page ("&Finish" enabled); false on timeout or when the
-  // page came up otherwise.
+  // the finished page ("&Finish" enabled, the sequence's last step); false
+  // on timeout or when the installer ended.
   bool WaitInstallEnded(DWORD timeout_ms = 90000) const;
 
   // A dialog ("#32770") of the installer's process with `caption`, waited for.

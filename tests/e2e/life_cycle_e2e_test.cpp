@@ -394,6 +394,101 @@ TEST_F(LifeCycleE2e, AHungOldClientIsReportedAndNothingChanges) {
   EXPECT_NE(FindWindowA(qvr::kWindowClass, kOldCaption.c_str()), nullptr);
 }
 
+// Another program's registration of the client's service name, made the
+// moment the old service has gone and marked for deletion while this
+// program holds it open (as the Services console can): the service manager
+// refuses the installer's new registration until it is let go.
+class HeldServiceName {
+ public:
+  // Waits for the old service to go, then takes its name.
+  explicit HeldServiceName(DWORD timeout_ms) {
+    manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager_) return;
+    for (DWORD waited = 0; waited < timeout_ms; waited += 10) {
+      SC_HANDLE old = OpenServiceA(manager_, qvr::kServiceName, SERVICE_QUERY_STATUS);
+      const DWORD error = old ? ERROR_SUCCESS : GetLastError();
+      if (old) CloseServiceHandle(old);
+      if (error == ERROR_SERVICE_DOES_NOT_EXIST) break;
+      Sleep(10);
+    }
+    // The installer polls for the same every 50 ms; it must see the old one
+    // gone before the name is taken, or it waits out its bound for that.
+    Sleep(250);
+    service_ = CreateServiceA(manager_, qvr::kServiceName, qvr::kServiceName, SERVICE_ALL_ACCESS,
+                              SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                              SERVICE_ERROR_IGNORE, "C:\\windows\\system32\\notepad.exe", nullptr,
+                              nullptr, nullptr, nullptr, nullptr);
+    if (service_) marked_ = DeleteService(service_) != FALSE;
+  }
+  ~HeldServiceName() { LetGo(); }
+  HeldServiceName(const HeldServiceName&) = delete;
+  HeldServiceName& operator=(const HeldServiceName&) = delete;
+
+  bool held() const { return service_ != nullptr && marked_; }
+  void LetGo() {
+    if (service_) CloseServiceHandle(service_);
+    if (manager_) CloseServiceHandle(manager_);
+    service_ = manager_ = nullptr;
+  }
+
+ private:
+  SC_HANDLE manager_ = nullptr;
+  SC_HANDLE service_ = nullptr;
+  bool marked_ = false;
+};
+
+// The service is put back while the install still runs, and while its
+// registration is refused the installer pumps messages. A click on Next or
+// Enter there must do nothing: the Installer Setup page, on which Next was
+// pressed, is still the active one, and its Next would ask about the
+// existing folder again after the install. Finish, once offered, ends it.
+TEST_F(LifeCycleE2e, APressWhileTheServiceIsPutBackDoesNothingUntilTheInstallHasEnded) {
+  InstallOldVersion();
+  const std::string service_command = "\"" + ClientPath() + "\" -service";
+  ASSERT_TRUE(StartClientService(service_command));
+
+  installer_ = std::make_unique<e2e::Installer>(FromBin("OrvexSetup.exe"), kCaption);
+  ASSERT_TRUE(installer_->started());
+  auto& w = *installer_;
+  w.Click("Button1");
+  w.Click("CheckBox2");
+  w.Click("CheckBox3");
+  w.Click("CheckBox4");  // no Changes page: Copy Files follows Installer Setup
+  w.Click("Button1");
+  HWND question = w.WaitDialog(kInstallerCaption);
+  ASSERT_NE(question, nullptr) << "no question about the existing folder";
+  e2e::Installer::Press(question, IDYES);  // Copy Files runs from here
+
+  HeldServiceName name(30000);
+  ASSERT_TRUE(name.held()) << "the service's name could not be taken and marked for deletion";
+  // The files are in: the installer is putting the service back.
+  for (int i = 0; i < 600 && !w.Visible("Label8"); ++i) Sleep(100);
+  ASSERT_TRUE(w.Visible("Label8"));
+  Sleep(500);
+  EXPECT_TRUE(w.Running());
+  EXPECT_TRUE(w.Screenshot(ShotPath("5-service-held-back")));
+  // Nothing comes of either: no question about the folder. (Each is looked
+  // for before the next press, which would answer it.)
+  w.Click("Button1");
+  EXPECT_EQ(w.WaitDialog(kInstallerCaption, 2000), nullptr) << "a click reached Next";
+  w.Key(VK_RETURN);
+  EXPECT_EQ(w.WaitDialog(kInstallerCaption, 2000), nullptr) << "Enter reached Next";
+  EXPECT_NE(QueryClientService().command, service_command)
+      << "the installer's registration was not held back";
+
+  name.LetGo();
+  ASSERT_TRUE(w.WaitInstallEnded(45000));
+  EXPECT_EQ(w.WaitDialog(kInstallerCaption, 500), nullptr);
+  EXPECT_FALSE(w.Visible("TabSheet2"));
+  EXPECT_TRUE(w.Visible("TabSheet3"));
+  EXPECT_EQ(w.Text("DirectoryEdit1"), Folder());
+  const ServiceState service = QueryClientService();
+  ASSERT_TRUE(service.exists);
+  EXPECT_EQ(service.command, service_command);
+  EXPECT_EQ(service.state, static_cast<DWORD>(SERVICE_RUNNING));
+  Finish();
+}
+
 // Install, upgrade over a running v2.1.6 (window and service), reinstall of
 // the same version, uninstall: again and again. After every uninstall
 // nothing of the client is left, and every run of the installer leaves no

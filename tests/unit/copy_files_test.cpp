@@ -421,4 +421,174 @@ TEST_F(CopyFilesTest, ACloseConfirmedDuringTheSequenceLetsItFinishThenEnds) {
   }
 }
 
+// The service is put back while the sequence still runs, and while its
+// registration is refused it pumps messages. A press of Next or Enter there
+// must not reach the Next handler: the page on which Next was pressed is
+// still the active one, so from Installer Setup the question about the
+// existing folder would come up after the install (and "No" would pick
+// another folder than the one installed into), and from Changes the press
+// would be swallowed. It does nothing; Finish, offered once the sequence has
+// ended, then acts on the folder that was installed into.
+TEST_F(CopyFilesTest, APressWhileTheServiceIsPutBackDoesNothingUntilTheSequenceHasEnded) {
+  struct Row {
+    const char* name;
+    bool skip_changes;  // View Changes unchecked: Copy Files follows Installer Setup
+    bool enter;         // Enter instead of a click on Button1
+  };
+  const Row rows[] = {
+      {"from Changes, a click", false, false},
+      {"from Changes, Enter", false, true},
+      {"from Installer Setup, a click", true, false},
+      {"from Installer Setup, Enter", true, true},
+  };
+  // An ASSERT ends its row only.
+  const auto run = [&](const Row& row) {
+    Machine& m = Fresh();
+    m.sim.sim_security().SetAdministrator(true);
+    m.OldVersion("v2.1.6");
+    m.sim.sim_files().SeedFile(kExe, "old client");  // the folder exists: asked about
+    m.Service(ServiceState::kRunning);
+    // Another program (the Services console) holds the old service open:
+    // the manager refuses the new registration until it lets go.
+    auto& services = m.sim.sim_services();
+    platform::UniqueScHandle manager, held;
+    ASSERT_EQ(services.OpenManager(platform::access::kScManagerConnect, manager), 0u);
+    ASSERT_EQ(services.OpenService(manager.Get(), kService, platform::access::kServiceQueryStatus,
+                                   held), 0u);
+
+    auto& f = m.Form();
+    auto& ui = m.sim.sim_ui();
+    ui.QueueClick("Button1");
+    if (row.skip_changes) ui.QueueClick("CheckBox4");
+    ui.QueueClick("Button1");
+    ui.QueueAnswer(platform::id::kYes);  // the existing folder
+    if (!row.skip_changes) ui.QueueClick("Button1");
+    // Once the files are in, the sequence is putting the service back: the
+    // press comes then, and only afterwards the other program lets go.
+    bool pressed = false;
+    std::function<void()> watch = [&] {
+      if (f.PageControl1.ActivePage() == &f.TabSheet3) return;  // the sequence has ended
+      if (!f.Label8.Visible()) {
+        ui.QueueAction(watch);
+        return;
+      }
+      pressed = true;
+      if (row.enter)
+        ui.QueueKey(platform::sim::kVkReturn);
+      else
+        ui.QueueClick("Button1");
+      ui.QueueAction([&] {
+        EXPECT_TRUE(services.Exists(kService)) << "the registration was not held back";
+        held.Reset();
+      });
+    };
+    ui.QueueAction(watch);
+    App().Run(f);
+
+    ASSERT_TRUE(pressed);
+    // The press did nothing: no question, no page change, no folder browser.
+    EXPECT_EQ(m.Boxes(), std::vector<std::string>{kTitle});
+    EXPECT_EQ(ui.ignored_actions(),
+              std::vector<std::string>{row.enter ? "key 13 ignored" : "click Button1 ignored"});
+    EXPECT_TRUE(m.sim.sim_shell().browse_requests().empty());
+    EXPECT_FALSE(App().Terminated());
+    EXPECT_EQ(m.Active(), "TabSheet3");
+    EXPECT_FALSE(f.TabSheet2.Visible());
+    EXPECT_FALSE(f.TabSheet4.Visible());
+    EXPECT_EQ(f.InstallFolder(), "C:\\Program Files\\Orvex");
+    // The registration went through once the other program let go.
+    const auto* config = services.Config(kService);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->binary_path, kNewCommand);
+    EXPECT_EQ(services.State(kService), ServiceState::kRunning);
+    EXPECT_EQ(f.Button1.Caption(), "&Finish");
+    ASSERT_TRUE(f.Button1.Enabled());
+    EXPECT_TRUE(m.sim.sim_shell().execs().empty());
+
+    // Finish, pressed now, closes and starts the client installed.
+    ui.QueueClick("Button1");
+    ui.RunLoop();
+    EXPECT_TRUE(App().Terminated());
+    ASSERT_EQ(m.sim.sim_shell().execs().size(), 1u);
+    EXPECT_EQ(m.sim.sim_shell().execs()[0].command_line, "\"" + std::string(kExe) + "\"");
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
+  }
+}
+
+// The old service stopped, but its deletion was refused: it is started again
+// and the program ends, and the warning says so rather than that it did not
+// stop. When it cannot be started again either, the warning says that too.
+TEST_F(CopyFilesTest, AServiceThatStoppedButWasNotDeletedIsStartedAgainAndToldAsItWas) {
+  struct Row {
+    const char* name;
+    bool deleted_by_another;  // else the deletion is refused (access denied)
+    std::vector<std::string> says;
+    ServiceState state;       // afterwards
+  };
+  const Row rows[] = {
+      {"the deletion is refused", false,
+       {"stopped when asked to", "Code: 5.", "started again", "nothing has been installed",
+        "restart Windows"},
+       ServiceState::kRunning},
+      {"another program deleted it meanwhile", true,
+       {"stopped when asked to", "Code: 1072.", "could not be started again",
+        "Nothing has been installed", "restart Windows"},
+       ServiceState::kStopped},
+  };
+  // An ASSERT ends its row only.
+  const auto run = [&](const Row& row) {
+    // Which call deletes the service, from a run of the same machine.
+    const auto setup = [](Machine& m) {
+      m.sim.sim_security().SetAdministrator(true);
+      m.Service(ServiceState::kRunning, "C:\\Old Place\\QVR20.exe -service");
+    };
+    int delete_call = 0;
+    if (!row.deleted_by_another) {
+      Machine& clean = Fresh();
+      setup(clean);
+      clean.sim.faults().FailCall(0);
+      clean.Run({});
+      const auto& calls = clean.sim.faults().calls();
+      for (std::size_t i = 0; i < calls.size() && delete_call == 0; ++i)
+        if (calls[i].name.rfind("services.Delete", 0) == 0) delete_call = static_cast<int>(i) + 1;
+      ASSERT_GT(delete_call, 0);
+    }
+    Machine& m = Fresh();
+    setup(m);
+    platform::UniqueScHandle manager, held;
+    if (row.deleted_by_another) {
+      auto& services = m.sim.sim_services();
+      ASSERT_EQ(services.OpenManager(platform::access::kScManagerConnect, manager), 0u);
+      ASSERT_EQ(services.OpenService(manager.Get(), kService, platform::access::kDelete, held), 0u);
+      ASSERT_EQ(services.Delete(held.Get()), 0u);
+    }
+    m.sim.faults().FailCall(delete_call);
+    m.Run({});
+
+    ASSERT_EQ(m.sim.sim_ui().message_boxes().size(), 1u);
+    const auto& box = m.sim.sim_ui().message_boxes()[0];
+    EXPECT_EQ(box.caption, kTitle);
+    EXPECT_EQ(box.flags, platform::mb::kOk | platform::mb::kIconWarning);
+    EXPECT_EQ(box.text.find("did not stop"), std::string::npos) << box.text;
+    for (const std::string& words : row.says)
+      EXPECT_NE(box.text.find(words), std::string::npos) << words << "\n" << box.text;
+    EXPECT_TRUE(App().Terminated());
+    EXPECT_FALSE(m.Has("files."));
+    EXPECT_FALSE(m.Has("services.CreateService"));
+    EXPECT_EQ(m.sim.sim_services().State(kService), row.state);
+    if (!row.deleted_by_another) {
+      const auto* config = m.sim.sim_services().Config(kService);
+      ASSERT_NE(config, nullptr);
+      EXPECT_EQ(config->binary_path, "C:\\Old Place\\QVR20.exe -service");
+    }
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,129 @@
+#include "wizard/service_replacement.h"
+
+#include <utility>
+
+#include "client/contract.h"
+#include "globals/client_paths.h"
+#include "globals/globals.h"
+#include "toolkit/os_error.h"
+#include "wizard/bounded_wait.h"
+#include "wizard/copy_files.h"
+#include "wizard/warning.h"
+
+namespace wizard {
+namespace {
+
+namespace err = platform::err;
+
+std::string ServiceCommand(std::string_view program) {
+  return QuotedCommandLine(program, qvr::kServiceSwitch);
+}
+
+// A command line registered by an earlier installer without quotes is put
+// back quoted: the service runs as the local system account.
+std::string Requoted(const std::string& command) {
+  const std::string tail = std::string(" ") + qvr::kServiceSwitch;
+  if (command.empty() || command.front() == '"' || command.size() <= tail.size() ||
+      !command.ends_with(tail))
+    return command;
+  return ServiceCommand(std::string_view(command).substr(0, command.size() - tail.size()));
+}
+
+}  // namespace
+
+ServiceReplacement::ServiceReplacement(std::string client_path)
+    : client_path_(std::move(client_path)) {}
+
+ServiceReplacement::~ServiceReplacement() {
+  if (!removed_) return;
+  try {
+    Restore();
+  } catch (...) {
+    // Out of memory while putting it back: the error already on its way to
+    // the user is the one to show.
+  }
+}
+
+ServiceReplacement::Removal ServiceReplacement::Remove() {
+  Removal removal;
+  if (!TheGlobals->ClientServiceBinaryPath(old_command_)) old_command_.clear();
+  if (!StopWithinBound()) {
+    removal.outcome = Removal::Outcome::kDidNotStop;
+    return removal;
+  }
+  if (const platform::Error refused = TheGlobals->DeleteClientService()) {
+    removal.outcome = Removal::Outcome::kNotDeleted;
+    removal.delete_error = refused;
+    removal.restart_error = TheGlobals->LaunchClientService();  // as it was found
+    return removal;
+  }
+  removed_ = true;
+  const auto gone = [] { return TheGlobals->ClientServiceGone(); };
+  (void)(gone() || WaitUntil(kServiceRemovalBoundMs, kServicePollIntervalMs, gone));
+  return removal;
+}
+
+void ServiceReplacement::Replace() {
+  if (!removed_) return;
+  removed_ = false;
+  Register(ServiceCommand(client_path_));
+}
+
+void ServiceReplacement::Restore() {
+  if (!removed_) return;
+  removed_ = false;
+  Register(old_command_.empty() ? ServiceCommand(client_path_) : Requoted(old_command_));
+}
+
+bool ServiceReplacement::StopWithinBound() {
+  const auto stopped = [] {
+    platform::ServiceState state{};
+    const platform::Error e = TheGlobals->ClientServiceState(state);
+    if (e == err::kSuccess && state == platform::ServiceState::kStopped) return true;
+    // Asked again while it still runs: a stop it could not take the first
+    // time is taken now.
+    if (e == err::kSuccess && (state == platform::ServiceState::kRunning ||
+                               state == platform::ServiceState::kPaused))
+      (void)TheGlobals->StopClientService();
+    return false;
+  };
+  return stopped() || WaitUntil(kServiceStopBoundMs, kServicePollIntervalMs, stopped);
+}
+
+// A failure is told, with what to do about it, since nothing else would
+// show that the service is missing or not running.
+void ServiceReplacement::Register(const std::string& command) {
+  // The old registration may still be on its way out (someone holds a
+  // handle to it): the manager refuses a new one until it has gone, so that
+  // is waited for within the bound. Any other refusal is tried a few more
+  // times.
+  platform::Error e = TheGlobals->CreateClientService(command);
+  if (e == err::kServiceMarkedForDelete) {
+    (void)WaitUntil(kServiceRemovalBoundMs, kServicePollIntervalMs, [&] {
+      e = TheGlobals->CreateClientService(command);
+      return e != err::kServiceMarkedForDelete;
+    });
+  }
+  if (e != err::kSuccess && e != err::kServiceMarkedForDelete) {
+    constexpr std::uint64_t kRetries = kServiceCreateTries - 1;
+    (void)WaitUntil(kRetries * kServiceCreateRetryMs, kServiceCreateRetryMs, [&] {
+      e = TheGlobals->CreateClientService(command);
+      return e == err::kSuccess;
+    });
+  }
+  if (e != err::kSuccess) {
+    Warn("The Orvex QVR service could not be registered again.\r\n" +
+         toolkit::OsErrorMessage(e) +
+         "\r\n\r\nThe Orvex QVR will not run as a service.  Please restart Windows, then "
+         "have an administrator register the service \"" + std::string(ServiceName) +
+         "\" (automatic start) with the command line:\r\n" + command);
+    return;
+  }
+  if (const platform::Error failed = TheGlobals->LaunchClientService()) {
+    Warn("The Orvex QVR service could not be started.\r\n" + toolkit::OsErrorMessage(failed) +
+         "\r\n\r\nIt is registered and will start with Windows.  To start it now, open "
+         "Services in the Administrative Tools and start \"" + std::string(ServiceName) + "\".");
+  }
+}
+
+}  // namespace wizard
