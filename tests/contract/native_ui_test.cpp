@@ -296,6 +296,35 @@ TEST_F(NativeUiContract, SetFontKeepsTextAndBounds) {
   }
 }
 
+// What a label needs to show its text follows the text and the font the
+// label has now; the label's own bounds are not involved.
+TEST_F(NativeUiContract, TextExtentFollowsTheTextAndTheFont) {
+  const FontSpec normal{"MS Sans Serif", 11, false};
+  const FontSpec bold{"MS Sans Serif", 11, true};
+  const FontSpec large{"MS Sans Serif", 24, false};
+  Ui().SetText(label_, "Shutting down old version...");
+  Ui().SetFont(label_, normal);
+  const platform::Size plain = Ui().TextExtent(label_);
+  EXPECT_GT(plain.width, 0);
+  EXPECT_GE(plain.height, 11);
+  Ui().SetFont(label_, bold);
+  EXPECT_GT(Ui().TextExtent(label_).width, plain.width);
+  Ui().SetFont(label_, large);
+  EXPECT_GT(Ui().TextExtent(label_).width, plain.width);
+  EXPECT_GT(Ui().TextExtent(label_).height, plain.height);
+
+  Ui().SetFont(label_, normal);
+  Ui().SetText(label_, "Shutting down old version... and more");
+  EXPECT_GT(Ui().TextExtent(label_).width, plain.width);
+  Ui().SetText(label_, "Shut");
+  EXPECT_LT(Ui().TextExtent(label_).width, plain.width);
+  EXPECT_EQ(Show(Ui().GetBounds(label_)), Show({16, 12, 300, 20}));
+
+  const WidgetId gone = label_;
+  Ui().Destroy(gone);
+  EXPECT_EQ(Ui().TextExtent(gone).width, 0);
+}
+
 TEST_F(NativeUiContract, FocusGoesWhereItIsSet) {
   Ui().ShowForm(form_);
   const WidgetId first = Ui().Focused();
