@@ -3,9 +3,7 @@
 // started alternately in the same run.
 //   paint_timer RUNS FLOOR_EXE FLOOR_CAPTION PROGRAM_EXE PROGRAM_CAPTION
 // Prints one line per run and RESULT lines: the floor's and the program's
-// median times and the median of the per-run ratios, and the same for the
-// processor time each had used by then (user and kernel), which a busy
-// machine disturbs less than the wall-clock time.
+// median times and the median of the per-run ratios.
 #include <windows.h>
 #include <psapi.h>
 
@@ -34,16 +32,6 @@ bool Painted(HWND window) {
   return all_painted;
 }
 
-double CpuMs(HANDLE process) {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
-  const auto ms = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
-                               t.dwLowDateTime) / 10000.0;
-  };
-  return ms(kernel) + ms(user);
-}
-
 double PeakWorkingSetMb(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
@@ -53,9 +41,8 @@ double PeakWorkingSetMb(HANDLE process) {
 
 // Milliseconds from CreateProcess to the painted window; negative when it
 // did not come within 60 s. The program is ended afterwards; `peak_mb` is
-// its peak working set up to then, `cpu_ms` the processor time it had used.
-double TimeFirstPaint(const std::string& exe, const std::string& caption, double* peak_mb = nullptr,
-                      double* cpu_ms = nullptr) {
+// its peak working set up to then.
+double TimeFirstPaint(const std::string& exe, const std::string& caption, double* peak_mb = nullptr) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -71,7 +58,6 @@ double TimeFirstPaint(const std::string& exe, const std::string& caption, double
     HWND window = FindWindowA(nullptr, caption.c_str());
     if (window != nullptr && Painted(window)) {
       elapsed = bench::NowMs() - started;
-      if (cpu_ms != nullptr) *cpu_ms = CpuMs(pi.hProcess);
       break;
     }
     if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0) break;
@@ -94,27 +80,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = std::atoi(argv[1]);
-  std::vector<double> floors, programs, ratios, floor_peaks, floor_cpus, program_cpus, cpu_ratios;
+  std::vector<double> floors, programs, ratios, floor_peaks;
   // One unmeasured start of each warms the file cache and the Wine server.
   TimeFirstPaint(argv[2], argv[3]);
   TimeFirstPaint(argv[4], argv[5]);
   for (int run = 0; run < runs; ++run) {
-    double floor_ms, program_ms, floor_peak_mb = -1, floor_cpu = -1, program_cpu = -1;
+    double floor_ms, program_ms, floor_peak_mb = -1;
     if (run % 2 == 0) {
-      floor_ms = TimeFirstPaint(argv[2], argv[3], &floor_peak_mb, &floor_cpu);
-      program_ms = TimeFirstPaint(argv[4], argv[5], nullptr, &program_cpu);
+      floor_ms = TimeFirstPaint(argv[2], argv[3], &floor_peak_mb);
+      program_ms = TimeFirstPaint(argv[4], argv[5]);
     } else {
-      program_ms = TimeFirstPaint(argv[4], argv[5], nullptr, &program_cpu);
-      floor_ms = TimeFirstPaint(argv[2], argv[3], &floor_peak_mb, &floor_cpu);
-    }
-    if (floor_cpu > 0 && program_cpu > 0) {
-      floor_cpus.push_back(floor_cpu);
-      program_cpus.push_back(program_cpu);
-      cpu_ratios.push_back(program_cpu / floor_cpu);
+      program_ms = TimeFirstPaint(argv[4], argv[5]);
+      floor_ms = TimeFirstPaint(argv[2], argv[3], &floor_peak_mb);
     }
     if (floor_peak_mb > 0) floor_peaks.push_back(floor_peak_mb);
-    std::printf("run %d: floor %.1f ms, program %.1f ms (processor %.1f ms, %.1f ms)\n", run + 1,
-                floor_ms, program_ms, floor_cpu, program_cpu);
+    std::printf("run %d: floor %.1f ms, program %.1f ms\n", run + 1, floor_ms, program_ms);
     if (floor_ms <= 0 || program_ms <= 0) return 1;
     floors.push_back(floor_ms);
     programs.push_back(program_ms);
@@ -123,11 +103,6 @@ int main(int argc, char** argv) {
   bench::Result("floor_ms", bench::Median(floors));
   bench::Result("program_ms", bench::Median(programs));
   bench::Result("ratio", bench::Median(ratios));
-  if (!cpu_ratios.empty()) {
-    bench::Result("floor_cpu_ms", bench::Median(floor_cpus));
-    bench::Result("program_cpu_ms", bench::Median(program_cpus));
-    bench::Result("cpu_ratio", bench::Median(cpu_ratios));
-  }
   // The floor's peak working set: what any windowed program costs here.
   bench::Result("floor_peak_working_set_mb", floor_peaks.empty() ? -1 : bench::Median(floor_peaks));
   return 0;
