@@ -58,12 +58,16 @@ HWND Win32Ui::WindowOf(WidgetId w) {
 
 WidgetId Win32Ui::Create(const WidgetSpec& spec) {
   if (!RegisterUiClasses(&Win32Ui::WindowProc<&Win32Ui::OnContainerMessage>)) return kNoWidget;
-  bool defer = false;
-  if (spec.kind != WidgetKind::kForm) {
+  HWND parent = nullptr;
+  if (spec.kind == WidgetKind::kForm) {
+    // Owned by the application window, so the task bar lists the program
+    // once, by its title, and never the form itself.
+    parent = EnsureApplicationWindow();
+  } else {
     Widget* p = Find(spec.parent);
     if (!p || !p->window || !IsContainer(p->kind)) return kNoWidget;
     if (spec.kind == WidgetKind::kPage && p->kind != WidgetKind::kPageControl) return kNoWidget;
-    defer = !IsContainer(spec.kind) && OnHiddenPage(*p);
+    parent = p->window.Get();
   }
 
   auto widget = std::make_unique<Widget>();
@@ -72,70 +76,18 @@ WidgetId Win32Ui::Create(const WidgetSpec& spec) {
   widget->parent = spec.kind == WidgetKind::kForm ? kNoWidget : spec.parent;
   widget->tab_order = spec.tab_order;
   widget->creation = created_;
-  widget->control_id = kFirstControlId + static_cast<int>(created_);
   widget->is_default = spec.is_default;
   widget->is_cancel = spec.is_cancel;
   widget->keeps_enter_and_escape = spec.keeps_enter_and_escape;
   widget->accepts_dropped_files = spec.accepts_dropped_files;
   widget->text_color = spec.text_color == kDefaultColor ? CLR_INVALID : spec.text_color;
-  widget->pending = std::make_unique<WidgetSpec>(spec);
 
-  Widget& w = *widget;
-  const WidgetId id = widget->id;
-  widgets_.emplace(id, std::move(widget));
-  // The controls of a page that is not shown get their windows when it
-  // first shows: a program starts faster when it makes only what its
-  // first page shows (and an edit's shell suggestions load the shell).
-  if (!defer && !Realise(w)) {
-    widgets_.erase(id);
-    return kNoWidget;
-  }
+  const int control_id = kFirstControlId + static_cast<int>(created_);
+  HWND hwnd = CreateNative(spec, parent, control_id);
+  if (!hwnd) return kNoWidget;
+  widget->window.Reset(hwnd);
   ++created_;
   ++next_id_;
-  if (spec.kind == WidgetKind::kForm && main_form_ == kNoWidget) main_form_ = id;
-  return id;
-}
-
-bool Win32Ui::OnHiddenPage(const Widget& parent) const {
-  return parent.kind == WidgetKind::kPage &&
-         (::GetWindowLongPtrA(parent.window.Get(), GWL_STYLE) & WS_VISIBLE) == 0;
-}
-
-void Win32Ui::RealiseChildren(WidgetId page) {
-  std::vector<Widget*> pending;
-  for (const auto& [id, w] : widgets_)
-    if (w->parent == page && w->pending) pending.push_back(w.get());
-  std::sort(pending.begin(), pending.end(),
-            [](const Widget* a, const Widget* b) { return a->creation < b->creation; });
-  // In creation order, so later controls lie over earlier ones as they
-  // would have had they been made at once.
-  for (Widget* w : pending) (void)Realise(*w);
-}
-
-Win32Ui::Widget* Win32Ui::Realised(WidgetId w) {
-  Widget* widget = Find(w);
-  if (widget && widget->pending) RealiseChildren(widget->parent);
-  return widget && widget->window ? widget : nullptr;
-}
-
-bool Win32Ui::Realise(Widget& w) {
-  if (!w.pending) return true;
-  const std::unique_ptr<WidgetSpec> owned = std::move(w.pending);
-  const WidgetSpec& spec = *owned;
-  HWND parent = nullptr;
-  if (spec.kind == WidgetKind::kForm) {
-    // Owned by the application window, so the task bar lists the program
-    // once, by its title, and never the form itself.
-    parent = EnsureApplicationWindow();
-  } else {
-    Widget* p = Find(spec.parent);
-    if (!p || !p->window) return false;
-    parent = p->window.Get();
-  }
-  HWND hwnd = CreateNative(spec, parent, w.control_id);
-  if (!hwnd) return false;
-  w.window.Reset(hwnd);
-  by_window_.emplace(hwnd, w.id);
 
   if (!spec.name.empty()) {
     const ATOM atom = ::GlobalAddAtomA(spec.name.c_str());
@@ -147,6 +99,12 @@ bool Win32Ui::Realise(Widget& w) {
     comctl::SetWindowSubclass(hwnd, &Win32Ui::ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
     ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(spec.font)), FALSE);
   }
+
+  const WidgetId id = widget->id;
+  if (spec.kind == WidgetKind::kForm && main_form_ == kNoWidget) main_form_ = id;
+  Widget& w = *widget;
+  widgets_.emplace(id, std::move(widget));
+  by_window_.emplace(hwnd, id);
 
   switch (spec.kind) {
     case WidgetKind::kPicture:
@@ -178,7 +136,7 @@ bool Win32Ui::Realise(Widget& w) {
   }
   if (spec.kind != WidgetKind::kForm) PlaceInCreationOrder(hwnd);
   if (spec.visible && spec.kind != WidgetKind::kForm) ::ShowWindow(hwnd, SW_SHOWNA);
-  return true;
+  return id;
 }
 
 HWND Win32Ui::CreateNative(const WidgetSpec& spec, HWND parent, int control_id) {
@@ -316,24 +274,15 @@ void Win32Ui::Destroy(WidgetId widget) {
 
 void Win32Ui::SetText(WidgetId w, std::string_view text) {
   Widget* widget = Find(w);
-  if (!widget) return;
+  if (!widget || !widget->window) return;
   std::string s(text);
   if (widget->kind == WidgetKind::kMemo) s = ToCrLf(s);
   if (widget->kind == WidgetKind::kBrowseButton) return;  // shows its glyph, not a text
-  if (widget->pending) {
-    widget->pending->text = std::move(s);
-    return;
-  }
-  if (widget->window) ::SetWindowTextA(widget->window.Get(), s.c_str());
+  ::SetWindowTextA(widget->window.Get(), s.c_str());
 }
 
 std::string Win32Ui::GetText(WidgetId w) {
-  Widget* widget = Find(w);
-  // What a text control would hold; a picture or glyph button shows none.
-  if (widget && widget->pending && widget->kind != WidgetKind::kPicture &&
-      widget->kind != WidgetKind::kBrowseButton)
-    return widget->kind == WidgetKind::kMemo ? ToCrLf(widget->pending->text) : widget->pending->text;
-  HWND hwnd = widget ? Realised(w) ? widget->window.Get() : nullptr : nullptr;
+  HWND hwnd = WindowOf(w);
   if (!hwnd) return {};
   const int length = ::GetWindowTextLengthA(hwnd);
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -344,13 +293,8 @@ std::string Win32Ui::GetText(WidgetId w) {
 
 void Win32Ui::SetVisible(WidgetId w, bool visible) {
   Widget* widget = Find(w);
-  if (widget && widget->pending) {
-    widget->pending->visible = visible;
-    return;
-  }
   if (!widget || !widget->window) return;
   HWND hwnd = widget->window.Get();
-  if (visible && widget->kind == WidgetKind::kPage) RealiseChildren(w);
   if (!visible) {
     HWND focus = ::GetFocus();
     const bool had_focus = focus && (focus == hwnd || ::IsChild(hwnd, focus));
@@ -362,7 +306,6 @@ void Win32Ui::SetVisible(WidgetId w, bool visible) {
 }
 
 bool Win32Ui::IsVisible(WidgetId w) {
-  if (const Widget* widget = Find(w); widget && widget->pending) return widget->pending->visible;
   HWND hwnd = WindowOf(w);
   // The widget's own flag: a control on a hidden page still counts as visible.
   return hwnd && (::GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -370,10 +313,6 @@ bool Win32Ui::IsVisible(WidgetId w) {
 
 void Win32Ui::SetEnabled(WidgetId w, bool enabled) {
   Widget* widget = Find(w);
-  if (widget && widget->pending) {
-    widget->pending->enabled = enabled;
-    return;
-  }
   if (!widget || !widget->window) return;
   HWND hwnd = widget->window.Get();
   HWND focus = ::GetFocus();
@@ -386,33 +325,22 @@ void Win32Ui::SetEnabled(WidgetId w, bool enabled) {
 }
 
 bool Win32Ui::IsEnabled(WidgetId w) {
-  if (const Widget* widget = Find(w); widget && widget->pending) return widget->pending->enabled;
   HWND hwnd = WindowOf(w);
   return hwnd && ::IsWindowEnabled(hwnd);
 }
 
 void Win32Ui::SetChecked(WidgetId w, bool checked) {
-  if (Widget* widget = Find(w); widget && widget->pending) {
-    widget->pending->checked = checked;
-    return;
-  }
   if (HWND hwnd = WindowOf(w))
     ::SendMessageA(hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool Win32Ui::IsChecked(WidgetId w) {
-  if (const Widget* widget = Find(w); widget && widget->pending)
-    return widget->kind == WidgetKind::kCheckBox && widget->pending->checked;
   HWND hwnd = WindowOf(w);
   return hwnd && ::SendMessageA(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Win32Ui::SetFont(WidgetId w, const FontSpec& font) {
   Widget* widget = Find(w);
-  if (widget && widget->pending) {
-    widget->pending->font = font;
-    return;
-  }
   if (!widget || !widget->window || IsContainer(widget->kind)) return;
   ::SendMessageA(widget->window.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(font)),
                  TRUE);
@@ -420,10 +348,6 @@ void Win32Ui::SetFont(WidgetId w, const FontSpec& font) {
 
 void Win32Ui::SetBounds(WidgetId w, const Rect& b) {
   Widget* widget = Find(w);
-  if (widget && widget->pending) {
-    widget->pending->bounds = b;
-    return;
-  }
   if (!widget || !widget->window) return;
   HWND hwnd = widget->window.Get();
   switch (widget->kind) {
@@ -444,7 +368,6 @@ void Win32Ui::SetBounds(WidgetId w, const Rect& b) {
 
 Rect Win32Ui::GetBounds(WidgetId w) {
   Widget* widget = Find(w);
-  if (widget && widget->pending) return widget->pending->bounds;
   if (!widget || !widget->window) return {};
   HWND hwnd = widget->window.Get();
   if (widget->kind == WidgetKind::kForm) {
@@ -461,15 +384,14 @@ Rect Win32Ui::GetBounds(WidgetId w) {
 }
 
 Size Win32Ui::TextExtent(WidgetId w) {
-  Widget* widget = Realised(w);  // measured in the window's own font
-  HWND hwnd = widget ? widget->window.Get() : nullptr;
+  HWND hwnd = WindowOf(w);
   if (!hwnd) return {};
   const SIZE size = TextExtentIn(hwnd, GetText(w));
   return Size{static_cast<int>(size.cx), static_cast<int>(size.cy)};
 }
 
 void Win32Ui::SetFocus(WidgetId w) {
-  if (Widget* widget = Realised(w)) ::SetFocus(widget->window.Get());
+  if (HWND hwnd = WindowOf(w)) ::SetFocus(hwnd);
 }
 
 WidgetId Win32Ui::Focused() {
@@ -503,10 +425,7 @@ void Win32Ui::ShowForm(WidgetId form) {
   ::UpdateWindow(hwnd);
 }
 
-Handle Win32Ui::NativeHandle(WidgetId w) {
-  Widget* widget = Realised(w);
-  return reinterpret_cast<Handle>(widget ? widget->window.Get() : nullptr);
-}
+Handle Win32Ui::NativeHandle(WidgetId w) { return reinterpret_cast<Handle>(WindowOf(w)); }
 
 void Win32Ui::Quit(int code) {
   quit_requested_ = true;

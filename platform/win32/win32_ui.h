@@ -86,7 +86,6 @@ class Win32Ui : public NativeUi {
     WidgetId parent = kNoWidget;
     int tab_order = 0;
     unsigned creation = 0;
-    int control_id = 0;
     bool is_default = false;
     bool is_cancel = false;
     bool keeps_enter_and_escape = false;
@@ -96,10 +95,6 @@ class Win32Ui : public NativeUi {
     HWND last_focus = nullptr;          // form: focus to restore on activation
     UniqueBitmap image;                 // picture; browse button glyph
     UniqueBitmap disabled_image;        // browse button glyph when disabled
-    // A control of a page not shown yet: its settings until the window is
-    // made, which happens when the page first shows or something needs the
-    // window itself.
-    std::unique_ptr<WidgetSpec> pending;
     UniqueWindow window;                // last: destroyed before its bitmaps
   };
 
@@ -118,13 +113,6 @@ class Win32Ui : public NativeUi {
   Widget* FromWindow(HWND hwnd);
   HWND WindowOf(WidgetId w);
   HWND CreateNative(const WidgetSpec& spec, HWND parent, int control_id);
-  bool OnHiddenPage(const Widget& parent) const;
-  // Makes the window of a widget that waits for it; false when it cannot.
-  bool Realise(Widget& w);
-  // Makes the windows of every control waiting on this page.
-  void RealiseChildren(WidgetId page);
-  // The widget with its window made if it was waiting; null without one.
-  Widget* Realised(WidgetId w);
   void PlaceInCreationOrder(HWND hwnd);
   void LayOutPages(HWND page_control);
   void ApplyGlyph(Widget& widget);

@@ -326,8 +326,7 @@ TEST_F(NativeUiContract, TextExtentFollowsTheTextAndTheFont) {
 }
 
 // Controls of a page that is not shown yet keep whatever is set on them,
-// before the page shows and after (the real API makes their windows only
-// when the page first shows).
+// before the page shows and after.
 TEST_F(NativeUiContract, ControlsOfAHiddenPageKeepWhatIsSetBeforeItShows) {
   const WidgetId later = Make(WidgetKind::kPage, pages_, "Later", kPageControlBounds, "",
                               [](WidgetSpec& s) { s.visible = false; });

@@ -502,66 +502,6 @@ TEST(NativeUi, NamesAreFoundThroughTheWindowPropertyUntilDestroyed) {
   }
 }
 
-struct NameSearch {
-  const char* name;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchName(HWND hwnd, LPARAM data) {
-  auto* search = reinterpret_cast<NameSearch*>(data);
-  const auto atom = static_cast<ATOM>(
-      reinterpret_cast<ULONG_PTR>(::GetPropA(hwnd, platform::win32::kNameProperty)));
-  char name[64] = {};
-  if (atom != 0 && ::GlobalGetAtomNameA(atom, name, sizeof name) != 0 &&
-      std::string(name) == search->name) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The window named `name` below `top`, as a test driver finds it; null when
-// there is none.
-HWND NamedChild(HWND top, const char* name) {
-  NameSearch search{name};
-  ::EnumChildWindows(top, MatchName, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// A page not shown yet has no control windows: they are made when it first
-// shows, with what was set on them meanwhile, above the page's earlier ones.
-TEST(NativeUi, AHiddenPagesControlsGetTheirWindowsWhenItFirstShows) {
-  Wizard w;
-  HWND form = w.H(w.form);
-  ASSERT_NE(NamedChild(form, "Label1"), nullptr);
-  EXPECT_EQ(NamedChild(form, "Memo1"), nullptr) << "made before its page shows";
-  WidgetSpec note = Spec(WidgetKind::kLabel, w.page2, "Label2", {8, 130, 200, 13}, "Note");
-  const WidgetId label = w.ui->Create(note);
-  w.ui->SetText(w.memo, "Version History\r\n2.2.1");
-  EXPECT_EQ(NamedChild(form, "Label2"), nullptr);
-
-  w.ShowSecondPage();
-  HWND memo = NamedChild(form, "Memo1");
-  HWND later = NamedChild(form, "Label2");
-  ASSERT_NE(memo, nullptr);
-  ASSERT_NE(later, nullptr);
-  EXPECT_EQ(memo, w.H(w.memo));
-  EXPECT_EQ(later, w.H(label));
-  char text[64] = {};
-  ::GetWindowTextA(memo, text, sizeof text);
-  EXPECT_STREQ(text, "Version History\r\n2.2.1");
-  LOGFONTA lf{};
-  ::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(memo, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-  EXPECT_STREQ(lf.lfFaceName, "Lucida Console");
-  EXPECT_TRUE(::IsWindowVisible(memo));
-  EXPECT_NE(::GetDlgCtrlID(memo), ::GetDlgCtrlID(later));
-  // Created later, it lies above the memo.
-  bool later_above = false;
-  for (HWND h = ::GetWindow(memo, GW_HWNDPREV); h != nullptr; h = ::GetWindow(h, GW_HWNDPREV))
-    later_above = later_above || h == later;
-  EXPECT_TRUE(later_above);
-}
-
 TEST(NativeUi, LabelsDrawInTheirColourAndFont) {
   Wizard w;
   struct Row {
