@@ -35,6 +35,10 @@ struct Rect {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
+struct Size {
+  int width = 0, height = 0;
+};
+
 inline constexpr std::uint32_t kDefaultColor = 0xFFFFFFFFu;  // the system's
 inline constexpr std::uint32_t kColorRed = 0x000000FFu;        // COLORREF clRed
 
@@ -112,6 +116,9 @@ class NativeUi {
   virtual void SetFont(WidgetId w, const FontSpec& font) = 0;
   virtual void SetBounds(WidgetId w, const Rect& bounds) = 0;
   virtual Rect GetBounds(WidgetId w) = 0;
+  // The widget's text on one line, in the font it has now: what a label
+  // needs to show all of it. Zero for an unknown widget.
+  virtual Size TextExtent(WidgetId w) = 0;
   virtual void SetFocus(WidgetId w) = 0;
   virtual WidgetId Focused() = 0;
   // Shows the form centred on the screen when first shown.

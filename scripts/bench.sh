@@ -9,7 +9,8 @@
 # figures: a slow or busy machine gives worse numbers, never a failure.
 # Exits non-zero only when something cannot be built or measured at all.
 #
-#   bash scripts/bench.sh
+#   bash scripts/bench.sh               # everything
+#   bash scripts/bench.sh first-paint   # only the first-paint rows
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,6 +18,11 @@ runs=${QVR_BENCH_RUNS:-9}
 ((runs >= 9)) || runs=9
 out=build/bench
 mkdir -p "$out"
+only=${1:-all}
+case $only in
+  all | first-paint) ;;
+  *) echo "usage: bash scripts/bench.sh [first-paint]" >&2; exit 2 ;;
+esac
 
 bash scripts/setup.sh >"$out/setup.log" 2>&1 || { cat "$out/setup.log"; exit 1; }
 
@@ -28,10 +34,14 @@ bash scripts/setup.sh >"$out/setup.log" 2>&1 || { cat "$out/setup.log"; exit 1; 
 ) &
 x86_pid=$!
 
+# The first-paint rows need only the installer and the paint programs.
+paint_targets=(--target OrvexSetup bare_window bare_themed_window paint_timer)
 build() {
   local preset=$1
+  local targets=()
+  [[ $only == first-paint ]] && targets=("${paint_targets[@]}")
   echo "bench: building $preset" >&2
-  if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$out/$preset.log" 2>&1; then
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" "${targets[@]}"; } >"$out/$preset.log" 2>&1; then
     tail -n 40 "$out/$preset.log"
     echo "bench: the $preset build failed (log: $out/$preset.log)" >&2
     exit 1
@@ -51,8 +61,10 @@ caption="Installing Orvex QVR v2.2.1"
 failed=()
 
 # Sizes of the shipped x86 build.
-python3 tests/static/pe_sizes.py build/win32/bin/OrvexSetup.exe build/win32/client/QVR20.exe \
-  >"$out/sizes.txt" || failed+=("sizes")
+if [[ $only == all ]]; then
+  python3 tests/static/pe_sizes.py build/win32/bin/OrvexSetup.exe build/win32/client/QVR20.exe \
+    >"$out/sizes.txt" || failed+=("sizes")
+fi
 size_of() { awk -v n="$1" '$1 == n { print $2 }' "$out/sizes.txt"; }
 
 # Under wine64, in a prefix of the benchmark's own.
@@ -63,27 +75,33 @@ run64() { scripts/wine-harness.sh "$h64" run "$@" </dev/null; }
 echo "bench: first paint under wine64" >&2
 run64 "$w64/bench/paint_timer.exe" "$runs" "$(winpath $w64/bench/bare_window.exe)" "Bare window" \
   "$(winpath $w64/bin/OrvexSetup.exe)" "$caption" >"$out/paint-wine64.txt" 2>&1 || failed+=("first paint (wine64)")
-echo "bench: extraction under wine64" >&2
-run64 "$w64/bench/extract_timer.exe" "$runs" 'C:\qvr-bench' >"$out/extract.txt" 2>&1 || failed+=("extraction")
-echo "bench: walks to Finish under wine64" >&2
-run64 "$w64/bench/walk_timer.exe" "$runs" "$(winpath $w64/bin/OrvexSetup.exe)" \
-  "$(winpath $w64/client-v2.1.6/QVR20.exe)" >"$out/walk.txt" 2>&1 || failed+=("walk to Finish")
-# The service's update loop: 200 cycles back to back against the dyndns2
-# test server on the host, each with a new address (check, update, state).
-echo "bench: the service's update loop under wine64" >&2
-loop_dir=$out/loop-server
-rm -rf "$loop_dir" && mkdir -p "$loop_dir"
-python3 tests/win32/dyndns2_server.py "$loop_dir" 1000 300 </dev/null >"$out/loop-server.log" 2>&1 &
-loop_server=$!
-for _ in $(seq 100); do [[ -s $loop_dir/port ]] && break; sleep 0.1; done
-if [[ -s $loop_dir/port ]]; then
-  run64 "$w64/bench/loop_bench.exe" 200 "$(cat "$loop_dir/port")" "$(winpath "$loop_dir")\\address" \
-    >"$out/loop.txt" 2>&1 || failed+=("update loop")
-else
-  failed+=("update loop (the test server did not start)")
+# Against the themed floor: the visual-styles libraries count on both sides.
+run64 "$w64/bench/paint_timer.exe" "$runs" "$(winpath $w64/bench/bare_themed_window.exe)" \
+  "Bare themed window" "$(winpath $w64/bin/OrvexSetup.exe)" "$caption" \
+  >"$out/paint-themed-wine64.txt" 2>&1 || failed+=("first paint, themed floor (wine64)")
+if [[ $only == all ]]; then
+  echo "bench: extraction under wine64" >&2
+  run64 "$w64/bench/extract_timer.exe" "$runs" 'C:\qvr-bench' >"$out/extract.txt" 2>&1 || failed+=("extraction")
+  echo "bench: walks to Finish under wine64" >&2
+  run64 "$w64/bench/walk_timer.exe" "$runs" "$(winpath $w64/bin/OrvexSetup.exe)" \
+    "$(winpath $w64/client-v2.1.6/QVR20.exe)" >"$out/walk.txt" 2>&1 || failed+=("walk to Finish")
+  # The service's update loop: 200 cycles back to back against the dyndns2
+  # test server on the host, each with a new address (check, update, state).
+  echo "bench: the service's update loop under wine64" >&2
+  loop_dir=$out/loop-server
+  rm -rf "$loop_dir" && mkdir -p "$loop_dir"
+  python3 tests/win32/dyndns2_server.py "$loop_dir" 1000 300 </dev/null >"$out/loop-server.log" 2>&1 &
+  loop_server=$!
+  for _ in $(seq 100); do [[ -s $loop_dir/port ]] && break; sleep 0.1; done
+  if [[ -s $loop_dir/port ]]; then
+    run64 "$w64/bench/loop_bench.exe" 200 "$(cat "$loop_dir/port")" "$(winpath "$loop_dir")\\address" \
+      >"$out/loop.txt" 2>&1 || failed+=("update loop")
+  else
+    failed+=("update loop (the test server did not start)")
+  fi
+  touch "$loop_dir/quit"
+  wait "$loop_server" 2>/dev/null
 fi
-touch "$loop_dir/quit"
-wait "$loop_server" 2>/dev/null
 scripts/wine-harness.sh "$h64" stop >/dev/null 2>&1
 
 # The shipped x86 build under the emulated 32-bit Wine.
@@ -97,9 +115,14 @@ if [[ $x86_status == 0 ]]; then
   scripts/wine-x86-harness.sh "$h32" run "$w32/bench/paint_timer.exe" "$runs" \
     "$(winpath $w32/bench/bare_window.exe)" "Bare window" "$(winpath $w32/bin/OrvexSetup.exe)" \
     "$caption" </dev/null >"$out/paint-x86.txt" 2>&1 || failed+=("first paint (emulated x86)")
+  scripts/wine-x86-harness.sh "$h32" run "$w32/bench/paint_timer.exe" "$runs" \
+    "$(winpath $w32/bench/bare_themed_window.exe)" "Bare themed window" \
+    "$(winpath $w32/bin/OrvexSetup.exe)" "$caption" </dev/null >"$out/paint-themed-x86.txt" 2>&1 ||
+    failed+=("first paint, themed floor (emulated x86)")
   scripts/wine-x86-harness.sh "$h32" stop >/dev/null 2>&1
 else
   echo "the x86 stage cannot be used here (log: $out/x86-setup.log)" >"$out/paint-x86.txt"
+  cp "$out/paint-x86.txt" "$out/paint-themed-x86.txt"
 fi
 
 # The table.
@@ -108,7 +131,9 @@ num() { [[ -n $1 ]] && awk -v v="$1" -v f="$2" 'BEGIN { printf f, v }' || echo "
 row() { printf '| %-46s | %-24s | %-22s | %-8s | %-16s |\n' "$@"; }
 
 p64=$out/paint-wine64.txt
+pt64=$out/paint-themed-wine64.txt
 px86=$out/paint-x86.txt
+ptx86=$out/paint-themed-x86.txt
 ex=$out/extract.txt
 wk=$out/walk.txt
 echo
@@ -116,13 +141,25 @@ echo "Orvex QVR installer benchmark: $runs interleaved runs per timing, medians 
 echo
 row "figure" "measured" "floor" "ratio" "goal"
 row "----------------------------------------------" "------------------------" "----------------------" "--------" "----------------"
-row "x86 installer" "$(kib "$(size_of installer)")" "" "" ""
-row "x86 installer stub (without its payload)" "$(kib "$(size_of stub)")" "" "" "<= 128 KiB"
-row "x86 client" "$(kib "$(size_of client)")" "" "" "<= 64 KiB"
+if [[ $only == all ]]; then
+  row "x86 installer" "$(kib "$(size_of installer)")" "" "" ""
+  row "x86 installer stub (without its payload)" "$(kib "$(size_of stub)")" "" "" "<= 128 KiB"
+  row "x86 client" "$(kib "$(size_of client)")" "" "" "<= 64 KiB"
+fi
 row "first paint, wine64 (64-bit build)" "$(num "$(result $p64 program_ms)" '%.0f ms')" \
   "bare window $(num "$(result $p64 floor_ms)" '%.0f ms')" "$(num "$(result $p64 ratio)" '%.2f')" "<= 1.2"
+row "  the same, against a bare themed window" "$(num "$(result $pt64 program_ms)" '%.0f ms')" \
+  "themed $(num "$(result $pt64 floor_ms)" '%.0f ms')" "$(num "$(result $pt64 ratio)" '%.2f')" "<= 1.2"
 row "first paint, emulated x86 Wine (shipped)" "$(num "$(result $px86 program_ms)" '%.0f ms')" \
   "bare window $(num "$(result $px86 floor_ms)" '%.0f ms')" "$(num "$(result $px86 ratio)" '%.2f')" "<= 1.2"
+row "  the same, against a bare themed window" "$(num "$(result $ptx86 program_ms)" '%.0f ms')" \
+  "themed $(num "$(result $ptx86 floor_ms)" '%.0f ms')" "$(num "$(result $ptx86 ratio)" '%.2f')" "<= 1.2"
+if [[ $only == first-paint ]]; then
+  echo
+  echo "Per-run figures: $out/paint-*.txt."
+  ((${#failed[@]})) && { echo "NOT MEASURED: ${failed[*]} (see $out/)"; exit 1; }
+  exit 0
+fi
 row "extraction, shipped payload, wine64" "$(num "$(result $ex shipped.extract_ms)" '%.2f ms')" \
   "CopyFile $(num "$(result $ex shipped.copy_ms)" '%.2f ms')" "$(num "$(result $ex shipped.ratio)" '%.2f')" "<= 1.3"
 row "extraction, 16 MiB payload, wine64" "$(num "$(result $ex 16MiB.extract_ms)" '%.1f ms')" \

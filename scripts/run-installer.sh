@@ -6,7 +6,8 @@
 # sources runs under wine64 instead (build/win64/wine), and says so.
 # With a display (DISPLAY set) the installer opens in a window there. Without
 # one it runs under a private Xvfb and walks the wizard by itself to the last
-# page, saving a screenshot of every page in build/screenshots/.
+# page, saving a screenshot of every page in build/screenshots/, then installs
+# once more over a running v2.1.6 client for the page that shuts it down.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,7 +21,9 @@ if ((x86_status == 0)); then
   echo "running the shipped x86 installer under the emulated 32-bit Wine"
   # The driver is built by the same x86 compiler; it starts the installer
   # from its own folder, so both go into one.
-  cmake --preset win32-test >/dev/null && cmake --build --preset win32-test --target wizard_walk >/dev/null
+  # The walk then upgrades over a running v2.1.6 client from the tree.
+  cmake --preset win32-test >/dev/null &&
+    cmake --build --preset win32-test --target wizard_walk qvr_client_v216 >/dev/null
   harness=scripts/wine-x86-harness.sh
   home=build/win32-test/wine
   bin=$(pwd)/build/win32-test/walk
@@ -29,7 +32,8 @@ if ((x86_status == 0)); then
 else
   echo "NOTE: the emulated 32-bit Wine cannot be used here (see above): running the 64-bit" >&2
   echo "      build of the same sources under wine64 instead of the shipped x86 installer" >&2
-  cmake --preset win64 >/dev/null && cmake --build --preset win64 --target OrvexSetup wizard_walk >/dev/null
+  cmake --preset win64 >/dev/null &&
+    cmake --build --preset win64 --target OrvexSetup wizard_walk qvr_client_v216 >/dev/null
   harness=scripts/wine-harness.sh
   home=build/win64/wine
   bin=$(pwd)/build/win64/bin

@@ -71,11 +71,15 @@ void Control::ApplyEnabled(bool enabled) { Ui().SetEnabled(widget_, enabled); }
 
 std::string Control::Caption() const { return Ui().GetText(widget_); }
 
-void Control::SetCaption(std::string_view text) { Ui().SetText(widget_, text); }
+void Control::SetCaption(std::string_view text) {
+  Ui().SetText(widget_, text);
+  TextOrFontChanged();
+}
 
 void Control::SetFontBold(bool bold) {
   font_.bold = bold;
   ApplyFont(font_);
+  TextOrFontChanged();
 }
 
 void Control::ApplyFont(const platform::FontSpec& font) { Ui().SetFont(widget_, font); }

@@ -66,6 +66,8 @@ class Control {
   virtual void ChangeVisible(bool visible);
   virtual void ApplyEnabled(bool enabled);
   virtual void ApplyFont(const platform::FontSpec& font);
+  // After the caption or the font changed: what the text needs may differ.
+  virtual void TextOrFontChanged() {}
   void SetVisibleFlag(bool visible) { visible_ = visible; }
   // Lets events of a further widget (a part of this control) reach it.
   void RouteWidget(platform::WidgetId widget);

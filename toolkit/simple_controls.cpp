@@ -16,7 +16,13 @@ platform::WidgetSpec Kind(platform::WidgetSpec spec, platform::WidgetKind kind) 
 }  // namespace
 
 Label::Label(Control& parent, const platform::WidgetSpec& spec)
-    : Control(&parent, Kind(spec, platform::WidgetKind::kLabel)) {}
+    : Control(&parent, Kind(spec, platform::WidgetKind::kLabel)), auto_size_(!spec.word_wrap) {}
+
+void Label::TextOrFontChanged() {
+  if (!auto_size_) return;
+  const platform::Size text = Ui().TextExtent(Widget());
+  if (text.width > 0) SetWidth(text.width);
+}
 
 CheckBox::CheckBox(Control& parent, const platform::WidgetSpec& spec)
     : Control(&parent, Kind(spec, platform::WidgetKind::kCheckBox)) {}

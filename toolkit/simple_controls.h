@@ -9,9 +9,21 @@
 
 namespace toolkit {
 
+// A label on one line sizes itself to its text whenever its caption or font
+// changes, as the form toolkit's auto-size labels do: its left edge and top
+// stay, its width becomes the text's in the font it has now (a status text
+// made bold grows, and is never cut). The stored layout gives the first
+// size. A word-wrapping label keeps its box; its text flows inside it.
 class Label : public Control {
  public:
   Label(Control& parent, const platform::WidgetSpec& spec);
+  bool AutoSize() const { return auto_size_; }
+
+ protected:
+  void TextOrFontChanged() override;
+
+ private:
+  bool auto_size_;
 };
 
 class CheckBox : public Control {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_text_metrics.h"
 
 namespace platform::sim {
 namespace {
@@ -116,6 +117,10 @@ void SimUi::SetBounds(WidgetId w, const Rect& bounds) {
 Rect SimUi::GetBounds(WidgetId w) {
   const Widget* x = Live(w);
   return x ? x->spec.bounds : Rect{};
+}
+Size SimUi::TextExtent(WidgetId w) {
+  const Widget* x = Live(w);
+  return x ? MeasureText(x->spec.text, x->spec.font) : Size{};
 }
 void SimUi::SetFocus(WidgetId w) {
   if (Live(w) != nullptr) focus_ = w;

@@ -51,6 +51,7 @@ class SimUi : public NativeUi {
   void SetFont(WidgetId w, const FontSpec& font) override;
   void SetBounds(WidgetId w, const Rect& bounds) override;
   Rect GetBounds(WidgetId w) override;
+  Size TextExtent(WidgetId w) override;
   void SetFocus(WidgetId w) override;
   WidgetId Focused() override { return focus_; }
   void ShowForm(WidgetId form) override;

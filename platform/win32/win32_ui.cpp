@@ -9,6 +9,7 @@
 #include "platform/win32/ui_classes.h"
 #include "platform/win32/ui_memo_text.h"
 #include "platform/win32/ui_shell_complete.h"
+#include "platform/win32/ui_text_extent.h"
 
 namespace platform::win32 {
 namespace {
@@ -380,6 +381,13 @@ Rect Win32Ui::GetBounds(WidgetId w) {
   ::GetWindowRect(hwnd, &r);
   ::MapWindowPoints(HWND_DESKTOP, ::GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
   return Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+Size Win32Ui::TextExtent(WidgetId w) {
+  HWND hwnd = WindowOf(w);
+  if (!hwnd) return {};
+  const SIZE size = TextExtentIn(hwnd, GetText(w));
+  return Size{static_cast<int>(size.cx), static_cast<int>(size.cy)};
 }
 
 void Win32Ui::SetFocus(WidgetId w) {

@@ -65,6 +65,7 @@ class Win32Ui : public NativeUi {
   void SetFont(WidgetId w, const FontSpec& font) override;
   void SetBounds(WidgetId w, const Rect& bounds) override;
   Rect GetBounds(WidgetId w) override;
+  Size TextExtent(WidgetId w) override;
   void SetFocus(WidgetId w) override;
   WidgetId Focused() override;
   void ShowForm(WidgetId form) override;

@@ -296,6 +296,77 @@ TEST_F(NativeUiContract, SetFontKeepsTextAndBounds) {
   }
 }
 
+// What a label needs to show its text follows the text and the font the
+// label has now; the label's own bounds are not involved.
+TEST_F(NativeUiContract, TextExtentFollowsTheTextAndTheFont) {
+  const FontSpec normal{"MS Sans Serif", 11, false};
+  const FontSpec bold{"MS Sans Serif", 11, true};
+  const FontSpec large{"MS Sans Serif", 24, false};
+  Ui().SetText(label_, "Shutting down old version...");
+  Ui().SetFont(label_, normal);
+  const platform::Size plain = Ui().TextExtent(label_);
+  EXPECT_GT(plain.width, 0);
+  EXPECT_GE(plain.height, 11);
+  Ui().SetFont(label_, bold);
+  EXPECT_GT(Ui().TextExtent(label_).width, plain.width);
+  Ui().SetFont(label_, large);
+  EXPECT_GT(Ui().TextExtent(label_).width, plain.width);
+  EXPECT_GT(Ui().TextExtent(label_).height, plain.height);
+
+  Ui().SetFont(label_, normal);
+  Ui().SetText(label_, "Shutting down old version... and more");
+  EXPECT_GT(Ui().TextExtent(label_).width, plain.width);
+  Ui().SetText(label_, "Shut");
+  EXPECT_LT(Ui().TextExtent(label_).width, plain.width);
+  EXPECT_EQ(Show(Ui().GetBounds(label_)), Show({16, 12, 300, 20}));
+
+  const WidgetId gone = label_;
+  Ui().Destroy(gone);
+  EXPECT_EQ(Ui().TextExtent(gone).width, 0);
+}
+
+// Controls of a page that is not shown yet keep whatever is set on them,
+// before the page shows and after.
+TEST_F(NativeUiContract, ControlsOfAHiddenPageKeepWhatIsSetBeforeItShows) {
+  const WidgetId later = Make(WidgetKind::kPage, pages_, "Later", kPageControlBounds, "",
+                              [](WidgetSpec& s) { s.visible = false; });
+  const WidgetId status = Make(WidgetKind::kLabel, later, "Status", {48, 8, 131, 13}, "Extracting",
+                               [](WidgetSpec& s) { s.visible = false; });
+  const WidgetId box = Make(WidgetKind::kCheckBox, later, "Group", {8, 56, 121, 17}, "Add",
+                            [](WidgetSpec& s) { s.checked = true; });
+  const WidgetId folder = Make(WidgetKind::kEdit, later, "Where", {8, 24, 213, 21}, "C:\\Orvex");
+  const WidgetId history = Make(WidgetKind::kMemo, later, "History", {2, 2, 377, 121}, "2.2.1");
+
+  Ui().SetText(status, "Shutting down old version...");
+  Ui().SetFont(status, FontSpec{"MS Sans Serif", 11, true});
+  Ui().SetVisible(status, true);
+  Ui().SetBounds(status, {49, 8, 160, 13});
+  Ui().SetChecked(box, false);
+  Ui().SetEnabled(box, false);
+  Ui().SetText(folder, "D:\\Tools\\Orvex");
+  Ui().SetText(history, "Version History\nline two");
+  Ui().SetBounds(history, {2, 2, 377, 140});
+  const platform::Size extent = Ui().TextExtent(status);
+
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "after the page showed" : "before the page shows");
+    if (shown) {
+      Ui().ShowForm(form_);
+      Ui().SetVisible(later, true);
+      Ui().SetVisible(page_, false);
+    }
+    EXPECT_EQ(Ui().GetText(status), "Shutting down old version...");
+    EXPECT_TRUE(Ui().IsVisible(status));
+    EXPECT_EQ(Show(Ui().GetBounds(status)), Show({49, 8, 160, 13}));
+    EXPECT_EQ(Ui().TextExtent(status).width, extent.width);
+    EXPECT_FALSE(Ui().IsChecked(box));
+    EXPECT_FALSE(Ui().IsEnabled(box));
+    EXPECT_EQ(Ui().GetText(folder), "D:\\Tools\\Orvex");
+    EXPECT_EQ(Ui().GetText(history), "Version History\r\nline two");
+    EXPECT_EQ(Show(Ui().GetBounds(history)), Show({2, 2, 377, 140}));
+  }
+}
+
 TEST_F(NativeUiContract, FocusGoesWhereItIsSet) {
   Ui().ShowForm(form_);
   const WidgetId first = Ui().Focused();

@@ -18,6 +18,7 @@
 
 #include "client/contract.h"
 #include "tests/e2e/automation.h"
+#include "tests/support/text_width.h"
 
 namespace {
 
@@ -347,6 +348,20 @@ TEST_F(LifeCycleE2e, UpgradeOverARunningWindowAndServiceOfV216ThenUninstall) {
   // While the old client is being shut down: Next is disabled, Cancel gone.
   for (int i = 0; i < 50 && w.Enabled("Button1"); ++i) Sleep(100);
   EXPECT_FALSE(w.Enabled("Button1"));
+  // "Shutting down old version..." is bold until its check mark shows; all
+  // the while it is as wide as its bold text. Read without a message to the
+  // installer, which sleeps through most of that time.
+  const int bold_width = test_support::TextWidth("Shutting down old version...", "MS Sans Serif", 11, true);
+  ASSERT_GT(bold_width, 0);
+  int shown_width = 0;
+  for (int i = 0; i < 400 && !w.Visible("Label10"); ++i) {
+    RECT r{};
+    if (w.Visible("Label9") && GetWindowRect(w.Control("Label9"), &r) && !w.Visible("Label10"))
+      shown_width = r.right - r.left;
+    if (shown_width >= bold_width) break;
+    Sleep(25);
+  }
+  EXPECT_GE(shown_width, bold_width) << "the bold status text is cut";
   EXPECT_TRUE(w.Screenshot(ShotPath("5-upgrade-during")));
   ASSERT_TRUE(w.WaitInstallEnded());
   EXPECT_TRUE(w.Screenshot(ShotPath("5-upgrade-finished")));

@@ -268,6 +268,50 @@ TEST_F(CopyFilesTest, StatusTextsStartAfterTheirCheckMarks) {
   EXPECT_FALSE(m.Has("services.CreateService"));
 }
 
+// Each status text is bold while its step runs, and shows whole then: it is
+// as wide as its bold text, and still starts right after its check mark.
+// Seen at every pump of an upgrade over a running v2.1.6 window.
+TEST_F(CopyFilesTest, ABoldStatusTextShowsWholeWhereItWasLaidOut) {
+  Machine& m = Fresh();
+  m.sim.sim_security().SetAdministrator(true);
+  m.OldVersion("v2.1.6");
+  m.Window("Orvex QVR v2.1.6", kAnswers);
+  auto& f = m.Form();
+  struct Line {
+    toolkit::Label& text;
+    toolkit::Label& mark;
+    int stored_width;
+    bool seen_bold = false;
+  };
+  Line lines[] = {{f.Label9, f.Label10, 131}, {f.Label4, f.Label6, 80}, {f.Label5, f.Label7, 122}};
+  auto& ui = m.sim.sim_ui();
+  int rounds = 0;
+  std::function<void()> watch = [&] {
+    for (Line& line : lines) {
+      if (!line.text.FontBold()) continue;
+      SCOPED_TRACE(line.text.Name());
+      line.seen_bold = true;
+      const int needed = ui.TextExtent(line.text.Widget()).width;
+      EXPECT_GT(needed, line.stored_width) << "the fixture no longer cuts the bold text";
+      EXPECT_GE(line.text.Width(), needed);
+      EXPECT_EQ(line.text.Left(), line.mark.Left() + line.mark.Width());
+      EXPECT_EQ(line.text.Left(), 49);
+    }
+    if (!f.Label8.Visible() && ++rounds < 500) ui.QueueAction(watch);
+  };
+  for (int i = 0; i < 3; ++i) ui.QueueClick("Button1");
+  ui.QueueAction(watch);
+  App().Run(f);
+  for (const Line& line : lines) EXPECT_TRUE(line.seen_bold) << line.text.Name();
+  // Normal again afterwards, each fits its normal text.
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.text.Name());
+    EXPECT_FALSE(line.text.FontBold());
+    EXPECT_EQ(line.text.Width(), ui.TextExtent(line.text.Widget()).width);
+  }
+  EXPECT_TRUE(f.Button1.Enabled());
+}
+
 TEST_F(CopyFilesTest, TheRightsRefusalIsTheWarningAndEndsAtOnce) {
   Machine& m = Fresh();
   m.sim.sim_security().SetAdministrator(false);

@@ -11,6 +11,7 @@
 #include "globals/globals.h"
 #include "platform/win32/win32_platform.h"
 #include "shell_link_reader.h"
+#include "tests/support/text_width.h"
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
 #include "wizard/unit1.h"
@@ -173,6 +174,37 @@ TEST_F(InstallFilesWine, InstallsThePayloadTheProgramGroupAndTheUninstallEntry) 
   EXPECT_EQ(password.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(password.text, QVR_DEFAULT_TRAY_PASSWORD);
   EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kMachineSettings, "DisplaySplash").found);
+}
+
+// The status texts of the Copy Files page, made bold as their steps make
+// them, are as wide as their bold text in the real font, read back from the
+// windows; their left edges stay where the layout put them.
+TEST_F(InstallFilesWine, BoldStatusTextsAreAsWideAsTheirText) {
+  struct Row {
+    toolkit::Label& label;
+    const char* text;
+  };
+  const Row rows[] = {{form_->Label9, "Shutting down old version..."},
+                      {form_->Label4, "Extracting Files..."},
+                      {form_->Label5, "Creating Program Group..."}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto window = reinterpret_cast<HWND>(
+        platform::Current().ui().NativeHandle(row.label.Widget()));
+    ASSERT_NE(window, nullptr);
+    const int left = row.label.Left();
+    row.label.SetFontBold(true);
+    const int needed = test_support::TextWidth(row.text, "MS Sans Serif", 11, true);
+    ASSERT_GT(needed, 0);
+    RECT r{};
+    ASSERT_TRUE(::GetWindowRect(window, &r));
+    EXPECT_GE(r.right - r.left, needed) << "the bold text is cut";
+    EXPECT_EQ(row.label.Left(), left);
+    row.label.SetFontBold(false);
+    ASSERT_TRUE(::GetWindowRect(window, &r));
+    EXPECT_GE(r.right - r.left, test_support::TextWidth(row.text, "MS Sans Serif", 11, false));
+    EXPECT_LT(r.right - r.left, needed) << "normal again, it follows the normal text";
+  }
 }
 
 TEST_F(InstallFilesWine, AClientFileHeldOpenByAnotherProgramStaysAsItWas) {
