@@ -332,7 +332,10 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   // A new password is a new account: the same address goes once more, so
   // that the server judges the new credentials now rather than at the next
   // change of address.
+  // The server sees the request before the client logs its answer: wait for
+  // the log line, so that the shutdown below comes after it.
   EXPECT_TRUE(WaitFor([&] { return server_.Updates().size() == 2; }));
+  EXPECT_TRUE(WaitFor([&] { return LogEvents(folder_.File(kEventLogFile)).size() >= 4; }));
   DWORD_PTR answer = 1;
   ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
   EXPECT_EQ(client.WaitExit(10000), 0u);
