@@ -477,7 +477,7 @@ class BoxUser {
     std::string caption, yes, no;
     bool has_cancel = true;
     bool has_icon = false;
-    int default_button = 0;
+    bool yes_is_default = false, no_is_default = false;
     bool ignored = false;  // still open after the act
   };
 
@@ -506,10 +506,10 @@ class BoxUser {
     seen_.no = Text(::GetDlgItem(box, IDNO));
     seen_.has_cancel = ::GetDlgItem(box, IDCANCEL) != nullptr;
     ::EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&seen_.has_icon));
-    DWORD_PTR id = 0;
-    if (::SendMessageTimeoutA(box, DM_GETDEFID, 0, 0, SMTO_NORMAL, 2000, &id) &&
-        HIWORD(id) == DC_HASDEFID)
-      seen_.default_button = LOWORD(id);
+    // The default button by its look (Wine's box answers DM_GETDEFID with
+    // IDOK whatever its buttons).
+    seen_.yes_is_default = IsDefault(::GetDlgItem(box, IDYES));
+    seen_.no_is_default = IsDefault(::GetDlgItem(box, IDNO));
     switch (act_) {
       case Act::kPostCancelCommand:  // what Esc makes of the key: the box's cancel command
         ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
@@ -529,6 +529,10 @@ class BoxUser {
     }
   }
 
+  static bool IsDefault(HWND button) {
+    return button != nullptr &&
+           (::GetWindowLongPtrA(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  }
   static std::string Text(HWND hwnd) {
     char text[256] = {};
     if (hwnd != nullptr) ::GetWindowTextA(hwnd, text, sizeof text);
@@ -586,7 +590,8 @@ TEST(NativeUi, EscInABoxWhoseEscAnswersNoAnswersNoAndTheBoxIsTheSystems) {
     EXPECT_EQ(seen.yes, "&Yes");
     EXPECT_EQ(seen.no, "&No");
     EXPECT_FALSE(seen.has_cancel);
-    EXPECT_EQ(seen.default_button, IDYES);
+    EXPECT_TRUE(seen.yes_is_default);
+    EXPECT_FALSE(seen.no_is_default);
     EXPECT_TRUE(seen.has_icon);
   }
 }
