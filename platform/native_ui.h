@@ -134,7 +134,10 @@ class NativeUi {
   virtual bool QuitRequested() = 0;
 
   // MessageBox: returns the id of the pressed button, id::kNone when the box
-  // closed at once because the loop is ending.
+  // closed at once because the loop is ending. The system's box: Esc answers
+  // OK in a box of OK alone and Cancel in one with a Cancel button, and does
+  // nothing in any other; with mb::kEscapeAnswersNo a Yes/No box answers Esc
+  // with No.
   virtual int MessageBox(WidgetId owner, std::string_view text, std::string_view caption,
                          std::uint32_t flags) = 0;
 };

@@ -69,8 +69,6 @@ class Registry {
                                        ValueType type,
                                        std::span<const std::uint8_t> data) = 0;
   [[nodiscard]] virtual Error DeleteValue(Handle key, std::string_view name) = 0;
-  // Deletes a key and everything below it (RegDeleteTree on parent+path).
-  [[nodiscard]] virtual Error DeleteTree(Handle parent, std::string_view path) = 0;
   [[nodiscard]] virtual Error FlushKey(Handle key) = 0;
   virtual Error CloseKey(Handle key) = 0;
 };
@@ -131,7 +129,8 @@ struct FolderBrowseRequest {
   bool centred = true;
 };
 
-// The shell link object seen through IShellLinkA and IPersistFile.
+// The shell link object seen through IShellLinkA and IPersistFile: what the
+// program writes. (Tests read links back through tests/support.)
 class ShellLink {
  public:
   virtual ~ShellLink() = default;  // releases the interface
@@ -139,17 +138,12 @@ class ShellLink {
   [[nodiscard]] virtual HResult SetDescription(std::string_view text) = 0;
   [[nodiscard]] virtual HResult SetArguments(std::string_view args) = 0;
   [[nodiscard]] virtual HResult SetIconLocation(std::string_view path, int index) = 0;
-  [[nodiscard]] virtual HResult GetPath(std::string& path) = 0;
-  [[nodiscard]] virtual HResult GetDescription(std::string& text) = 0;
-  [[nodiscard]] virtual HResult GetArguments(std::string& args) = 0;
-  [[nodiscard]] virtual HResult GetIconLocation(std::string& path, int& index) = 0;
 };
 class PersistFile {
  public:
   virtual ~PersistFile() = default;  // releases the interface
   // IPersistFile::Save(name, remember). `name` is zero-terminated UTF-16.
   [[nodiscard]] virtual HResult Save(const char16_t* name, bool remember) = 0;
-  [[nodiscard]] virtual HResult Load(const char16_t* name) = 0;
 };
 
 class Shell {
@@ -175,7 +169,9 @@ class Shell {
 };
 
 // ------------------------------------------------------------------ files
-// One entry of a folder's access list.
+// One entry of a folder's access list: what CreateProtectedDirectory gives,
+// in the terms the simulation keeps it and the tests read it back
+// (tests/support/test_operations.h).
 struct AccessEntry {
   std::string sid;         // "S-1-5-32-544"
   std::uint32_t mask = 0;  // the rights granted (allow entries only)
@@ -202,16 +198,11 @@ class FileSystem {
   // be replaceable by any user. Where the system has no access control (the
   // 9x family) the folder is a plain one.
   [[nodiscard]] virtual Error CreateProtectedDirectory(std::string_view path) = 0;
-  // The folder's access list as the system keeps it (for checks).
-  [[nodiscard]] virtual Error QueryAccess(std::string_view path, FolderAccess& access) = 0;
-  [[nodiscard]] virtual Error RemoveDirectory(std::string_view path) = 0;
   [[nodiscard]] virtual Error DeleteFile(std::string_view path) = 0;
   // Writes beside the target and then replaces it, so a failure never leaves
   // a half-written file in place of the old one.
   [[nodiscard]] virtual Error WriteFile(std::string_view path,
                                         std::span<const std::uint8_t> bytes) = 0;
-  [[nodiscard]] virtual Error ReadFile(std::string_view path,
-                                       std::vector<std::uint8_t>& bytes) = 0;
 };
 
 // ---------------------------------------- resources of the running program

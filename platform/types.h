@@ -133,7 +133,12 @@ inline constexpr int kSwShowNormal = 1;
 namespace mb {
 inline constexpr std::uint32_t kOk = 0x0;
 inline constexpr std::uint32_t kOkCancel = 0x1;
+inline constexpr std::uint32_t kAbortRetryIgnore = 0x2;
+inline constexpr std::uint32_t kYesNoCancel = 0x3;
 inline constexpr std::uint32_t kYesNo = 0x4;
+inline constexpr std::uint32_t kRetryCancel = 0x5;
+inline constexpr std::uint32_t kCancelTryContinue = 0x6;
+inline constexpr std::uint32_t kTypeMask = 0xF;  // which buttons
 inline constexpr std::uint32_t kIconError = 0x10;
 inline constexpr std::uint32_t kIconQuestion = 0x20;
 inline constexpr std::uint32_t kIconWarning = 0x30;
@@ -141,13 +146,23 @@ inline constexpr std::uint32_t kIconInformation = 0x40;
 inline constexpr std::uint32_t kDefButton1 = 0x0;
 inline constexpr std::uint32_t kDefButton2 = 0x100;
 inline constexpr std::uint32_t kTaskModal = 0x2000;
+// Ours, not Windows': a Yes/No box whose Esc answers No, as the toolkit's
+// confirmation dialog does. A system Yes/No box ignores Esc; the real
+// platform adds the answer to the system box and never hands this bit to the
+// system.
+inline constexpr std::uint32_t kEscapeAnswersNo = 0x80000000u;
 }  // namespace mb
 namespace id {
 inline constexpr int kNone = 0;
 inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
+inline constexpr int kAbort = 3;
+inline constexpr int kRetry = 4;
+inline constexpr int kIgnore = 5;
 inline constexpr int kYes = 6;
 inline constexpr int kNo = 7;
+inline constexpr int kTryAgain = 10;
+inline constexpr int kContinue = 11;
 }  // namespace id
 
 inline constexpr std::size_t kMaxPath = 260;

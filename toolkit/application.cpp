@@ -59,7 +59,8 @@ void Application::ShowMessage(std::string_view text) {
 bool Application::Confirm(std::string_view text) {
   return MessageBox(text, "Confirm",
                     platform::mb::kYesNo | platform::mb::kIconQuestion |
-                        platform::mb::kDefButton1) == platform::id::kYes;
+                        platform::mb::kDefButton1 | platform::mb::kEscapeAnswersNo) ==
+         platform::id::kYes;
 }
 
 void Application::ShowException(const std::exception& e) {

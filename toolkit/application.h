@@ -46,7 +46,7 @@ class Application {
   // Plain message dialog: OK, captioned with the title.
   void ShowMessage(std::string_view text);
   // Confirmation dialog: caption "Confirm", question icon, Yes (default) and
-  // No; true only for Yes.
+  // No, which Esc chooses too; true only for Yes.
   bool Confirm(std::string_view text);
   // Error box: error icon, OK, captioned with the title.
   void ShowException(const std::exception& e);

@@ -38,6 +38,18 @@ bool IsBrandName(std::string_view text) {
 
 }  // namespace
 
+std::string PreviousInstallFolder() {
+  toolkit::RegistryKey registry;
+  registry.SetRootKey(platform::RegRoot::kLocalMachine);
+  if (!registry.OpenKey(qvr::kUninstallKey, false) || !registry.ValueExists("DisplayIcon"))
+    return "";
+  try {
+    return FolderOf(registry.ReadString("DisplayIcon"));
+  } catch (const toolkit::RegistryError&) {
+    return "";  // not a text: no folder it names (the page reported it)
+  }
+}
+
 std::string ProposedInstallFolder() {
   toolkit::RegistryKey registry;
   registry.SetRootKey(platform::RegRoot::kLocalMachine);
@@ -68,39 +80,75 @@ void NormalisePickedFolder(std::string& Name, bool& Action) {
 // the whole path must stay within the 259 characters of MAX_PATH.
 constexpr std::size_t kMaxInstallFolderLength = platform::kMaxPath - 1 - 1 - 36;
 
-std::string InstallFolderProblem(const std::string& Folder) {
+namespace {
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The same folder text, but for the case of A to Z and trailing backslashes
+// ("C:" and "c:\" are one folder).
+bool SameFolder(std::string_view a, std::string_view b) {
+  while (!a.empty() && a.back() == '\\') a.remove_suffix(1);
+  while (!b.empty() && b.back() == '\\') b.remove_suffix(1);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+constexpr const char* kFullPathProblem =
+    "Please enter the full path of the folder, such as C:\\Program Files\\Orvex.";
+
+}  // namespace
+
+std::string InstallFolderProblem(const std::string& Folder, const std::string& PreviousFolder) {
   if (Folder.empty()) return "Please enter the folder to install the Orvex QVR into.";
-  if (Folder.rfind("\\\\", 0) == 0 || Folder.rfind("//", 0) == 0)
+  const bool upgrade = !PreviousFolder.empty() && SameFolder(Folder, PreviousFolder);
+  const bool network = Folder.rfind("\\\\", 0) == 0 || Folder.rfind("//", 0) == 0;
+  if (network && !upgrade)
     return "The Orvex QVR runs as a service from its folder, which must be on a drive of this "
            "computer.  Please choose a folder on a local drive, such as C:\\Program Files\\Orvex.";
-  const bool drive = Folder.size() >= 2 && Folder[1] == ':' &&
-                     ((Folder[0] >= 'A' && Folder[0] <= 'Z') || (Folder[0] >= 'a' && Folder[0] <= 'z'));
-  if (drive && Folder.find_first_not_of('\\', 2) == std::string::npos)
+  const bool drive = Folder.size() >= 2 && Folder[1] == ':' && IsDriveLetter(Folder[0]);
+  if (drive && Folder.find_first_not_of('\\', 2) == std::string::npos) {
+    if (upgrade) return "";  // the client lives there already
     return "The Orvex QVR cannot be installed into the root of a drive, where every user may "
            "change its files.  Please choose a folder below it, such as " +
            Folder.substr(0, 2) + "\\Orvex.";
-  if (!drive || Folder[2] != '\\')
-    return "Please enter the full path of the folder, such as C:\\Program Files\\Orvex.";
+  }
+  // The names after the drive's root, or after the two backslashes of a
+  // network path (server, share, folders).
+  std::string_view rest;
+  if (network) {
+    rest = std::string_view(Folder).substr(2);
+  } else {
+    if (!drive || Folder[2] != '\\') return kFullPathProblem;
+    rest = std::string_view(Folder).substr(3);
+  }
   if (Folder.size() > kMaxInstallFolderLength)
     return "The folder path is too long: it may have at most " +
            std::to_string(kMaxInstallFolderLength) + " characters.";
-  std::string_view rest = std::string_view(Folder).substr(3);
   if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
   for (const char c : rest) {
     if (static_cast<unsigned char>(c) < 32 || std::string_view("<>|\"*?:/").find(c) !=
                                                    std::string_view::npos)
       return "A folder name cannot contain any of these characters:  < > | \" * ? : /";
   }
-  std::size_t start = 0;
+  std::size_t start = 0, names = 0;
   for (;;) {
     const std::size_t end = std::min(rest.find('\\', start), rest.size());
     const std::string_view name = rest.substr(start, end - start);
-    if (name.empty()) return "Please enter the full path of the folder, such as C:\\Program Files\\Orvex.";
+    if (name.empty()) return kFullPathProblem;
     if (name.back() == ' ' || name.back() == '.')
       return "A folder name cannot end in a blank or a dot.";
+    ++names;
     if (end == rest.size()) break;
     start = end + 1;
   }
+  // A network path names a server and a share at least.
+  if (network && names < 2) return kFullPathProblem;
   return "";
 }
 

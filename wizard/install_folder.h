@@ -22,14 +22,27 @@ std::string ProposedInstallFolder();
 // false and the text stays as it was.
 void NormalisePickedFolder(std::string& Name, bool& Action);
 
+// The folder of the client that is installed now, as the uninstall entry's
+// "DisplayIcon" names it (read as ProposedInstallFolder reads it); empty when
+// there is none, or when the entry cannot be read. Never raises.
+std::string PreviousInstallFolder();
+
 // Why a folder text cannot take the install, in words for the user; empty
 // when it can. The folder must be a full path on a drive of this computer
 // (the service runs from it as the local system account, which has no
-// network access), short enough for the files in it to fit the system's
-// path limit, made of names Windows accepts as they are written: no
-// characters it refuses, no trailing blank or dot, which it would silently
-// drop. Anything else would install somewhere other than the text says
-// (an empty text: the root of the current drive).
-std::string InstallFolderProblem(const std::string& Folder);
+// network access), not a drive's root (where every user may change the
+// files), short enough for the files in it to fit the system's path limit,
+// made of names Windows accepts as they are written: no characters it
+// refuses, no trailing blank or dot, which it would silently drop. Anything
+// else would install somewhere other than the text says (an empty text: the
+// root of the current drive).
+//
+// One exception: the folder of the previous installation (`PreviousFolder`,
+// compared without regard to the case of A to Z or trailing backslashes) may
+// be a drive's root or a network path. Upgrading in place makes nothing
+// worse than it is, while a new folder would leave the old files behind and
+// move the uninstall entry.
+std::string InstallFolderProblem(const std::string& Folder,
+                                 const std::string& PreviousFolder = "");
 
 }  // namespace wizard

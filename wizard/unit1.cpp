@@ -85,8 +85,11 @@ void TOrvexInstaller::Button1Click() {
     if (!CheckBox4.Checked()) step = 2;  // skip the Changes page
     const std::string folder = InstallFolder();
     // A text that is no usable folder would install somewhere else than it
-    // says (an empty one: into the root of the current drive).
-    if (const std::string problem = wizard::InstallFolderProblem(folder); !problem.empty()) {
+    // says (an empty one: into the root of the current drive). The folder
+    // the client already lives in is upgraded in place, wherever it is.
+    if (const std::string problem =
+            wizard::InstallFolderProblem(folder, wizard::PreviousInstallFolder());
+        !problem.empty()) {
       wizard::Warn(problem);
       return;
     }

@@ -27,11 +27,15 @@ class SimFiles : public FileSystem {
   bool FileExists(std::string_view path) override;
   Error CreateDirectory(std::string_view path) override;
   Error CreateProtectedDirectory(std::string_view path) override;
-  Error QueryAccess(std::string_view path, FolderAccess& access) override;
-  Error RemoveDirectory(std::string_view path) override;
   Error DeleteFile(std::string_view path) override;
   Error WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) override;
-  Error ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) override;
+
+  // ---- what only tests do (tests/support/test_operations.h), with the same
+  // rules, faults and journal as the calls above
+  // The folder's access list: its own, else what its parent passes on.
+  Error QueryAccess(std::string_view path, FolderAccess& access);
+  Error RemoveDirectory(std::string_view path);
+  Error ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes);
 
   // ---- set-up and inspection for tests; no checks, no journal
   void AddDrive(char letter);

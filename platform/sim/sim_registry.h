@@ -44,9 +44,13 @@ class SimRegistry : public Registry {
   Error SetValue(Handle key, std::string_view name, ValueType type,
                  std::span<const std::uint8_t> data) override;
   Error DeleteValue(Handle key, std::string_view name) override;
-  Error DeleteTree(Handle parent, std::string_view path) override;
   Error FlushKey(Handle key) override;
   Error CloseKey(Handle key) override;
+
+  // ---- what only tests do (tests/support/test_operations.h), with the same
+  // rules, faults and journal as the calls above
+  // A key and everything below it (RegDeleteTree on parent+path).
+  Error DeleteTree(Handle parent, std::string_view path);
 
   // ---- set-up and inspection for tests; no access checks, no journal
   void SetHiveAccess(RegRoot root, HiveAccess access);

@@ -96,23 +96,6 @@ class SimShellLink : public ShellLink {
     Log("SetIconLocation", std::string(path) + "," + std::to_string(index));
     return hr::kOk;
   }
-  HResult GetPath(std::string& path) override {
-    path = object_->data.path;
-    return path.empty() ? hr::kFalse : hr::kOk;
-  }
-  HResult GetDescription(std::string& text) override {
-    text = object_->data.description;
-    return hr::kOk;
-  }
-  HResult GetArguments(std::string& args) override {
-    args = object_->data.arguments;
-    return hr::kOk;
-  }
-  HResult GetIconLocation(std::string& path, int& index) override {
-    path = object_->data.icon_path;
-    index = object_->data.icon_index;
-    return hr::kOk;
-  }
 
   const std::shared_ptr<LinkObject>& object() const { return object_; }
 
@@ -146,18 +129,6 @@ class SimPersistFile : public PersistFile {
     if (Error e = sim_.files().WriteFile(path, bytes)) return hr::FromWin32(e);
     if (remember) object_->current_file = path;
     sim_.journal().Add("link.Save " + path);
-    return hr::kOk;
-  }
-
-  HResult Load(const char16_t* name) override {
-    if (name == nullptr) return hr::kInvalidArg;
-    const std::string path = Narrow(sim_.system(), name);
-    std::vector<std::uint8_t> bytes;
-    if (Error e = sim_.files().ReadFile(path, bytes)) return hr::FromWin32(e);
-    auto data = SimShell::Parse(bytes);
-    if (!data) return hr::kFail;
-    object_->data = std::move(*data);
-    object_->current_file = path;
     return hr::kOk;
   }
 

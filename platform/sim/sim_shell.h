@@ -1,7 +1,8 @@
 // The simulated shell: COM initialisation of the thread, programs started
 // (recorded, with a hook through which a test may act as the program), the
 // folder browser answering from a queue a test fills, and shell link objects
-// that save into and load from the simulated file system.
+// that save into the simulated file system (in the format below, which tests
+// read back).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,11 @@
 #include "platform/sim/sim_ui.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/sim/broken_test.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_text_metrics.h"
 
@@ -33,6 +36,12 @@ std::string MemoText(std::string_view text) {
     out += text[i];
   }
   return out;
+}
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+  return text;
 }
 
 }  // namespace
@@ -333,13 +342,37 @@ void SimUi::Quit(int code) {
 
 // ----------------------------------------------------------- message boxes
 
+// The default button: MB_DEFBUTTON1 to 4 count from the first button.
 int SimUi::DefaultAnswer(std::uint32_t flags) {
-  const bool second = (flags & mb::kDefButton2) != 0;
-  switch (flags & 0xFu) {
-    case mb::kOkCancel: return second ? id::kCancel : id::kOk;
-    case mb::kYesNo: return second ? id::kNo : id::kYes;
-    default: return id::kOk;
+  const std::vector<int> buttons = PossibleAnswers(flags);
+  if (buttons.empty()) return id::kOk;
+  const std::size_t index = (flags >> 8) & 0xFu;
+  return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+std::vector<int> SimUi::PossibleAnswers(std::uint32_t flags) {
+  switch (flags & mb::kTypeMask) {
+    case mb::kOk: return {id::kOk};
+    case mb::kOkCancel: return {id::kOk, id::kCancel};
+    case mb::kAbortRetryIgnore: return {id::kAbort, id::kRetry, id::kIgnore};
+    case mb::kYesNoCancel: return {id::kYes, id::kNo, id::kCancel};
+    case mb::kYesNo: return {id::kYes, id::kNo};
+    case mb::kRetryCancel: return {id::kRetry, id::kCancel};
+    case mb::kCancelTryContinue: return {id::kCancel, id::kTryAgain, id::kContinue};
+    default: return {};
   }
+}
+
+// Windows' rule: Esc closes a box that has a Cancel button (with Cancel) or
+// OK alone (with OK); in any other box it does nothing. Our Yes/No boxes
+// with kEscapeAnswersNo answer it with No.
+int SimUi::EscapeAnswer(std::uint32_t flags) {
+  const std::uint32_t type = flags & mb::kTypeMask;
+  if (type == mb::kOk) return id::kOk;
+  if (type == mb::kYesNo) return (flags & mb::kEscapeAnswersNo) != 0 ? id::kNo : id::kNone;
+  for (int answer : PossibleAnswers(flags))
+    if (answer == id::kCancel) return id::kCancel;
+  return id::kNone;
 }
 
 int SimUi::MessageBox(WidgetId owner, std::string_view text, std::string_view caption,
@@ -354,9 +387,22 @@ int SimUi::MessageBox(WidgetId owner, std::string_view text, std::string_view ca
     box.closed_at_once = true;
     box.answer = id::kNone;
   } else if (!answers_.empty()) {
-    box.scripted = true;
-    box.answer = answers_.front();
+    const Answer scripted = answers_.front();
     answers_.pop_front();
+    box.by_escape = scripted.escape;
+    const int answer = scripted.escape ? EscapeAnswer(flags) : scripted.id;
+    const std::vector<int> possible = PossibleAnswers(flags);
+    if (answer != id::kNone && std::find(possible.begin(), possible.end(), answer) != possible.end()) {
+      box.scripted = true;
+      box.answer = answer;
+    } else {
+      box.refused = true;
+      box.answer = DefaultAnswer(flags);
+      ReportBrokenTest("the box \"" + box.caption + ": " + box.text + "\" (flags 0x" +
+                       Hex(flags) + ") cannot answer " +
+                       (scripted.escape ? std::string("Esc") : "id " + std::to_string(scripted.id)) +
+                       "; it took its default button");
+    }
   } else {
     box.answer = DefaultAnswer(flags);
   }

@@ -28,8 +28,13 @@ struct MessageBoxRecord {
   std::string caption;
   std::uint32_t flags = 0;
   int answer = id::kNone;
-  bool scripted = false;         // answered from QueueAnswer
+  bool scripted = false;         // answered from QueueAnswer or QueueEscape
+  bool by_escape = false;        // the script pressed Esc
   bool closed_at_once = false;   // shown after Quit
+  // The script gave an answer this box cannot give (a button it has not, or
+  // Esc where Esc does nothing): reported as a broken test; the box took its
+  // default button and counts as unexpected.
+  bool refused = false;
 };
 
 class SimUi : public NativeUi {
@@ -104,11 +109,26 @@ class SimUi : public NativeUi {
   const std::vector<bool>& end_session_answers() const { return end_session_answers_; }
 
   // ---- message boxes
-  void QueueAnswer(int id) { answers_.push_back(id); }
+  // The user's answer to the next box: a press of the button with this id.
+  // The box must have that button (id::kCancel only in a box with Cancel,
+  // id::kOk only in one with OK, ...): the real box cannot answer otherwise,
+  // so any other answer is reported as a broken test (broken_test.h).
+  void QueueAnswer(int id) { answers_.push_back({id, false}); }
+  // The user presses Esc in the next box, which does what the real box
+  // does: OK alone answers OK, a box with Cancel answers Cancel, a Yes/No
+  // box answers No only with mb::kEscapeAnswersNo. Where Esc does nothing
+  // (any other Yes/No box, Abort/Retry/Ignore) it is reported as a broken
+  // test, as an impossible answer is.
+  void QueueEscape() { answers_.push_back({id::kNone, true}); }
   std::size_t pending_answers() const { return answers_.size(); }
   const std::vector<MessageBoxRecord>& message_boxes() const { return boxes_; }
-  // Boxes that found no scripted answer (they took their default button).
+  // Boxes that found no scripted answer they could give (they took their
+  // default button).
   std::size_t unexpected_boxes() const;
+  // The answers a box with these flags can give (the ids of its buttons),
+  // and what Esc gives in it (id::kNone: Esc does nothing).
+  static std::vector<int> PossibleAnswers(std::uint32_t flags);
+  static int EscapeAnswer(std::uint32_t flags);
 
   // ---- the loop
   bool starved() const { return starved_; }  // RunLoop ran out of actions
@@ -140,7 +160,11 @@ class SimUi : public NativeUi {
   std::deque<std::function<void()>> actions_;
   std::vector<std::string> ignored_;
   std::vector<bool> end_session_answers_;
-  std::deque<int> answers_;
+  struct Answer {
+    int id = id::kNone;
+    bool escape = false;
+  };
+  std::deque<Answer> answers_;
   std::vector<MessageBoxRecord> boxes_;
   bool quit_ = false;
   int quit_code_ = 0;

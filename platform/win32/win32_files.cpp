@@ -120,12 +120,6 @@ Error Win32Files::CreateDirectory(std::string_view path) {
   return err::kSuccess;
 }
 
-Error Win32Files::RemoveDirectory(std::string_view path) {
-  const std::string p(path);
-  if (!RemoveDirectoryA(p.c_str())) return GetLastError();
-  return err::kSuccess;
-}
-
 Error Win32Files::DeleteFile(std::string_view path) {
   const std::string p(path);
   if (!DeleteFileA(p.c_str())) return GetLastError();
@@ -148,30 +142,6 @@ Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t>
   if (e == err::kSuccess) e = MoveOver(temp, target);
   if (e != err::kSuccess) DeleteFileA(temp.c_str());
   return e;
-}
-
-Error Win32Files::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) {
-  const std::string p(path);
-  UniqueHandle file(CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return GetLastError();
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size)) return GetLastError();
-  if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > 0x7FFFFFFFull)
-    return err::kNotEnoughMemory;
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size.QuadPart));
-  std::size_t got = 0;
-  while (got < data.size()) {
-    DWORD n = 0;
-    if (!::ReadFile(file.Get(), data.data() + got, static_cast<DWORD>(data.size() - got), &n,
-                    nullptr))
-      return GetLastError();
-    if (n == 0) break;  // shrank while reading
-    got += n;
-  }
-  data.resize(got);
-  bytes = std::move(data);
-  return err::kSuccess;
 }
 
 }  // namespace platform::win32

@@ -13,11 +13,8 @@ class Win32Files : public FileSystem {
   bool FileExists(std::string_view path) override;
   Error CreateDirectory(std::string_view path) override;
   Error CreateProtectedDirectory(std::string_view path) override;  // win32_folder_access.cpp
-  Error QueryAccess(std::string_view path, FolderAccess& access) override;
-  Error RemoveDirectory(std::string_view path) override;
   Error DeleteFile(std::string_view path) override;
   Error WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) override;
-  Error ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) override;
 };
 
 // Replaces `to` with `from` by renames where the system has no replacing

@@ -9,7 +9,6 @@
 #include "platform/win32/windows_api.h"
 #undef CreateDirectory
 
-#include <aclapi.h>
 #include <sddl.h>
 
 #include "platform/win32/owned.h"
@@ -37,39 +36,6 @@ Error Win32Files::CreateProtectedDirectory(std::string_view path) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
   const std::string p(path);
   if (!CreateDirectoryA(p.c_str(), &attributes)) return GetLastError();
-  return err::kSuccess;
-}
-
-Error Win32Files::QueryAccess(std::string_view path, FolderAccess& access) {
-  const std::string p(path);
-  PACL dacl = nullptr;
-  UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-  const DWORD rc = GetNamedSecurityInfoA(p.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                         nullptr, nullptr, &dacl, nullptr, descriptor.Put());
-  if (rc != ERROR_SUCCESS) return rc;
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  if (!GetSecurityDescriptorControl(descriptor.Get(), &control, &revision)) return GetLastError();
-
-  FolderAccess result;
-  result.protected_from_parent = (control & SE_DACL_PROTECTED) != 0;
-  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) return GetLastError();
-    const auto* header = static_cast<const ACE_HEADER*>(ace);
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    UniqueLocal<char*> sid;
-    if (!ConvertSidToStringSidA(reinterpret_cast<PSID>(&allowed->SidStart), sid.Put()))
-      return GetLastError();
-    AccessEntry entry;
-    entry.sid = sid.Get();
-    entry.mask = allowed->Mask;
-    entry.passed_on = (header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) != 0;
-    entry.inherited = (header->AceFlags & INHERITED_ACE) != 0;
-    result.entries.push_back(std::move(entry));
-  }
-  access = std::move(result);
   return err::kSuccess;
 }
 

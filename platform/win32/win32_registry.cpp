@@ -93,11 +93,6 @@ Error Win32Registry::DeleteValue(Handle key, std::string_view name) {
   return static_cast<Error>(RegDeleteValueA(ToHkey(key), value.c_str()));
 }
 
-Error Win32Registry::DeleteTree(Handle parent, std::string_view path) {
-  const std::string sub(path);
-  return static_cast<Error>(RegDeleteTreeA(ToHkey(parent), sub.c_str()));
-}
-
 Error Win32Registry::FlushKey(Handle key) {
   return static_cast<Error>(RegFlushKey(ToHkey(key)));
 }

@@ -17,7 +17,6 @@ class Win32Registry : public Registry {
   Error SetValue(Handle key, std::string_view name, ValueType type,
                  std::span<const std::uint8_t> data) override;
   Error DeleteValue(Handle key, std::string_view name) override;
-  Error DeleteTree(Handle parent, std::string_view path) override;
   Error FlushKey(Handle key) override;
   Error CloseKey(Handle key) override;
 };

@@ -18,10 +18,6 @@ class Win32ShellLink : public ShellLink {
   HResult SetDescription(std::string_view text) override;
   HResult SetArguments(std::string_view args) override;
   HResult SetIconLocation(std::string_view path, int index) override;
-  HResult GetPath(std::string& path) override;
-  HResult GetDescription(std::string& text) override;
-  HResult GetArguments(std::string& args) override;
-  HResult GetIconLocation(std::string& path, int& index) override;
 
   IShellLinkA* get() const { return link_.Get(); }
 
@@ -34,7 +30,6 @@ class Win32PersistFile : public PersistFile {
   explicit Win32PersistFile(UniqueCom<IPersistFile> file) : file_(std::move(file)) {}
 
   HResult Save(const char16_t* name, bool remember) override;
-  HResult Load(const char16_t* name) override;
 
  private:
   UniqueCom<IPersistFile> file_;

@@ -433,13 +433,4 @@ void Win32Ui::Quit(int code) {
   ::PostQuitMessage(code);
 }
 
-int Win32Ui::MessageBox(WidgetId owner, std::string_view text, std::string_view caption,
-                        std::uint32_t flags) {
-  // The loop is ending: a box now would only flash (or, where the modal loop
-  // misses the quit, hang the shut-down).
-  if (quit_requested_) return id::kNone;
-  const std::string t(text), c(caption);
-  return ::MessageBoxA(WindowOf(owner), t.c_str(), c.c_str(), flags);
-}
-
 }  // namespace platform::win32

@@ -2,6 +2,7 @@
 
 #include "platform/sim/sim_platform.h"
 #include "tests/contract/contract_env.h"
+#include "tests/support/sim_broken_test.h"
 
 namespace contract {
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "tests/contract/contract_env.h"
 #include "tests/contract/helpers.h"
+#include "tests/support/test_operations.h"
 
 namespace {
 
@@ -22,13 +23,18 @@ class FilesContract : public contract::ContractTest {
     dir_ = env().scratch_dir();
   }
   platform::FileSystem& F() { return P().files(); }
+  // What only tests do: reading back, and removing a folder.
+  Error Read(std::string_view path, std::vector<std::uint8_t>& bytes) {
+    return test_ops::ReadFile(P(), path, bytes);
+  }
+  Error RemoveDirectory(std::string_view path) { return test_ops::RemoveDirectory(P(), path); }
   std::string In(std::string_view name) { return dir_ + "\\" + std::string(name); }
   // Proves that a folder is empty: only an empty folder can be removed.
   void ExpectOnlyThenRemove(const std::string& dir, const std::string& file) {
     if (!file.empty()) {
       EXPECT_EQ(err::kSuccess, F().DeleteFile(file));
     }
-    EXPECT_EQ(err::kSuccess, F().RemoveDirectory(dir)) << "something was left in " << dir;
+    EXPECT_EQ(err::kSuccess, RemoveDirectory(dir)) << "something was left in " << dir;
   }
   std::string dir_;
 };
@@ -57,7 +63,7 @@ TEST_F(FilesContract, AProtectedDirectoryIsMadeLikeAnyOtherButNotWritableByUsers
   EXPECT_EQ(err::kAlreadyExists, F().CreateProtectedDirectory(In("p")));
 
   platform::FolderAccess access;
-  ASSERT_EQ(err::kSuccess, F().QueryAccess(In("P"), access));
+  ASSERT_EQ(err::kSuccess, test_ops::QueryAccess(P(), In("P"), access));
   EXPECT_FALSE(access.entries.empty());
   for (const platform::AccessEntry& e : access.entries) {
     SCOPED_TRACE(e.sid);
@@ -68,7 +74,7 @@ TEST_F(FilesContract, AProtectedDirectoryIsMadeLikeAnyOtherButNotWritableByUsers
   // The administrator who installs can still fill it and empty it again.
   ASSERT_EQ(err::kSuccess, F().WriteFile(In("P\\QVR20.exe"), Bytes("client")));
   ExpectOnlyThenRemove(In("P"), In("P\\QVR20.exe"));
-  EXPECT_EQ(err::kFileNotFound, F().QueryAccess(In("P"), access));
+  EXPECT_EQ(err::kFileNotFound, test_ops::QueryAccess(P(), In("P"), access));
 }
 
 TEST_F(FilesContract, WriteCreatesThenReplacesAndLeavesNothingBeside) {
@@ -80,11 +86,11 @@ TEST_F(FilesContract, WriteCreatesThenReplacesAndLeavesNothingBeside) {
   EXPECT_TRUE(F().FileExists(file));
   EXPECT_FALSE(F().DirectoryExists(file));
   std::vector<std::uint8_t> data;
-  ASSERT_EQ(err::kSuccess, F().ReadFile(sub + "\\qvr20.EXE", data));
+  ASSERT_EQ(err::kSuccess, Read(sub + "\\qvr20.EXE", data));
   EXPECT_EQ(Bytes("second"), data) << "replaced, not overwritten in place";
 
   ASSERT_EQ(err::kSuccess, F().WriteFile(file, {}));
-  ASSERT_EQ(err::kSuccess, F().ReadFile(file, data));
+  ASSERT_EQ(err::kSuccess, Read(file, data));
   EXPECT_TRUE(data.empty());
   ExpectOnlyThenRemove(sub, file);
 }
@@ -100,7 +106,7 @@ TEST_F(FilesContract, FailedWritesLeaveNoTrace) {
   EXPECT_EQ(err::kAccessDenied, F().WriteFile(sub + "\\Folder", Bytes("x")));
   EXPECT_TRUE(F().DirectoryExists(sub + "\\Folder"));
 
-  ASSERT_EQ(err::kSuccess, F().RemoveDirectory(sub + "\\Folder"));
+  ASSERT_EQ(err::kSuccess, RemoveDirectory(sub + "\\Folder"));
   ExpectOnlyThenRemove(sub, "");
 }
 
@@ -117,7 +123,7 @@ TEST_F(FilesContract, AFileHeldOpenIsNeitherReplacedNorDeleted) {
     EXPECT_TRUE(removal == err::kAccessDenied || removal == err::kSharingViolation) << removal;
   }
   std::vector<std::uint8_t> data;
-  ASSERT_EQ(err::kSuccess, F().ReadFile(file, data));
+  ASSERT_EQ(err::kSuccess, Read(file, data));
   EXPECT_EQ(Bytes("old client"), data);
   ExpectOnlyThenRemove(sub, file);
 }
@@ -137,12 +143,12 @@ TEST_F(FilesContract, ErrorsOfDeleteReadAndRemove) {
       {"delete missing", F().DeleteFile(In("nope.txt")), err::kFileNotFound},
       {"delete in missing folder", F().DeleteFile(In("nope\\x.txt")), err::kPathNotFound},
       {"delete a folder", F().DeleteFile(In("D")), err::kAccessDenied},
-      {"read missing", F().ReadFile(In("nope.txt"), data), err::kFileNotFound},
-      {"read in missing folder", F().ReadFile(In("nope\\x.txt"), data), err::kPathNotFound},
-      {"read a folder", F().ReadFile(In("D"), data), err::kAccessDenied},
-      {"remove non-empty", F().RemoveDirectory(In("D")), err::kDirNotEmpty},
-      {"remove missing", F().RemoveDirectory(In("nope")), err::kFileNotFound},
-      {"remove a file", F().RemoveDirectory(In("file.txt")), kDirectoryError},
+      {"read missing", Read(In("nope.txt"), data), err::kFileNotFound},
+      {"read in missing folder", Read(In("nope\\x.txt"), data), err::kPathNotFound},
+      {"read a folder", Read(In("D"), data), err::kAccessDenied},
+      {"remove non-empty", RemoveDirectory(In("D")), err::kDirNotEmpty},
+      {"remove missing", RemoveDirectory(In("nope")), err::kFileNotFound},
+      {"remove a file", RemoveDirectory(In("file.txt")), kDirectoryError},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -154,7 +160,7 @@ TEST_F(FilesContract, ErrorsOfDeleteReadAndRemove) {
 
   EXPECT_EQ(err::kSuccess, F().DeleteFile(In("D\\F.TXT")));
   EXPECT_FALSE(F().FileExists(In("D\\f.txt")));
-  EXPECT_EQ(err::kSuccess, F().RemoveDirectory(In("d")));
+  EXPECT_EQ(err::kSuccess, RemoveDirectory(In("d")));
   EXPECT_FALSE(F().DirectoryExists(In("D")));
 }
 
@@ -169,11 +175,11 @@ TEST_F(FilesContract, TrailingBackslashNamesAFolder) {
   EXPECT_EQ(err::kAlreadyExists, F().CreateDirectory(In("Orvex\\")));
   EXPECT_EQ(kInvalidName, F().DeleteFile(In("file.txt\\")));
   std::vector<std::uint8_t> data;
-  EXPECT_EQ(kInvalidName, F().ReadFile(In("file.txt\\"), data));
-  EXPECT_EQ(kInvalidName, F().RemoveDirectory(In("file.txt\\")));
+  EXPECT_EQ(kInvalidName, Read(In("file.txt\\"), data));
+  EXPECT_EQ(kInvalidName, RemoveDirectory(In("file.txt\\")));
   EXPECT_EQ(err::kPathNotFound, F().WriteFile(In("file.txt\\x"), Bytes("y")));
   EXPECT_TRUE(F().FileExists(In("file.txt")));
-  EXPECT_EQ(err::kSuccess, F().RemoveDirectory(In("Orvex\\")));
+  EXPECT_EQ(err::kSuccess, RemoveDirectory(In("Orvex\\")));
   EXPECT_FALSE(F().DirectoryExists(In("Orvex")));
 }
 
@@ -183,7 +189,7 @@ TEST_F(FilesContract, ForwardSlashesAndDotsAreResolved) {
   EXPECT_TRUE(F().FileExists(In("Sub\\a.txt")));
   EXPECT_TRUE(F().FileExists(In("Sub\\.\\..\\Sub\\a.txt")));
   std::vector<std::uint8_t> data;
-  ASSERT_EQ(err::kSuccess, F().ReadFile(In("SUB\\A.TXT"), data));
+  ASSERT_EQ(err::kSuccess, Read(In("SUB\\A.TXT"), data));
   EXPECT_EQ(Bytes("slash"), data);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "tests/contract/contract_env.h"
+#include "tests/support/test_operations.h"
 
 namespace {
 
@@ -193,10 +194,10 @@ TEST_F(RegistryContract, DeleteTreeRemovesEverythingBelow) {
   UniqueRegKey sibling;
   ASSERT_EQ(err::kSuccess, R().OpenKey(scratch.Get(), "Other", access::kKeyAllAccess, true, sibling));
 
-  EXPECT_EQ(err::kSuccess, R().DeleteTree(scratch.Get(), "tree"));
+  EXPECT_EQ(err::kSuccess, test_ops::DeleteTree(P(), scratch.Get(), "tree"));
   UniqueRegKey gone;
   EXPECT_EQ(err::kFileNotFound, R().OpenKey(scratch.Get(), "Tree", access::kKeyRead, false, gone));
-  EXPECT_EQ(err::kFileNotFound, R().DeleteTree(scratch.Get(), "Tree"));
+  EXPECT_EQ(err::kFileNotFound, test_ops::DeleteTree(P(), scratch.Get(), "Tree"));
   UniqueRegKey kept;
   EXPECT_EQ(err::kSuccess, R().OpenKey(scratch.Get(), "Other", access::kKeyRead, false, kept));
 }
@@ -208,7 +209,7 @@ TEST_F(RegistryContract, DeleteTreeWithoutPathEmptiesTheKeyButKeepsIt) {
   sub.Reset();
   ASSERT_EQ(err::kSuccess, R().SetStringValue(scratch.Get(), "W", "1"));
 
-  ASSERT_EQ(err::kSuccess, R().DeleteTree(scratch.Get(), ""));
+  ASSERT_EQ(err::kSuccess, test_ops::DeleteTree(P(), scratch.Get(), ""));
   UniqueRegKey again;
   EXPECT_EQ(err::kSuccess,
             R().OpenKey(kHkcu, env().scratch_key(), access::kKeyRead, false, again));

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "tests/contract/contract_env.h"
 #include "tests/contract/helpers.h"
+#include "tests/support/test_operations.h"
 
 namespace {
 
@@ -100,21 +101,14 @@ TEST_F(ShellContract, LinkFieldsRoundTripThroughTheFile) {
     }
     EXPECT_TRUE(P().files().FileExists(name));
 
-    std::unique_ptr<ShellLink> link;
-    std::unique_ptr<PersistFile> file;
-    ASSERT_NO_FATAL_FAILURE(MakeLink(link, file));
-    ASSERT_EQ(hr::kOk, file->Load(Wide(name).c_str()));
-    std::string text;
-    EXPECT_EQ(hr::kOk, link->GetPath(text));
-    EXPECT_EQ(target, text);
-    EXPECT_EQ(hr::kOk, link->GetDescription(text));
-    EXPECT_EQ(row.description, text);
-    EXPECT_EQ(hr::kOk, link->GetArguments(text));
-    EXPECT_EQ(row.arguments, text);
-    int index = -1;
-    EXPECT_EQ(hr::kOk, link->GetIconLocation(text, index));
-    EXPECT_EQ(row.icon, text);
-    EXPECT_EQ(row.icon_index, index);
+    // Read back through a fresh link object, as the shell would.
+    test_ops::LinkFields fields;
+    ASSERT_EQ(hr::kOk, test_ops::ReadShellLink(P(), name, fields));
+    EXPECT_EQ(target, fields.path);
+    EXPECT_EQ(row.description, fields.description);
+    EXPECT_EQ(row.arguments, fields.arguments);
+    EXPECT_EQ(row.icon, fields.icon);
+    EXPECT_EQ(row.icon_index, fields.icon_index);
   }
 }
 
@@ -130,13 +124,9 @@ TEST_F(ShellContract, MissingTargetIsKept) {
     EXPECT_EQ(hr::kFalse, link->SetPath(target));
     EXPECT_EQ(hr::kOk, file->Save(Wide(name).c_str(), true));
   }
-  std::unique_ptr<ShellLink> link;
-  std::unique_ptr<PersistFile> file;
-  ASSERT_NO_FATAL_FAILURE(MakeLink(link, file));
-  ASSERT_EQ(hr::kOk, file->Load(Wide(name).c_str()));
-  std::string text;
-  EXPECT_TRUE(hr::Succeeded(link->GetPath(text)));
-  EXPECT_EQ(target, text);
+  test_ops::LinkFields fields;
+  ASSERT_EQ(hr::kOk, test_ops::ReadShellLink(P(), name, fields));
+  EXPECT_EQ(target, fields.path);
 }
 
 TEST_F(ShellContract, SaveIntoAMissingFolderFailsAndWritesNothing) {

@@ -164,6 +164,72 @@ TEST(InstallFolderPage, ProposesThePreviousFolderElseProgramFilesElseTheFixedOne
   }
 }
 
+// Next on the Installer Setup page takes the folder the client already lives
+// in, even a drive's root or a network path: an upgrade in place keeps the
+// files and the uninstall entry where they are. Any other root or network
+// path is refused as before.
+TEST(InstallFolderPage, NextUpgradesInPlaceWhereThePreviousClientLivesAndNowhereElseOdd) {
+  struct Row {
+    const char* name;
+    std::function<void(SimPlatform&)> setup;
+    const char* typed;      // over the proposed folder; nullptr: as proposed
+    std::vector<int> answers;
+    std::string page;       // active after Next
+    std::vector<std::string> boxes;  // a part of each box's text, in order
+  };
+  const char* kExisting = "The target directory already exists";
+  const std::vector<Row> rows = {
+      {"the client at C:\\, as proposed: upgraded in place",
+       [](SimPlatform& s) { Uninstall(s, "C:\\QVR20.exe"); }, nullptr, {platform::id::kYes},
+       "TabSheet4", {kExisting}},
+      {"the client at C:\\, typed with a backslash", [](SimPlatform& s) { Uninstall(s, "C:\\QVR20.exe"); },
+       "c:\\", {platform::id::kYes}, "TabSheet4", {kExisting}},
+      {"the client at C:\\, another drive's root",
+       [](SimPlatform& s) {
+         Uninstall(s, "C:\\QVR20.exe");
+         s.sim_files().AddDrive('D');
+       },
+       "D:\\", {}, "TabSheet2", {"root of a drive"}},
+      {"no previous install: the root is refused", [](SimPlatform&) {}, "C:", {}, "TabSheet2",
+       {"root of a drive"}},
+      {"the client in a folder: the root is refused",
+       [](SimPlatform& s) { Uninstall(s, "C:\\Tools\\Orvex\\QVR20.exe"); }, "C:", {}, "TabSheet2",
+       {"root of a drive"}},
+      {"DisplayIcon not a text: no previous folder, the root is refused",
+       [](SimPlatform& s) { Dword(s, qvr::kUninstallKey, "DisplayIcon"); }, "C:", {}, "TabSheet2",
+       {"Invalid data type for 'DisplayIcon'", "root of a drive"}},
+      {"the client on a network path, as proposed: upgraded in place",
+       [](SimPlatform& s) { Uninstall(s, "\\\\server\\share\\Orvex\\QVR20.exe"); }, nullptr, {},
+       "TabSheet4", {}},
+      {"the client on a network path, another network path",
+       [](SimPlatform& s) { Uninstall(s, "\\\\server\\share\\Orvex\\QVR20.exe"); },
+       "\\\\server\\share\\Other", {}, "TabSheet2", {"local drive"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine m;
+    row.setup(m.sim);
+    std::string page;
+    m.Ui().QueueClick("Button1");
+    if (row.typed != nullptr)
+      m.Ui().QueueAction([&m, &row] { m.Form().DirectoryEdit1.SetText(row.typed); });
+    m.Ui().QueueClick("Button1");
+    for (int answer : row.answers) m.Ui().QueueAnswer(answer);
+    m.Ui().QueueAction([&] { page = m.Form().PageControl1.ActivePage()->Name(); });
+    m.Run();
+
+    EXPECT_EQ(page, row.page);
+    const auto& boxes = m.Ui().message_boxes();
+    ASSERT_EQ(boxes.size(), row.boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      EXPECT_NE(boxes[i].text.find(row.boxes[i]), std::string::npos) << boxes[i].text;
+    EXPECT_EQ(m.Ui().pending_answers(), 0u);
+    EXPECT_EQ(m.sim.sim_registry().KeyExists(RegRoot::kLocalMachine, qvr::kUninstallKey),
+              row.name != std::string("no previous install: the root is refused"))
+        << "the entry is only read";
+  }
+}
+
 TEST(InstallFolderPage, APickedFolderEndsInTheBrandFolder) {
   struct Row {
     const char* name;
@@ -225,8 +291,10 @@ std::string LongFolder(std::size_t length) {
 TEST(InstallFolderPage, AFolderTextThatIsNoUsableFolderIsRefusedWithItsReason) {
   struct Row {
     std::string text;
-    const char* reason;  // a part of the message; nullptr: accepted
+    const char* reason;        // a part of the message; nullptr: accepted
+    std::string previous = "";  // the folder of the previous installation
   };
+  const std::string kNetwork = "\\\\server\\share\\Orvex";
   const Row rows[] = {
       {"C:\\Program Files\\Orvex", nullptr},
       {"D:\\Tools\\Orvex\\", nullptr},
@@ -259,10 +327,36 @@ TEST(InstallFolderPage, AFolderTextThatIsNoUsableFolderIsRefusedWithItsReason) {
       {"C:\\Orvex.", "blank or a dot"},
       {"C:\\Apps. \\Orvex", "blank or a dot"},
       {"C:\\..\\Orvex", "blank or a dot"},
+      // Upgrading in place: the folder the previous installation's entry
+      // names is taken even at a drive root or on a network path; any other
+      // root or network path is still refused.
+      {"C:", nullptr, "C:"},
+      {"C:\\", nullptr, "C:"},
+      {"c:", nullptr, "C:"},
+      {"C:", nullptr, "C:\\"},
+      {"D:", "root of a drive", "C:"},
+      {"D:\\", "root of a drive", "C:"},
+      {"C:", "root of a drive", "C:\\Tools\\Orvex"},
+      {"C:", "root of a drive", "C:Tools"},
+      {"C:\\Orvex", nullptr, "C:"},
+      {kNetwork, nullptr, kNetwork},
+      {"\\\\SERVER\\share\\orvex\\", nullptr, kNetwork},
+      {"\\\\server\\share\\Other", "local drive", kNetwork},
+      {"\\\\other\\share\\Orvex", "local drive", kNetwork},
+      {kNetwork, "local drive", "C:\\Program Files\\Orvex"},
+      {kNetwork, "local drive", "C:"},
+      {"//server/share/Orvex", "local drive", kNetwork},
+      {"\\\\server", "full path", "\\\\server"},
+      {"\\\\server\\\\Orvex", "full path", "\\\\server\\\\Orvex"},
+      {"\\\\server\\share\\Or|vex", "characters", "\\\\server\\share\\Or|vex"},
+      {"\\\\server\\share\\Orvex.", "blank or a dot", "\\\\server\\share\\Orvex."},
+      {"\\\\server\\share" + LongFolder(300).substr(2), "too long",
+       "\\\\server\\share" + LongFolder(300).substr(2)},
+      {"C:Tools", "full path", "C:Tools"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    const std::string problem = wizard::InstallFolderProblem(row.text);
+    SCOPED_TRACE(row.text + " (previous install: " + row.previous + ")");
+    const std::string problem = wizard::InstallFolderProblem(row.text, row.previous);
     if (row.reason == nullptr) {
       EXPECT_EQ(problem, "");
     } else {

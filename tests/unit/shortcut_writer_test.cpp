@@ -96,7 +96,7 @@ TEST_F(ShortcutWriterSim, FailuresOfTheLinkObjectAreReturned) {
        [](sim::SimPlatform& s) { s.sim_shell().set_query_persist_result(hr::kNoInterface); },
        hr::kNoInterface},
       {"folder missing",
-       [](sim::SimPlatform& s) { (void)s.files().RemoveDirectory(kFolder); },
+       [](sim::SimPlatform& s) { (void)s.sim_files().RemoveDirectory(kFolder); },
        hr::FromWin32(platform::err::kPathNotFound)},
   };
   for (const Row& row : rows) {

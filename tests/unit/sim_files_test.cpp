@@ -30,7 +30,7 @@ TEST_F(SimOnlyFiles, FileInUseIsReadableButNeitherDeletedNorReplaced) {
   EXPECT_EQ(err::kAccessDenied, F().DeleteFile("C:\\Orvex\\QVR20.exe"));
   EXPECT_EQ(err::kAccessDenied, F().WriteFile("C:\\Orvex\\QVR20.exe", Bytes("new")));
   std::vector<std::uint8_t> data;
-  ASSERT_EQ(err::kSuccess, F().ReadFile("C:\\Orvex\\QVR20.exe", data));
+  ASSERT_EQ(err::kSuccess, Sim().ReadFile("C:\\Orvex\\QVR20.exe", data));
   EXPECT_EQ(Bytes("old client"), data);
   EXPECT_EQ(std::vector<std::string>{"QVR20.exe"}, Sim().List("C:\\Orvex"));
 
@@ -99,7 +99,7 @@ TEST_F(SimOnlyFiles, JournalKeepsOrderAndMarksFailures) {
   ASSERT_EQ(err::kSuccess, F().WriteFile("C:\\Orvex\\QVR20.exe", Bytes("new")));
   EXPECT_EQ(err::kFileNotFound, F().DeleteFile("C:\\Orvex\\Events.log"));
   ASSERT_EQ(err::kSuccess, F().CreateDirectory("C:\\Orvex\\Sub"));
-  ASSERT_EQ(err::kSuccess, F().RemoveDirectory("C:\\Orvex\\Sub"));
+  ASSERT_EQ(err::kSuccess, Sim().RemoveDirectory("C:\\Orvex\\Sub"));
   const std::vector<std::string> expected = {
       "files.DeleteFile C:\\Orvex\\QVR20.exe",
       "files.WriteFile C:\\Orvex\\QVR20.exe",

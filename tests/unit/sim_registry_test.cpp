@@ -53,7 +53,7 @@ TEST_F(SimOnlyRegistry, ReadOnlyHiveRefusesFullAccessButNotReading) {
   EXPECT_FALSE(Sim().KeyExists(RegRoot::kLocalMachine, "SOFTWARE\\Brastow\\New"));
   // Writes straight through the root are refused as well.
   EXPECT_EQ(err::kAccessDenied, R().SetStringValue(kHklm, "V", "x"));
-  EXPECT_EQ(err::kAccessDenied, R().DeleteTree(kHklm, "SOFTWARE\\Brastow"));
+  EXPECT_EQ(err::kAccessDenied, Sim().DeleteTree(kHklm, "SOFTWARE\\Brastow"));
   // The user's own hive is unaffected.
   UniqueRegKey own;
   EXPECT_EQ(err::kSuccess, R().OpenKey(kHkcu, "Software\\Brastow\\QVR", access::kKeyAllAccess,
@@ -119,7 +119,7 @@ TEST_F(SimOnlyRegistry, JournalNamesKeysAsStoredInOrder) {
 TEST_F(SimOnlyRegistry, HandleToADeletedKeyFailsWithoutHarm) {
   UniqueRegKey key;
   ASSERT_EQ(err::kSuccess, R().OpenKey(kHkcu, "Gone\\Child", access::kKeyAllAccess, true, key));
-  ASSERT_EQ(err::kSuccess, R().DeleteTree(kHkcu, "Gone"));
+  ASSERT_EQ(err::kSuccess, Sim().DeleteTree(kHkcu, "Gone"));
   EXPECT_NE(err::kSuccess, R().SetStringValue(key.Get(), "V", "x"));
   EXPECT_FALSE(Sim().KeyExists(RegRoot::kCurrentUser, "Gone"));
   EXPECT_EQ(err::kSuccess, R().CloseKey(key.Release()));

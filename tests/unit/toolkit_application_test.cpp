@@ -59,7 +59,7 @@ TEST_F(ApplicationTest, MessageDialogsHaveTheirCaptionsAndButtons) {
   EXPECT_TRUE(app().Confirm("Sure?"));
   ui().QueueAnswer(kNo);
   EXPECT_FALSE(app().Confirm("Sure?"));
-  ui().QueueAnswer(platform::id::kCancel);  // closed some other way
+  ui().QueueEscape();  // Esc chooses No
   EXPECT_FALSE(app().Confirm("Sure?"));
 
   const auto& boxes = ui().message_boxes();
@@ -67,7 +67,10 @@ TEST_F(ApplicationTest, MessageDialogsHaveTheirCaptionsAndButtons) {
   EXPECT_EQ(boxes[0].caption, "Test Title");
   EXPECT_EQ(boxes[0].flags, platform::mb::kOk);
   EXPECT_EQ(boxes[1].caption, "Confirm");
-  EXPECT_EQ(boxes[1].flags, platform::mb::kYesNo | platform::mb::kIconQuestion);
+  EXPECT_EQ(boxes[1].flags, platform::mb::kYesNo | platform::mb::kIconQuestion |
+                                platform::mb::kEscapeAnswersNo);
+  EXPECT_TRUE(boxes[3].by_escape);
+  EXPECT_EQ(boxes[3].answer, kNo);
   EXPECT_EQ(ui().unexpected_boxes(), 1u);  // the plain message was not scripted
 }
 

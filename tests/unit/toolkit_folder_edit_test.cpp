@@ -79,7 +79,7 @@ TEST_F(FolderEditTest, BrowserStartsOnTheTextElseTheLastAcceptedElseTheDriveRoot
       ASSERT_EQ(fresh.LastAccepted(), row.last_accepted);
     }
     if (row.remove_last_accepted) {
-      ASSERT_EQ(sim_.files().RemoveDirectory(row.last_accepted), platform::err::kSuccess);
+      ASSERT_EQ(sim_.sim_files().RemoveDirectory(row.last_accepted), platform::err::kSuccess);
     }
     fresh.SetText(row.text);
     shell().QueueBrowseCancel();

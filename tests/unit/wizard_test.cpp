@@ -19,6 +19,7 @@ namespace {
 
 using platform::id::kNo;
 using platform::id::kYes;
+constexpr int kEsc = -1;  // in a script of answers: Esc pressed in the box
 
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 
@@ -87,12 +88,11 @@ class WizardTest : public toolkit_test::ToolkitTest {
   // What a finished install leaves that would change the next row: the
   // folder (asked about when it exists) and the entry naming it.
   void ForgetInstall() {
-    auto& p = platform::Current();
     for (const char* file : {"QVR20.exe", "Readme.txt"})
-      (void)p.files().DeleteFile(std::string("C:\\Program Files\\Orvex\\") + file);
-    (void)p.files().RemoveDirectory("C:\\Program Files\\Orvex");
-    (void)p.registry().DeleteTree(platform::ToHandle(platform::RegRoot::kLocalMachine),
-                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR");
+      (void)sim_.files().DeleteFile(std::string("C:\\Program Files\\Orvex\\") + file);
+    (void)sim_.sim_files().RemoveDirectory("C:\\Program Files\\Orvex");
+    (void)sim_.sim_registry().DeleteTree(platform::ToHandle(platform::RegRoot::kLocalMachine),
+                                         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvexNet QVR");
   }
 
   std::unique_ptr<TOrvexInstaller> form_;
@@ -138,7 +138,7 @@ TEST_F(WizardTest, ReleaseHistoryHasItsShape) {
 struct NavigationCase {
   const char* name;
   std::vector<std::string> steps;
-  std::vector<int> answers;
+  std::vector<int> answers;           // button ids, or kEsc
   std::vector<std::string> pages;     // recorded at each "page" step
   std::vector<std::string> boxes;     // captions of the boxes shown
   bool ends;
@@ -166,8 +166,14 @@ TEST_F(WizardTest, NavigationAndCloseRules) {
       {"Finish, then the close box", {"next", "next", "next", "wait", "next", "close"}, {}, {}, {}, true, true},
       {"Finish with Launch and View Readme off",
        {"next", "uncheck-launch", "uncheck-readme", "next", "next", "wait", "next"}, {}, {}, {}, true, false},
-      {"the close question closed otherwise keeps the window", {"close", "page"}, {platform::id::kNone},
-       {"TabSheet1"}, {"Confirm"}, false, false},
+      // Esc in the question chooses No, which the system's Yes/No box
+      // alone would ignore.
+      {"Esc in the close question answers No", {"close", "page"}, {kEsc}, {"TabSheet1"},
+       {"Confirm"}, false, false},
+      {"Esc, then Esc in the question, on Installer Setup", {"next", "esc", "page"}, {kEsc},
+       {"TabSheet2"}, {"Confirm"}, false, false},
+      {"Esc in the question, then Yes on Changes", {"next", "next", "esc", "page", "close"},
+       {kEsc, kYes}, {"TabSheet4"}, {"Confirm", "Confirm"}, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +187,10 @@ TEST_F(WizardTest, NavigationAndCloseRules) {
     const size_t execs_before = sim_.sim_shell().execs().size();
     const size_t opened_before = sim_.sim_shell().executed().size();
     Queue(c.steps);
-    for (int a : c.answers) ui().QueueAnswer(a);
+    for (int a : c.answers) {
+      if (a == kEsc) ui().QueueEscape();
+      else ui().QueueAnswer(a);
+    }
     App().Run(Form());
     EXPECT_EQ(pages_, c.pages);
     std::vector<std::string> boxes;
@@ -206,6 +215,8 @@ TEST_F(WizardTest, TheCancelQuestionIsTheConfirmationDialog) {
   EXPECT_EQ(box.text, "Are you sure you wish to cancel the setup?");
   EXPECT_EQ(box.flags & 0xF0u, platform::mb::kIconQuestion);
   EXPECT_EQ(box.flags & 0x0Fu, platform::mb::kYesNo);
+  EXPECT_NE(box.flags & platform::mb::kEscapeAnswersNo, 0u) << "Esc chooses No";
+  EXPECT_EQ(box.flags & platform::mb::kDefButton2, 0u) << "Yes is the default";
 }
 
 TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {

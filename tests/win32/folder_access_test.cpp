@@ -13,7 +13,8 @@
 #include <sddl.h>
 
 #include "platform/win32/owned.h"
-#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_platform.h"
+#include "tests/support/test_operations.h"
 
 namespace {
 
@@ -44,14 +45,15 @@ TEST(FolderAccess, TheListIsProtectedAndGivesUsersOnlyReadAndExecute) {
 
 TEST(FolderAccess, AProtectedFolderReadsBackWithoutAccessForOthers) {
   client_test::ScratchFolder dir;
-  platform::win32::Win32Files files;
+  platform::win32::Win32Platform real;
+  platform::FileSystem& files = real.files();
   const std::string protected_dir = dir.File("Orvex");
   const std::string plain_dir = dir.File("Plain");
   ASSERT_EQ(0u, files.CreateProtectedDirectory(protected_dir));
   ASSERT_EQ(0u, files.CreateDirectory(plain_dir));
   platform::FolderAccess made, plain;
-  ASSERT_EQ(0u, files.QueryAccess(protected_dir, made));
-  ASSERT_EQ(0u, files.QueryAccess(plain_dir, plain));
+  ASSERT_EQ(0u, test_ops::QueryAccess(real, protected_dir, made));
+  ASSERT_EQ(0u, test_ops::QueryAccess(real, plain_dir, plain));
 
   const auto has = [](const platform::FolderAccess& a, const char* sid) {
     for (const AccessEntry& e : a.entries)

@@ -466,6 +466,159 @@ TEST(NativeUi, AfterQuitABoxClosesAtOnceAndTheLoopEnds) {
   EXPECT_FALSE(watchdog.FoundBox());
 }
 
+// A person at the next message box of this thread: waits for it, reads what
+// it shows, then does one thing to it. A box still open after that (one that
+// ignored it, as a system Yes/No box ignores Esc on Windows) gets Yes.
+class BoxUser {
+ public:
+  enum class Act { kPostCancelCommand, kPressEscape };
+  struct Seen {
+    bool found = false;
+    std::string caption, yes, no;
+    bool has_cancel = true;
+    bool has_icon = false;
+    bool yes_is_default = false, no_is_default = false;
+    bool ignored = false;  // still open after the act
+  };
+
+  explicit BoxUser(Act act)
+      : act_(act), thread_id_(::GetCurrentThreadId()), worker_([this] { Run(); }) {}
+  ~BoxUser() {
+    if (worker_.joinable()) worker_.join();
+  }
+  // Valid once the box has returned.
+  const Seen& seen() {
+    if (worker_.joinable()) worker_.join();
+    return seen_;
+  }
+
+ private:
+  void Run() {
+    HWND box = nullptr;
+    for (int i = 0; i < 200 && box == nullptr; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      ::EnumThreadWindows(thread_id_, FindBox, reinterpret_cast<LPARAM>(&box));
+    }
+    if (box == nullptr) return;
+    seen_.found = true;
+    seen_.caption = Text(box);
+    seen_.yes = Text(::GetDlgItem(box, IDYES));
+    seen_.no = Text(::GetDlgItem(box, IDNO));
+    seen_.has_cancel = ::GetDlgItem(box, IDCANCEL) != nullptr;
+    ::EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&seen_.has_icon));
+    // The default button by its look (Wine's box answers DM_GETDEFID with
+    // IDOK whatever its buttons).
+    seen_.yes_is_default = IsDefault(::GetDlgItem(box, IDYES));
+    seen_.no_is_default = IsDefault(::GetDlgItem(box, IDNO));
+    switch (act_) {
+      case Act::kPostCancelCommand:  // what Esc makes of the key: the box's cancel command
+        ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        break;
+      case Act::kPressEscape: {  // the key itself, at the focused button
+        HWND focus = ::GetDlgItem(box, IDYES);
+        ::PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        ::PostMessageA(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+        break;
+      }
+    }
+    for (int i = 0; i < 40 && ::IsWindow(box); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (::IsWindow(box)) {
+      seen_.ignored = true;
+      ::PostMessageA(box, WM_COMMAND, IDYES, 0);
+    }
+  }
+
+  static bool IsDefault(HWND button) {
+    return button != nullptr &&
+           (::GetWindowLongPtrA(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  }
+  static std::string Text(HWND hwnd) {
+    char text[256] = {};
+    if (hwnd != nullptr) ::GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+  }
+  // Named CALLBACK functions, not lambdas: on x86 the system calls them as
+  // stdcall.
+  static BOOL CALLBACK FindBox(HWND hwnd, LPARAM found) {
+    char cls[32] = {};
+    ::GetClassNameA(hwnd, cls, sizeof cls);
+    if (std::string(cls) != "#32770" || !::IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+  }
+  static BOOL CALLBACK FindIcon(HWND child, LPARAM has_icon) {
+    char cls[32] = {};
+    ::GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") == 0 &&
+        (::GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+      *reinterpret_cast<bool*>(has_icon) = true;
+    return TRUE;
+  }
+
+  Act act_;
+  DWORD thread_id_;
+  Seen seen_;
+  std::thread worker_;
+};
+
+// Esc in the close question chooses No. A system Yes/No box
+// ignores Esc on Windows; Wine's answers it with IDCANCEL (measured: a
+// posted WM_COMMAND IDCANCEL and the Esc key both make it return 2). So only
+// our hook on the box can make either return IDNO, here and on Windows alike.
+TEST(NativeUi, EscInABoxWhoseEscAnswersNoAnswersNoAndTheBoxIsTheSystems) {
+  const struct {
+    const char* name;
+    BoxUser::Act act;
+  } rows[] = {{"the cancel command Esc sends", BoxUser::Act::kPostCancelCommand},
+              {"the Esc key", BoxUser::Act::kPressEscape}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Wizard w;
+    BoxUser user(row.act);
+    const int answer =
+        w.ui->MessageBox(w.form, "Are you sure you wish to cancel the setup?", "Confirm",
+                         platform::mb::kYesNo | platform::mb::kIconQuestion |
+                             platform::mb::kEscapeAnswersNo);
+    const BoxUser::Seen& seen = user.seen();
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(answer, platform::id::kNo);
+    EXPECT_FALSE(seen.ignored);
+    // The system's box as it is: its caption, its two buttons, Yes the
+    // default, the question icon; no Cancel button.
+    EXPECT_EQ(seen.caption, "Confirm");
+    EXPECT_EQ(seen.yes, "&Yes");
+    EXPECT_EQ(seen.no, "&No");
+    EXPECT_FALSE(seen.has_cancel);
+    EXPECT_TRUE(seen.yes_is_default);
+    EXPECT_FALSE(seen.no_is_default);
+    EXPECT_TRUE(seen.has_icon);
+  }
+}
+
+// The hook is there only for a box that asks for it, and only while it is
+// shown: a plain Yes/No box afterwards (the existing-folder question) keeps
+// the system's handling of Esc, which never answers No.
+TEST(NativeUi, APlainYesNoBoxKeepsTheSystemsEsc) {
+  Wizard w;
+  {
+    BoxUser user(BoxUser::Act::kPostCancelCommand);
+    EXPECT_EQ(w.ui->MessageBox(w.form, "Sure?", "Confirm",
+                               platform::mb::kYesNo | platform::mb::kEscapeAnswersNo),
+              platform::id::kNo);
+  }
+  BoxUser user(BoxUser::Act::kPostCancelCommand);
+  const int answer = w.ui->MessageBox(w.form, "The target directory already exists",
+                                      "Orvex QVR Installer",
+                                      platform::mb::kYesNo | platform::mb::kIconQuestion);
+  ASSERT_TRUE(user.seen().found);
+  EXPECT_NE(answer, platform::id::kNo);
+  // Windows: ignored, then Yes; Wine: Cancel.
+  EXPECT_TRUE(user.seen().ignored ? answer == platform::id::kYes
+                                  : answer == platform::id::kCancel)
+      << answer;
+}
+
 TEST(NativeUi, NamesAreFoundThroughTheWindowPropertyUntilDestroyed) {
   auto w = std::make_unique<Wizard>();
   struct Row {
