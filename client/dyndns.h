@@ -15,6 +15,10 @@
 
 namespace qvr::dyndns {
 
+// ASCII letters compared without regard to case (host names, URL schemes,
+// preset names); no locale.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 // ---- Addresses
 
 // A dotted-quad IPv4 address, strictly: four decimal parts 0-255, no sign, no

@@ -1,5 +1,7 @@
 #include "client/providers.h"
 
+#include "client/dyndns.h"
+
 #include <array>
 
 namespace qvr::dyndns {
@@ -61,16 +63,6 @@ constexpr std::array<std::string_view, 5> kCheckServices = {
     "https://checkipv4.dedyn.io/",
     "https://ipv4.nsupdate.info/myip",
 };
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
