@@ -207,7 +207,10 @@ std::string Installer::DialogText(HWND dialog) {
 
 void Installer::Press(HWND dialog, int button_id) {
   if (HWND b = GetDlgItem(dialog, button_id)) PostMessageA(b, BM_CLICK, 0, 0);
-  Sleep(100);
+  // Until the box has gone (bounded): a key sent while it is still closing
+  // would reach the box, not the window behind it. Slow under the emulator.
+  for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(50);
+  Sleep(50);
 }
 
 std::optional<DWORD> Installer::WaitExit(DWORD timeout_ms) {

@@ -57,6 +57,7 @@ class Installer {
   // A dialog ("#32770") of the installer's process with `caption`, waited for.
   HWND WaitDialog(const std::string& caption, DWORD timeout_ms = 10000) const;
   static std::string DialogText(HWND dialog);  // the text of its message
+  // Presses a button of the box and waits (bounded) until the box is gone.
   static void Press(HWND dialog, int button_id);
 
   // Waits for the process to end; its exit code, or nullopt on timeout.

@@ -23,8 +23,18 @@ std::string ShotPath(const std::string& name) {
 
 const char* const kPages[] = {"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet3"};
 
-// Exactly one page is visible, and it is `page`.
+bool OnlyPageVisible(const e2e::Installer& w, const std::string& page) {
+  for (const char* p : kPages) {
+    if (w.Visible(p) != (page == p)) return false;
+  }
+  return true;
+}
+
+// Exactly one page is visible, and it is `page`: waited for with a bound,
+// since a posted key or click is not known to be handled when the round trip
+// that follows it returns (a sent message is served before posted ones).
 void ExpectPage(const e2e::Installer& w, const std::string& page) {
+  for (int i = 0; i < 100 && !OnlyPageVisible(w, page); ++i) Sleep(50);
   for (const char* p : kPages) EXPECT_EQ(w.Visible(p), page == p) << p << " while expecting " << page;
 }
 
