@@ -9,8 +9,38 @@
 namespace platform::sim {
 namespace {
 
-constexpr Error kDirectoryError = 267;  // ERROR_DIRECTORY
-constexpr Error kInvalidName = 123;     // ERROR_INVALID_NAME
+constexpr Error kDirectoryError = 267;   // ERROR_DIRECTORY
+constexpr Error kInvalidName = 123;      // ERROR_INVALID_NAME
+constexpr Error kNameTooLong = 206;      // ERROR_FILENAME_EXCED_RANGE
+
+// An ANSI call converts its path into a buffer of MAX_PATH + 1 characters;
+// a longer path is refused before the file system sees it.
+constexpr std::size_t kMaxAnsiPath = 260;
+// CreateDirectoryA keeps room for an 8.3 name below the new folder
+// (MAX_PATH - 12). This is Windows' documented rule; Wine does not apply it.
+constexpr std::size_t kMaxDirectoryPath = 248;
+// The longest name one folder entry can have. Windows refuses a longer one
+// as an invalid name; Wine answers "not found".
+constexpr std::size_t kMaxName = 255;
+
+bool IsInvalidNameChar(char c) {
+  return static_cast<unsigned char>(c) < 32 || c == '"' || c == '<' || c == '>' || c == '|' ||
+         c == '*' || c == '?';
+}
+
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9 and the console's own names are devices
+// in every folder, with any extension and trailing blanks (up to Windows 10;
+// Windows 11 only takes the bare name).
+bool IsDeviceName(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = FoldCase(c);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+      base == "CONOUT$")
+    return true;
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
 
 // A name's trailing dots and blanks are not part of it on Windows.
 std::string_view TrimName(std::string_view name) {
@@ -60,6 +90,20 @@ SimFiles::FullPath SimFiles::Full(std::string_view path) const {
   }
   p.trailing_separator = rest.size() > 1 && rest.back() == '\\';
   Append(p.parts, rest);
+  if (path.size() > kMaxAnsiPath || Shown(p.parts).size() > kMaxAnsiPath) {
+    p.error = kNameTooLong;
+    return p;
+  }
+  for (std::size_t i = 1; i < p.parts.size(); ++i) {
+    const std::string& name = p.parts[i];
+    if (name.size() > kMaxName ||
+        std::any_of(name.begin(), name.end(), [](char c) { return IsInvalidNameChar(c); })) {
+      p.error = kInvalidName;
+      return p;
+    }
+  }
+  p.device = p.parts.size() > 1 && IsDeviceName(p.parts.back());
+  p.error = err::kSuccess;
   p.valid = true;
   return p;
 }
@@ -130,8 +174,11 @@ bool SimFiles::DirectoryExists(std::string_view path) {
   return e != nullptr && e->directory;
 }
 
+// A device answers as a file in every folder, as GetFileAttributes has it.
 bool SimFiles::FileExists(std::string_view path) {
-  const Entry* e = Lookup(Full(path));
+  const FullPath p = Full(path);
+  if (p.valid && p.device && Parent(p) != nullptr) return true;
+  const Entry* e = Lookup(p);
   return e != nullptr && !e->directory;
 }
 
@@ -150,10 +197,14 @@ Error SimFiles::CreateProtectedDirectory(std::string_view path) {
 
 Error SimFiles::MakeDirectory(std::string_view path, std::optional<FolderAccess> access) {
   const FullPath p = Full(path);
-  if (!p.valid) return err::kPathNotFound;
+  if (!p.valid) return p.error;
   Error e = Inject(err::kAccessDenied, "CreateDirectory", p);
   if (e == err::kSuccess) {
-    if (entries_.count(Key(p.parts, p.parts.size())) != 0)
+    if (Shown(p.parts).size() > kMaxDirectoryPath)
+      e = kNameTooLong;
+    else if (p.device)
+      e = kDirectoryError;  // what Windows' md says of CON ("the directory name is invalid")
+    else if (entries_.count(Key(p.parts, p.parts.size())) != 0)
       e = err::kAlreadyExists;
     else if (Parent(p) == nullptr)
       e = err::kPathNotFound;
@@ -171,7 +222,7 @@ Error SimFiles::MakeDirectory(std::string_view path, std::optional<FolderAccess>
 // add and change files.
 Error SimFiles::QueryAccess(std::string_view path, FolderAccess& access) {
   const FullPath p = Full(path);
-  if (!p.valid) return err::kPathNotFound;
+  if (!p.valid) return p.error;
   if (Error e = Inject(err::kAccessDenied, "QueryAccess", p)) return e;
   const auto it = entries_.find(Key(p.parts, p.parts.size()));
   if (it == entries_.end()) return Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
@@ -201,13 +252,15 @@ Error SimFiles::QueryAccess(std::string_view path, FolderAccess& access) {
 
 Error SimFiles::RemoveDirectory(std::string_view path) {
   const FullPath p = Full(path);
-  if (!p.valid) return err::kPathNotFound;
+  if (!p.valid) return p.error;
   const std::string key = Key(p.parts, p.parts.size());
   const auto it = entries_.find(key);
   Error e = Inject(err::kSharingViolation, "RemoveDirectory", p);
   if (e != err::kSuccess) {
     // Another program has the folder open.
-  } else if (it == entries_.end())
+  } else if (p.device && Parent(p) != nullptr)
+    e = kDirectoryError;
+  else if (it == entries_.end())
     e = Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
   else if (!it->second.directory)
     e = p.trailing_separator ? kInvalidName : kDirectoryError;
@@ -222,12 +275,14 @@ Error SimFiles::RemoveDirectory(std::string_view path) {
 
 Error SimFiles::DeleteFile(std::string_view path) {
   const FullPath p = Full(path);
-  if (!p.valid) return err::kPathNotFound;
+  if (!p.valid) return p.error;
   const auto it = entries_.find(Key(p.parts, p.parts.size()));
   Error e = Inject(err::kSharingViolation, "DeleteFile", p);
   if (e != err::kSuccess) {
     // Another program has the file open without sharing its deletion.
-  } else if (it == entries_.end())
+  } else if (p.device && Parent(p) != nullptr)
+    e = err::kAccessDenied;  // a device is no file that can go
+  else if (it == entries_.end())
     e = Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
   else if (p.trailing_separator && !it->second.directory)
     e = kInvalidName;
@@ -243,10 +298,12 @@ Error SimFiles::DeleteFile(std::string_view path) {
 
 Error SimFiles::WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) {
   const FullPath p = Full(path);
-  if (!p.valid) return err::kPathNotFound;
+  if (!p.valid) return p.error;
   Error e = err::kSuccess;
   if (Parent(p) == nullptr || p.trailing_separator)
     e = err::kPathNotFound;
+  else if (p.device)
+    e = err::kAccessDenied;  // the bytes would go to the device, never into a file
   else if (WriteDenied(p))
     e = err::kAccessDenied;
   else
@@ -302,8 +359,9 @@ Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::ui
 
 Error SimFiles::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes) {
   const FullPath p = Full(path);
-  if (!p.valid) return err::kPathNotFound;
+  if (!p.valid) return p.error;
   if (Error e = Inject(err::kSharingViolation, "ReadFile", p)) return e;
+  if (p.device && Parent(p) != nullptr) return err::kAccessDenied;
   const auto it = entries_.find(Key(p.parts, p.parts.size()));
   if (it == entries_.end()) return Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
   if (p.trailing_separator && !it->second.directory) return kInvalidName;

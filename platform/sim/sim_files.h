@@ -2,7 +2,9 @@
 // folders, files in use, a disk that can fill up and folders the user may
 // not write to. Paths are made full the way Windows does it (relative to the
 // current directory, "\x" on the current drive, "/" as a separator, "." and
-// ".." resolved, trailing dots and blanks dropped from names).
+// ".." resolved, trailing dots and blanks dropped from names), and what
+// Windows refuses is refused with its error: names with " < > | * ? or
+// control characters, over-long paths, device names such as CON or COM1.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +69,11 @@ class SimFiles : public FileSystem {
   struct FullPath {
     std::vector<std::string> parts;  // "C:", then names
     bool trailing_separator = false;
+    // A path Windows refuses before looking (invalid or too long) is not
+    // valid and carries the error it gets; so does a network path here.
     bool valid = false;
+    Error error = err::kPathNotFound;
+    bool device = false;  // the last name is a device (CON, NUL, COM1, ...)
   };
 
   FullPath Full(std::string_view path) const;

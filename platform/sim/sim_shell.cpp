@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/sim/broken_test.h"
 #include "platform/sim/sim_platform.h"
 
 namespace platform::sim {
@@ -209,7 +210,14 @@ std::uint32_t SimShell::Exec(std::string_view command_line, int show) {
 bool SimShell::BrowseForFolder(const FolderBrowseRequest& request, std::string& chosen) {
   browse_requests_.push_back(request);
   sim_.journal().Add("shell.BrowseForFolder " + request.start_folder);
-  if (browse_answers_.empty()) return false;
+  if (browse_answers_.empty()) {
+    // Nobody scripted this browser: a person would have had to choose, and
+    // calling that a Cancel would let a test pass on a path it never meant
+    // to take.
+    ReportBrokenTest("a folder browser opened on \"" + request.start_folder +
+                     "\" that the test did not answer");
+    return false;
+  }
   std::optional<std::string> answer = std::move(browse_answers_.front());
   browse_answers_.pop_front();
   if (!answer) return false;

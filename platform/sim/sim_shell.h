@@ -55,8 +55,9 @@ class SimShell : public Shell {
   void set_program_runner(ProgramRunner runner) { runner_ = std::move(runner); }
   const std::vector<ExecuteCall>& executed() const { return executed_; }
   const std::vector<ExecCall>& execs() const { return execs_; }
-  // The user's next answers in the folder browser, in order; an unscripted
-  // browse is cancelled.
+  // The user's next answers in the folder browser, in order. A browser that
+  // opens with no answer queued is a broken test (broken_test.h): it is
+  // reported and returns as cancelled.
   void QueueBrowseFolder(std::string folder) { browse_answers_.emplace_back(std::move(folder)); }
   void QueueBrowseCancel() { browse_answers_.emplace_back(std::nullopt); }
   const std::vector<FolderBrowseRequest>& browse_requests() const { return browse_requests_; }

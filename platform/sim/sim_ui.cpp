@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/sim/broken_test.h"
 #include "platform/sim/sim_platform.h"
@@ -13,6 +14,17 @@ namespace platform::sim {
 namespace {
 
 bool IsPushButton(WidgetKind k) { return k == WidgetKind::kPushButton; }
+
+bool IsContainerKind(WidgetKind k) {
+  return k == WidgetKind::kForm || k == WidgetKind::kPageControl || k == WidgetKind::kPage;
+}
+
+bool IsFocusableKind(WidgetKind k) {
+  return k == WidgetKind::kCheckBox || k == WidgetKind::kPushButton || k == WidgetKind::kMemo ||
+         k == WidgetKind::kEdit || k == WidgetKind::kBrowseButton;
+}
+
+bool IsArrow(int key) { return key >= kVkLeft && key <= kVkDown; }
 
 // The letter after a single "&" in a caption ("&Next" -> 'N'), or 0.
 char Accelerator(const std::string& caption) {
@@ -97,14 +109,17 @@ void SimUi::SetVisible(WidgetId w, bool visible) {
   Widget* x = Live(w);
   if (x == nullptr) return;
   x->spec.visible = visible;
-  if (!visible && focus_ != kNoWidget && !EffectivelyVisible(focus_)) focus_ = kNoWidget;
+  if (!visible) FocusAwayFrom(w);
 }
 bool SimUi::IsVisible(WidgetId w) {
   const Widget* x = Live(w);
   return x && x->spec.visible;
 }
 void SimUi::SetEnabled(WidgetId w, bool enabled) {
-  if (Widget* x = Live(w)) x->spec.enabled = enabled;
+  Widget* x = Live(w);
+  if (x == nullptr) return;
+  x->spec.enabled = enabled;
+  if (!enabled) FocusAwayFrom(w);
 }
 bool SimUi::IsEnabled(WidgetId w) {
   const Widget* x = Live(w);
@@ -140,9 +155,67 @@ void SimUi::ShowForm(WidgetId form) {
   if (w == nullptr) return;
   w->spec.visible = true;
   ++w->shown;
-  // A window that shows becomes the active one; keys reach it unless one of
-  // its controls already has the focus.
-  if (focus_ == kNoWidget || FormOf(focus_) != form) focus_ = form;
+  // A window that shows becomes the active one; unless one of its controls
+  // already has the focus, the first in tab order takes it.
+  if (focus_ == kNoWidget || FormOf(focus_) != form) {
+    const std::vector<WidgetId> order = FocusOrder(form);
+    focus_ = order.empty() ? form : order.front();
+  }
+}
+
+bool SimUi::Contains(WidgetId outer, WidgetId inner) const {
+  for (const Widget* w = Find(inner); w != nullptr; inner = w->spec.parent, w = Find(inner))
+    if (inner == outer) return true;
+  return false;
+}
+
+void SimUi::AppendFocusable(WidgetId container, std::vector<WidgetId>& out) const {
+  std::vector<std::pair<std::pair<int, WidgetId>, WidgetId>> children;
+  for (const auto& [id, w] : widgets_)
+    if (w.spec.parent == container) children.push_back({{w.spec.tab_order, id}, id});
+  std::sort(children.begin(), children.end());
+  for (const auto& child : children) {
+    const WidgetSpec& spec = Find(child.second)->spec;
+    if (!spec.visible || !spec.enabled) continue;
+    if (IsContainerKind(spec.kind))
+      AppendFocusable(child.second, out);
+    else if (IsFocusableKind(spec.kind))
+      out.push_back(child.second);
+  }
+}
+
+std::vector<WidgetId> SimUi::FocusOrder(WidgetId form) const {
+  std::vector<WidgetId> order;
+  AppendFocusable(form, order);
+  return order;
+}
+
+void SimUi::MoveFocus(WidgetId form, bool forward) {
+  const std::vector<WidgetId> order = FocusOrder(form);
+  if (order.empty()) {
+    focus_ = form;
+    return;
+  }
+  const auto here = std::find(order.begin(), order.end(), focus_);
+  const std::size_t n = order.size();
+  std::size_t next = forward ? 0 : n - 1;
+  if (here != order.end()) {
+    const auto i = static_cast<std::size_t>(here - order.begin());
+    next = forward ? (i + 1) % n : (i + n - 1) % n;
+  }
+  focus_ = order[next];
+}
+
+void SimUi::FocusAwayFrom(WidgetId w) {
+  if (focus_ == kNoWidget || !Contains(w, focus_)) return;
+  const WidgetId form = FormOf(w);
+  if (form == w) {
+    // A hidden form is no longer the active window; nothing of it has keys.
+    if (!Find(form)->spec.visible) focus_ = kNoWidget;
+    return;
+  }
+  const std::vector<WidgetId> order = FocusOrder(form);
+  focus_ = order.empty() ? form : order.front();
 }
 
 Handle SimUi::NativeHandle(WidgetId w) { return Live(w) ? 0x10000 + w : 0; }
@@ -195,7 +268,7 @@ int SimUi::ShowCount(WidgetId form) const {
 void SimUi::QueueAction(std::function<void()> action) { actions_.push_back(std::move(action)); }
 
 void SimUi::QueueClick(WidgetId w) {
-  QueueAction([this, w] { Click(w); });
+  QueueAction([this, w] { ClickFocusing(w); });
 }
 
 void SimUi::QueueClick(std::string_view name) {
@@ -206,7 +279,7 @@ void SimUi::QueueClick(std::string_view name) {
       ignored_.push_back("click " + n + " ignored: no such widget");
       return;
     }
-    Click(w);
+    ClickFocusing(w);
   });
 }
 
@@ -218,6 +291,13 @@ void SimUi::Click(WidgetId w) {
   }
   if (widget->spec.kind == WidgetKind::kCheckBox) Get(w).spec.checked = !widget->spec.checked;
   if (events_ != nullptr) events_->OnClick(w);
+}
+
+// The mouse, or a mnemonic, which clicks the same way: the button takes the
+// focus first. Enter and Esc press a button without moving the focus.
+void SimUi::ClickFocusing(WidgetId w) {
+  if (Find(w) != nullptr && EffectivelyVisible(w) && EffectivelyEnabled(w)) focus_ = w;
+  Click(w);
 }
 
 void SimUi::QueueCloseBox(WidgetId form) {
@@ -278,9 +358,11 @@ void SimUi::Key(int key, bool alt, WidgetId target) {
   const Widget* focused = Find(to);
   const WidgetId form = to != kNoWidget ? FormOf(to) : kNoWidget;
   const bool enter_or_esc = !alt && (key == kVkReturn || key == kVkEscape);
+  const WidgetKind kind = focused ? focused->spec.kind : WidgetKind::kForm;
 
   if (enter_or_esc && !(focused && focused->spec.keeps_enter_and_escape)) {
-    if (key == kVkReturn && focused && IsPushButton(focused->spec.kind)) {
+    if (key == kVkReturn && focused &&
+        (IsPushButton(kind) || kind == WidgetKind::kBrowseButton)) {
       Click(to);
       return;
     }
@@ -300,7 +382,7 @@ void SimUi::Key(int key, bool alt, WidgetId target) {
         form, [](const Widget& w, int letter) { return Accelerator(w.spec.text) == letter; },
         std::toupper(key));
     if (button != kNoWidget) {
-      Click(button);
+      ClickFocusing(button);
       return;
     }
   }
@@ -308,7 +390,18 @@ void SimUi::Key(int key, bool alt, WidgetId target) {
     ignored_.push_back("key " + std::to_string(key) + " ignored: no target");
     return;
   }
-  if (events_ != nullptr) events_->OnKeyDown(to, key, alt);
+  // A multi-line edit wants every key, a single-line one the arrows.
+  const bool wants_arrows = kind == WidgetKind::kEdit || kind == WidgetKind::kMemo;
+  if (!alt && key == kVkTab && kind != WidgetKind::kMemo) {
+    MoveFocus(form, true);
+    return;
+  }
+  if (!alt && IsArrow(key) && !wants_arrows) {
+    MoveFocus(form, key == kVkRight || key == kVkDown);
+    return;
+  }
+  if (alt && key == kVkDown && kind == WidgetKind::kEdit && events_ != nullptr)
+    events_->OnKeyDown(to, key, alt);
 }
 
 // ------------------------------------------------------------------ loop

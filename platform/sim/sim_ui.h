@@ -18,8 +18,12 @@ namespace platform::sim {
 
 class SimPlatform;
 
+inline constexpr int kVkTab = 0x09;
 inline constexpr int kVkReturn = 0x0D;
 inline constexpr int kVkEscape = 0x1B;
+inline constexpr int kVkLeft = 0x25;
+inline constexpr int kVkUp = 0x26;
+inline constexpr int kVkRight = 0x27;
 inline constexpr int kVkDown = 0x28;
 
 struct MessageBoxRecord {
@@ -90,10 +94,14 @@ class SimUi : public NativeUi {
   void QueueClick(std::string_view name);
   void QueueCloseBox(WidgetId form);
   void QueueCloseBox(std::string_view form_name);
-  // Enter and Esc press the form's default and cancel buttons (a focused
-  // push button takes Enter itself; a widget that keeps Enter and Esc gets
-  // them); Alt+letter presses the button with that underlined letter; any
-  // other key goes to the focused widget (or `target`) as OnKeyDown.
+  // A key pressed on the focused widget (or `target`), as the form's
+  // keyboard interface on Windows handles it: Enter and Esc press the form's
+  // default and cancel buttons (a focused push button or browse button takes
+  // Enter itself; a memo that keeps Enter and Esc gets them); Tab and the
+  // arrow keys move the focus along the tab order (an edit or memo keeps the
+  // arrows, a memo keeps Tab); Alt+letter presses the button with that
+  // underlined letter. Of the rest, only Alt+Down on an edit reaches the
+  // events (OnKeyDown); the others stay with the control.
   void QueueKey(int key, bool alt = false, WidgetId target = kNoWidget);
   // Items dropped from the shell on `w`; as on Windows, only a visible,
   // enabled widget that accepts dropped files receives them.
@@ -147,7 +155,18 @@ class SimUi : public NativeUi {
   WidgetId FormOf(WidgetId w) const;
   void RunAction();
   void Click(WidgetId w);
+  void ClickFocusing(WidgetId w);
   void Key(int key, bool alt, WidgetId target);
+  // What Tab visits in a form: focusable widgets whose own flags are visible
+  // and enabled, inside visible, enabled containers, by tab order, then
+  // creation.
+  std::vector<WidgetId> FocusOrder(WidgetId form) const;
+  void AppendFocusable(WidgetId container, std::vector<WidgetId>& out) const;
+  void MoveFocus(WidgetId form, bool forward);
+  // The focus was on `w` or inside it, which was hidden or disabled: it goes
+  // to the first widget in the form's order, as it does on Windows.
+  void FocusAwayFrom(WidgetId w);
+  bool Contains(WidgetId outer, WidgetId inner) const;
   WidgetId FindButton(WidgetId form, bool (*pick)(const Widget&, int), int arg) const;
   static int DefaultAnswer(std::uint32_t flags);
 

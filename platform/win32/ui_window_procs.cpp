@@ -17,6 +17,16 @@ bool IsButtonKind(WidgetKind kind) {
          kind == WidgetKind::kBrowseButton;
 }
 
+// What a user can reach: the window and every parent up to its top-level
+// window visible and enabled (a disabled form, under a modal box, too).
+bool Usable(HWND hwnd) {
+  if (!::IsWindowVisible(hwnd)) return false;
+  for (HWND h = hwnd; h;
+       h = (::GetWindowLongPtrA(h, GWL_STYLE) & WS_CHILD) ? ::GetParent(h) : nullptr)
+    if (!::IsWindowEnabled(h)) return false;
+  return true;
+}
+
 bool IsEnterOrEscape(const MSG* m) {
   return m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
 }
@@ -159,6 +169,12 @@ LRESULT Win32Ui::OnControlMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           (wp == VK_RETURN || wp == VK_ESCAPE))
         return 0;
       break;
+    case BM_CLICK:
+      // A click no user could make (the button or its page hidden or
+      // disabled) presses and ticks nothing; the button's own handling
+      // would, as it simulates the mouse without asking.
+      if (!Usable(hwnd)) return 0;
+      break;
     case WM_SYSKEYDOWN:
       if (w && w->kind == WidgetKind::kEdit && wp == VK_DOWN && (lp & (1L << 29))) {
         if (events_) events_->OnKeyDown(w->id, VK_DOWN, true);
@@ -169,7 +185,9 @@ LRESULT Win32Ui::OnControlMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // The receiver owns the drop and must release it, wanted or not (a
       // posted message reaches a window whatever its style).
       std::vector<std::string> paths = TakeDroppedFiles(reinterpret_cast<HDROP>(wp));
-      if (w && w->accepts_dropped_files && !paths.empty() && events_)
+      // The shell drops only on a window the user can reach; a block posted
+      // to a hidden or disabled one is released and goes no further.
+      if (w && w->accepts_dropped_files && !paths.empty() && events_ && Usable(hwnd))
         events_->OnDropFiles(w->id, paths);
       return 0;
     }

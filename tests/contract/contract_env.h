@@ -29,6 +29,11 @@ class Env {
   // Items dropped from the shell on a widget (WM_DROPFILES posted with the
   // shell's drop block on Windows); queued like the two above.
   virtual void DropFiles(platform::WidgetId widget, const std::vector<std::string>& paths) = 0;
+  // A key the user presses while `focus` has the focus (a virtual-key code;
+  // with `alt`, Alt held: WM_SYSCHAR of a letter for a mnemonic, else
+  // WM_SYSKEYDOWN, posted on Windows to that window as real keyboard input
+  // arrives); queued like the others.
+  virtual void PressKey(platform::WidgetId focus, int key, bool alt) = 0;
 };
 
 // A fresh environment per test; installs its platform as Current().

@@ -23,6 +23,9 @@ class SimEnv : public Env {
   void DropFiles(platform::WidgetId widget, const std::vector<std::string>& paths) override {
     sim_.sim_ui().QueueDropFiles(widget, paths);
   }
+  void PressKey(platform::WidgetId focus, int key, bool alt) override {
+    sim_.sim_ui().QueueKey(key, alt, focus);
+  }
 
  private:
   platform::sim::SimPlatform sim_;

@@ -77,6 +77,18 @@ class Win32Env : public Env {
     if (!PostMessageA(reinterpret_cast<HWND>(h), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0))
       GlobalFree(drop);
   }
+  void PressKey(platform::WidgetId focus, int key, bool alt) override {
+    HWND to = reinterpret_cast<HWND>(RealPlatform().ui().NativeHandle(focus));
+    // Repeat count 1; with Alt, the context bit real input sets.
+    const LPARAM context = alt ? (1 | (1L << 29)) : 1;
+    if (!alt) {
+      PostMessageA(to, WM_KEYDOWN, static_cast<WPARAM>(key), context);
+    } else if (key >= 'A' && key <= 'Z') {
+      PostMessageA(to, WM_SYSCHAR, static_cast<WPARAM>(key - 'A' + 'a'), context);
+    } else {
+      PostMessageA(to, WM_SYSKEYDOWN, static_cast<WPARAM>(key), context);
+    }
+  }
 
  private:
   // Posted, not sent: a click that opens a modal box must not block the test.

@@ -12,6 +12,7 @@ using platform::Error;
 namespace err = platform::err;
 
 constexpr Error kInvalidName = 123;     // ERROR_INVALID_NAME
+constexpr Error kNameTooLong = 206;     // ERROR_FILENAME_EXCED_RANGE
 constexpr Error kDirectoryError = 267;  // ERROR_DIRECTORY
 
 std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
@@ -191,6 +192,65 @@ TEST_F(FilesContract, ForwardSlashesAndDotsAreResolved) {
   std::vector<std::uint8_t> data;
   ASSERT_EQ(err::kSuccess, Read(In("SUB\\A.TXT"), data));
   EXPECT_EQ(Bytes("slash"), data);
+}
+
+// Names that no folder entry can have are refused before anything is
+// touched, with the system's error, by every call alike.
+TEST_F(FilesContract, NamesWindowsRefusesAreRefusedWithItsError) {
+  // One character more than an ANSI call converts (MAX_PATH + 1 with the end).
+  const std::string too_long(261 - dir_.size() - 1, 'x');
+  struct Row {
+    const char* what;
+    std::string name;
+    Error expected;
+  };
+  const Row rows[] = {
+      {"quote", "a\"b", kInvalidName},
+      {"less than", "a<b", kInvalidName},
+      {"greater than", "a>b", kInvalidName},
+      {"bar", "a|b", kInvalidName},
+      {"star", "a*b", kInvalidName},
+      {"question mark", "a?b", kInvalidName},
+      {"control character", "a\x01b", kInvalidName},
+      {"tab", "a\tb", kInvalidName},
+      {"unit separator", "a\x1F" "b", kInvalidName},
+      {"in a folder's name", "Or?vex\\Readme.txt", kInvalidName},
+      {"a path longer than an ANSI call takes", too_long, kNameTooLong},
+  };
+  std::vector<std::uint8_t> data{7};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = In(row.name);
+    EXPECT_EQ(row.expected, F().CreateDirectory(path));
+    EXPECT_EQ(row.expected, F().CreateProtectedDirectory(path));
+    EXPECT_EQ(row.expected, F().WriteFile(path, Bytes("x")));
+    EXPECT_EQ(row.expected, F().DeleteFile(path));
+    EXPECT_EQ(row.expected, Read(path, data));
+    EXPECT_EQ(row.expected, RemoveDirectory(path));
+    EXPECT_FALSE(F().DirectoryExists(path));
+    EXPECT_FALSE(F().FileExists(path));
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>{7}, data);
+  ExpectOnlyThenRemove(dir_, "");
+}
+
+// A device name (CON, PRN, AUX, COM1, ...) names the device in every folder:
+// no folder or file of that name can be made there, and the system reports
+// the device as a file. The errors differ between Windows and Wine (Wine
+// answers CON with ERROR_INVALID_HANDLE, COM1 with ERROR_ALREADY_EXISTS, a
+// printer port with ERROR_FILE_NOT_FOUND), so only the refusal is shared.
+// NUL is left out: Wine's CreateDirectory accepts it.
+TEST_F(FilesContract, DeviceNamesAreNeverFoldersOrFiles) {
+  for (const char* name : {"CON", "prn", "Aux", "COM1", "LPT1", "CONIN$"}) {
+    SCOPED_TRACE(name);
+    const std::string path = In(name);
+    EXPECT_NE(err::kSuccess, F().CreateDirectory(path));
+    EXPECT_FALSE(F().DirectoryExists(path));
+    EXPECT_TRUE(F().FileExists(path)) << "the device itself";
+    EXPECT_EQ(err::kPathNotFound, F().CreateDirectory(path + "\\Sub"));
+    EXPECT_NE(err::kSuccess, F().WriteFile(path, Bytes("x")));
+  }
+  ExpectOnlyThenRemove(dir_, "");
 }
 
 }  // namespace

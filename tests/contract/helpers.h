@@ -52,4 +52,14 @@ class BrowseAnswer {
 std::unique_ptr<BrowseAnswer> AnswerNextBrowse(Env& env, bool accept,
                                                const std::string& start_folder);
 
+// Someone answers the next message box of this thread: a press of the
+// button with this id, or Esc (kEscapeKey). Keep the object until the box has
+// returned.
+inline constexpr int kEscapeKey = -1;
+class BoxAnswer {
+ public:
+  virtual ~BoxAnswer() = default;
+};
+std::unique_ptr<BoxAnswer> AnswerNextBox(Env& env, int button);
+
 }  // namespace contract

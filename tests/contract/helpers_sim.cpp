@@ -96,4 +96,14 @@ std::unique_ptr<BrowseAnswer> AnswerNextBrowse(Env& env, bool accept,
   return std::make_unique<BrowseAnswer>();
 }
 
+std::unique_ptr<BoxAnswer> AnswerNextBox(Env& env, int button) {
+  auto& ui = Sim(env).sim_ui();
+  if (button == kEscapeKey) {
+    ui.QueueEscape();
+  } else {
+    ui.QueueAnswer(button);
+  }
+  return std::make_unique<BoxAnswer>();
+}
+
 }  // namespace contract

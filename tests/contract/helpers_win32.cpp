@@ -4,6 +4,8 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/win32/owned.h"
 #include "tests/contract/helpers.h"
 #include "tests/support/process_dialog.h"
@@ -116,7 +118,36 @@ class Win32BrowseAnswer : public BrowseAnswer {
   std::thread thread_;
 };
 
+// Waits for the message box of this process and presses one of its buttons
+// (BM_CLICK on it) or Esc at its focused button, as a person would.
+class Win32BoxAnswer : public BoxAnswer {
+ public:
+  explicit Win32BoxAnswer(int button) {
+    thread_ = std::thread([button] {
+      HWND box = test_support::WaitForProcessDialog(GetCurrentProcessId(), nullptr, 10000);
+      if (box == nullptr) return;
+      if (button != kEscapeKey) {
+        HWND pressed = GetDlgItem(box, button);
+        EXPECT_NE(nullptr, pressed) << "the box has no button " << button;
+        PostMessageA(pressed, BM_CLICK, 0, 0);
+        return;
+      }
+      HWND focus = FindWindowExA(box, nullptr, "Button", nullptr);
+      PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+      PostMessageA(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    });
+  }
+  ~Win32BoxAnswer() override { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
+
+std::unique_ptr<BoxAnswer> AnswerNextBox(Env&, int button) {
+  return std::make_unique<Win32BoxAnswer>(button);
+}
 
 std::unique_ptr<TestWindow> MakeAnsweringWindow(Env&, const std::string& class_name,
                                                 const std::string& caption,

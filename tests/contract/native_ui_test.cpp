@@ -1,9 +1,11 @@
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 #include "tests/contract/contract_env.h"
+#include "tests/contract/helpers.h"
 
 namespace {
 
@@ -65,7 +67,19 @@ class NativeUiContract : public contract::ContractTest {
   void SetUp() override {
     ContractTest::SetUp();
     Ui().SetEvents(&recorder_);
+    Build();
+  }
 
+  // The form as SetUp leaves it, made again (the old one destroyed), for a
+  // table whose rows each need a fresh one.
+  void Rebuild() {
+    Ui().Destroy(form_);
+    recorder_.events.clear();
+    recorder_.dropped.clear();
+    Build();
+  }
+
+  void Build() {
     form_ = Make(WidgetKind::kForm, kNoWidget, "Form", kFormBounds, "Orvex QVR Setup",
                  [](WidgetSpec& s) { s.visible = false; });
     pages_ = Make(WidgetKind::kPageControl, form_, "Pages", kPageControlBounds, "");
@@ -123,6 +137,13 @@ class NativeUiContract : public contract::ContractTest {
   std::vector<Named> Controls() const {
     return {{"check box", check_}, {"memo", memo_}, {"edit", edit_},
             {"browse", browse_},   {"next", next_}, {"cancel", cancel_}};
+  }
+  WidgetId Id(std::string_view name) const {
+    if (name == "form") return form_;
+    for (const Named& c : Children())
+      if (name == c.name) return c.id;
+    ADD_FAILURE() << "no widget " << name;
+    return kNoWidget;
   }
 
   Recorder recorder_;
@@ -384,6 +405,148 @@ TEST_F(NativeUiContract, FocusGoesWhereItIsSet) {
   EXPECT_EQ(kNoWidget, Ui().Focused()) << "the focus went with the form";
 }
 
+constexpr int kVkTab = 0x09;
+constexpr int kVkReturn = 0x0D;
+constexpr int kVkEscape = 0x1B;
+constexpr int kVkLeft = 0x25;
+constexpr int kVkUp = 0x26;
+constexpr int kVkRight = 0x27;
+constexpr int kVkDown = 0x28;
+
+// The form's keyboard interface, one table for both sides: the rows are what
+// a user of the real window gets. Tab order: check box, memo, edit, browse,
+// Next, Cancel.
+TEST_F(NativeUiContract, KeysPressButtonsAndMoveTheFocusAsOnWindows) {
+  struct Row {
+    const char* what;
+    const char* setup;  // hide or disable one widget first, or "" for none
+    const char* focus;
+    int key;
+    bool alt;
+    std::vector<std::pair<Event::Kind, const char*>> events;
+    const char* focus_after;
+  };
+  const Row rows[] = {
+      {"Enter on a check box presses the default button", "", "check box", kVkReturn, false,
+       {{Event::kClick, "next"}}, "check box"},
+      {"Enter on the edit presses the default button", "", "edit", kVkReturn, false,
+       {{Event::kClick, "next"}}, "edit"},
+      {"a memo that does not keep Enter leaves it to the form", "", "memo", kVkReturn, false,
+       {{Event::kClick, "next"}}, "memo"},
+      {"a focused push button takes Enter itself", "", "cancel", kVkReturn, false,
+       {{Event::kClick, "cancel"}}, "cancel"},
+      {"the focused browse button takes Enter itself", "", "browse", kVkReturn, false,
+       {{Event::kClick, "browse"}}, "browse"},
+      {"Esc presses the cancel button", "", "check box", kVkEscape, false,
+       {{Event::kClick, "cancel"}}, "check box"},
+      {"Esc on a focused push button still presses Cancel", "", "next", kVkEscape, false,
+       {{Event::kClick, "cancel"}}, "next"},
+      {"Esc does nothing while the cancel button is hidden", "hide cancel", "check box",
+       kVkEscape, false, {}, "check box"},
+      {"Esc does nothing while the cancel button is disabled", "disable cancel", "check box",
+       kVkEscape, false, {}, "check box"},
+      {"Enter does nothing while the default button is disabled", "disable next", "check box",
+       kVkReturn, false, {}, "check box"},
+      {"Alt+N presses Next, which takes the focus", "", "check box", 'N', true,
+       {{Event::kClick, "next"}}, "next"},
+      {"Alt+N does nothing while Next is hidden", "hide next", "check box", 'N', true, {},
+       "check box"},
+      {"Tab moves to the next in tab order", "", "check box", kVkTab, false, {}, "memo"},
+      {"Tab skips a disabled control", "disable memo", "check box", kVkTab, false, {}, "edit"},
+      {"Tab skips a hidden control", "hide browse", "edit", kVkTab, false, {}, "next"},
+      {"Tab after the last goes round to the first", "", "cancel", kVkTab, false, {},
+       "check box"},
+      {"Right moves from a button to the next one", "", "next", kVkRight, false, {}, "cancel"},
+      {"Left moves back from a button", "", "next", kVkLeft, false, {}, "browse"},
+      {"Down after the last goes round to the first", "", "cancel", kVkDown, false, {},
+       "check box"},
+      {"Up before the first goes round to the last", "", "check box", kVkUp, false, {},
+       "cancel"},
+      {"Right skips a disabled button", "disable cancel", "browse", kVkRight, false, {}, "next"},
+      {"the edit keeps the arrows", "", "edit", kVkDown, false, {}, "edit"},
+      {"Alt+Down on the edit reaches the sink", "", "edit", kVkDown, true,
+       {{Event::kKey, "edit"}}, "edit"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rebuild();
+    Ui().ShowForm(form_);
+    const std::string_view setup = row.setup;
+    if (!setup.empty()) {
+      const std::size_t blank = setup.find(' ');
+      const WidgetId target = Id(setup.substr(blank + 1));
+      if (setup.substr(0, blank) == "hide")
+        Ui().SetVisible(target, false);
+      else
+        Ui().SetEnabled(target, false);
+    }
+    const WidgetId focus = Id(row.focus);
+    Ui().SetFocus(focus);
+    ASSERT_EQ(focus, Ui().Focused());
+    Ui().PumpMessages();
+    recorder_.events.clear();
+
+    env().PressKey(focus, row.key, row.alt);
+    Ui().PumpMessages();
+    std::vector<Event> expected;
+    for (const auto& [kind, name] : row.events) expected.push_back({kind, Id(name)});
+    EXPECT_EQ(expected, recorder_.events);
+    EXPECT_EQ(Id(row.focus_after), Ui().Focused());
+    EXPECT_TRUE(Ui().IsVisible(form_));
+  }
+}
+
+// A memo told to keep Enter and Esc (the release history) has them to
+// itself: neither presses a button of the form.
+TEST_F(NativeUiContract, AMemoThatKeepsEnterAndEscapeHasThemToItself) {
+  const WidgetId history =
+      Make(WidgetKind::kMemo, page_, "History", {16, 230, 440, 60}, "Version History",
+           [](WidgetSpec& s) { s.keeps_enter_and_escape = true; });
+  Ui().ShowForm(form_);
+  for (int key : {kVkReturn, kVkEscape}) {
+    SCOPED_TRACE(key);
+    Ui().SetFocus(history);
+    env().PressKey(history, key, false);
+    Ui().PumpMessages();
+    EXPECT_TRUE(recorder_.events.empty());
+    EXPECT_EQ(history, Ui().Focused());
+  }
+}
+
+// Where the focus goes when it cannot stay: to the first control in tab
+// order, never to nobody while the form is shown.
+TEST_F(NativeUiContract, TheFocusLeavesWhatIsHiddenOrDisabledForTheFirstInTabOrder) {
+  struct Row {
+    const char* what;
+    const char* focus;
+    bool hide;  // else disable
+    const char* change;
+    const char* focus_after;
+  };
+  const Row rows[] = {
+      {"a hidden button", "cancel", true, "cancel", "check box"},
+      {"a disabled button", "next", false, "next", "check box"},
+      {"the first control hidden", "check box", true, "check box", "memo"},
+      {"a control of a hidden page", "edit", true, "page", "next"},
+      {"a control of a disabled page", "browse", false, "page", "next"},
+      {"another control changes: the focus stays", "edit", true, "cancel", "edit"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rebuild();
+    Ui().ShowForm(form_);
+    EXPECT_EQ(check_, Ui().Focused()) << "a form that shows gives the first control the focus";
+    Ui().SetFocus(Id(row.focus));
+    if (row.hide)
+      Ui().SetVisible(Id(row.change), false);
+    else
+      Ui().SetEnabled(Id(row.change), false);
+    EXPECT_EQ(Id(row.focus_after), Ui().Focused());
+    Ui().PumpMessages();
+    EXPECT_EQ(Id(row.focus_after), Ui().Focused());
+  }
+}
+
 TEST_F(NativeUiContract, DestroyTakesTheChildrenAndLaterCallsOnThemAreHarmless) {
   Ui().ShowForm(form_);
   Ui().SetChecked(check_, true);
@@ -448,6 +611,7 @@ TEST_F(NativeUiContract, AClickedButtonReachesTheSink) {
     EXPECT_TRUE(recorder_.events.empty()) << "nothing happens before the messages are pumped";
     Ui().PumpMessages();
     EXPECT_EQ(Only(Event::kClick, c.id), recorder_.events);
+    EXPECT_EQ(c.id, Ui().Focused()) << "a click gives the button the focus";
   }
   EXPECT_TRUE(Ui().IsVisible(form_));
 }
@@ -510,6 +674,53 @@ TEST_F(NativeUiContract, DroppedItemsReachTheSinkOnlyOnAWidgetThatTakesThem) {
   EXPECT_EQ("", Ui().GetText(target)) << "the sink decides what a drop does";
 }
 
+// No user can press, tick or drop on what is hidden or disabled, itself or
+// by its page: such a click or drop does nothing, even when the message
+// arrives (a driver posts BM_CLICK; another program posts WM_DROPFILES).
+TEST_F(NativeUiContract, ClicksAndDropsOnAHiddenOrDisabledControlDoNothing) {
+  struct Row {
+    const char* what;
+    const char* target;  // "drop target": an edit that takes drops
+    bool hide;           // else disable
+    const char* change;  // the target itself or its page
+  };
+  const Row rows[] = {
+      {"a hidden button", "next", true, "next"},
+      {"a disabled button", "next", false, "next"},
+      {"a disabled check box", "check box", false, "check box"},
+      {"a hidden check box", "check box", true, "check box"},
+      {"the browse button of a hidden page", "browse", true, "page"},
+      {"the browse button of a disabled page", "browse", false, "page"},
+      {"a disabled drop target", "drop target", false, "drop target"},
+      {"a hidden drop target", "drop target", true, "drop target"},
+      {"a drop target on a disabled page", "drop target", false, "page"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rebuild();
+    const WidgetId drop = Make(WidgetKind::kEdit, page_, "DropFolder", {16, 230, 400, 21}, "",
+                               [](WidgetSpec& s) { s.accepts_dropped_files = true; });
+    auto id = [&](std::string_view name) { return name == "drop target" ? drop : Id(name); };
+    Ui().ShowForm(form_);
+    const WidgetId target = id(row.target);
+    if (row.hide)
+      Ui().SetVisible(id(row.change), false);
+    else
+      Ui().SetEnabled(id(row.change), false);
+    Ui().PumpMessages();
+    recorder_.events.clear();
+
+    if (target == drop)
+      env().DropFiles(target, {"C:\\Windows"});
+    else
+      env().ClickWidget(target);
+    Ui().PumpMessages();
+    EXPECT_TRUE(recorder_.events.empty());
+    EXPECT_FALSE(Ui().IsChecked(check_)) << "not ticked either";
+    EXPECT_EQ("", Ui().GetText(drop));
+  }
+}
+
 TEST_F(NativeUiContract, ACloseRequestIsOnlyAskedAndLeavesTheFormStanding) {
   Ui().ShowForm(form_);
   env().RequestClose(form_);
@@ -527,6 +738,49 @@ TEST_F(NativeUiContract, ACloseRequestIsOnlyAskedAndLeavesTheFormStanding) {
   env().RequestClose(form_);
   Ui().PumpMessages();
   EXPECT_EQ(Only(Event::kClose, form_), recorder_.events);
+}
+
+// A box answers with the button that was pressed, and Esc where the system's
+// box takes it. Not here because Windows and Wine differ: Esc in a plain
+// Yes/No box (Windows ignores it, Wine answers Cancel, which that box has no
+// button for; the simulation refuses such an answer as a broken test), and
+// Esc in a box of OK alone (Windows answers OK, as the simulation does; Wine
+// answers Cancel).
+TEST_F(NativeUiContract, ABoxAnswersWithThePressedButtonOrWhatEscDoesInIt) {
+  namespace mb = platform::mb;
+  namespace id = platform::id;
+  constexpr int kEsc = contract::kEscapeKey;
+  struct Row {
+    const char* what;
+    std::uint32_t flags;
+    int pressed;
+    int answer;
+  };
+  const Row rows[] = {
+      {"OK", mb::kOk | mb::kIconError, id::kOk, id::kOk},
+      {"OK of OK/Cancel", mb::kOkCancel, id::kOk, id::kOk},
+      {"Esc in OK/Cancel", mb::kOkCancel | mb::kIconWarning, kEsc, id::kCancel},
+      {"Yes", mb::kYesNo | mb::kIconQuestion, id::kYes, id::kYes},
+      {"No, not the default", mb::kYesNo, id::kNo, id::kNo},
+      {"No, the default", mb::kYesNo | mb::kDefButton2, id::kNo, id::kNo},
+      {"Esc in a Yes/No box whose Esc answers No",
+       mb::kYesNo | mb::kIconQuestion | mb::kEscapeAnswersNo, kEsc, id::kNo},
+      {"Yes in a Yes/No box whose Esc answers No", mb::kYesNo | mb::kEscapeAnswersNo, id::kYes,
+       id::kYes},
+      {"Cancel of Yes/No/Cancel", mb::kYesNoCancel, id::kCancel, id::kCancel},
+      {"Esc in Yes/No/Cancel", mb::kYesNoCancel, kEsc, id::kCancel},
+  };
+  Ui().ShowForm(form_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    int answer = id::kNone;
+    {
+      const auto user = contract::AnswerNextBox(env(), row.pressed);
+      answer = Ui().MessageBox(form_, "Setup question", "Orvex QVR", row.flags);
+    }
+    EXPECT_EQ(row.answer, answer);
+  }
+  EXPECT_TRUE(recorder_.events.empty());
 }
 
 // Last: on Windows the quit belongs to the thread for the rest of the run.

@@ -478,12 +478,16 @@ TEST_F(CopyFilesTest, APressWhileTheServiceIsPutBackDoesNothingUntilTheSequenceH
     const char* name;
     bool skip_changes;  // View Changes unchecked: Copy Files follows Installer Setup
     bool enter;         // Enter instead of a click on Button1
+    // Where the press went. From Changes, the focus left the disabled
+    // Button1 for the first control in tab order, the release history on the
+    // page still shown while the sequence runs, which keeps Enter to itself.
+    std::vector<std::string> ignored;
   };
   const Row rows[] = {
-      {"from Changes, a click", false, false},
-      {"from Changes, Enter", false, true},
-      {"from Installer Setup, a click", true, false},
-      {"from Installer Setup, Enter", true, true},
+      {"from Changes, a click", false, false, {"click Button1 ignored"}},
+      {"from Changes, Enter", false, true, {}},
+      {"from Installer Setup, a click", true, false, {"click Button1 ignored"}},
+      {"from Installer Setup, Enter", true, true, {"key 13 ignored"}},
   };
   // An ASSERT ends its row only.
   const auto run = [&](const Row& row) {
@@ -510,6 +514,7 @@ TEST_F(CopyFilesTest, APressWhileTheServiceIsPutBackDoesNothingUntilTheSequenceH
     // Once the files are in, the sequence is putting the service back: the
     // press comes then, and only afterwards the other program lets go.
     bool pressed = false;
+    std::string focused_at_press;
     std::function<void()> watch = [&] {
       if (f.PageControl1.ActivePage() == &f.TabSheet3) return;  // the sequence has ended
       if (!f.Label8.Visible()) {
@@ -517,6 +522,7 @@ TEST_F(CopyFilesTest, APressWhileTheServiceIsPutBackDoesNothingUntilTheSequenceH
         return;
       }
       pressed = true;
+      if (ui.Focused() != platform::kNoWidget) focused_at_press = ui.State(ui.Focused()).name;
       if (row.enter)
         ui.QueueKey(platform::sim::kVkReturn);
       else
@@ -532,8 +538,10 @@ TEST_F(CopyFilesTest, APressWhileTheServiceIsPutBackDoesNothingUntilTheSequenceH
     ASSERT_TRUE(pressed);
     // The press did nothing: no question, no page change, no folder browser.
     EXPECT_EQ(m.Boxes(), std::vector<std::string>{kTitle});
-    EXPECT_EQ(ui.ignored_actions(),
-              std::vector<std::string>{row.enter ? "key 13 ignored" : "click Button1 ignored"});
+    EXPECT_EQ(ui.ignored_actions(), row.ignored);
+    if (row.enter && row.ignored.empty()) {
+      EXPECT_EQ(focused_at_press, "Memo1");
+    }
     EXPECT_TRUE(m.sim.sim_shell().browse_requests().empty());
     EXPECT_FALSE(App().Terminated());
     EXPECT_EQ(m.Active(), "TabSheet3");

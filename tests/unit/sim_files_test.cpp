@@ -94,6 +94,34 @@ TEST_F(SimOnlyFiles, RelativePathsCountFromTheCurrentDirectoryAndDrive) {
   EXPECT_EQ(err::kPathNotFound, F().WriteFile("D:\\x.txt", Bytes("r")));
 }
 
+// Windows' documented limits that Wine does not show (the contract has the
+// ones both share): CreateDirectoryA keeps room for an 8.3 name (248
+// characters), a single name has at most 255, and a device name with an
+// extension is still the device (before Windows 11).
+TEST_F(SimOnlyFiles, LimitsWineDoesNotShow) {
+  const std::string base = "C:\\Orvex\\";
+  struct Row {
+    const char* what;
+    Error got;
+    Error expected;
+  };
+  const Row rows[] = {
+      {"folder path of 248", F().CreateDirectory(base + std::string(248 - base.size(), 'd')),
+       err::kSuccess},
+      {"folder path of 249", F().CreateDirectory(base + std::string(249 - base.size(), 'e')), 206},
+      {"file path of 249", F().WriteFile(base + std::string(249 - base.size(), 'f'), Bytes("x")),
+       err::kSuccess},
+      {"a name of 256", F().WriteFile("C:\\" + std::string(256, 'n'), Bytes("x")), 123},
+      {"CON with an extension", F().WriteFile(base + "con.txt", Bytes("x")), err::kAccessDenied},
+      {"folder NUL", F().CreateDirectory(base + "NUL"), 267},
+      {"COM0 is no device", F().WriteFile(base + "COM0", Bytes("x")), err::kSuccess},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.expected, row.got);
+  }
+}
+
 TEST_F(SimOnlyFiles, JournalKeepsOrderAndMarksFailures) {
   ASSERT_EQ(err::kSuccess, F().DeleteFile("C:\\Orvex\\QVR20.exe"));
   ASSERT_EQ(err::kSuccess, F().WriteFile("C:\\Orvex\\QVR20.exe", Bytes("new")));

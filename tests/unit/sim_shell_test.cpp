@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/sim/broken_test.h"
 #include "platform/sim/sim_platform.h"
 #include "tests/unit/sim_test.h"
 
@@ -46,7 +48,13 @@ TEST_F(SimOnlyShell, ProgramsStartedAreRecordedAndRunOnlyOnSuccess) {
   EXPECT_EQ(2u, Sim().execs().size()) << "failed starts are recorded too";
 }
 
-TEST_F(SimOnlyShell, FolderBrowserAnswersFromTheQueueThenCancels) {
+std::vector<std::string>& Reported() {
+  static std::vector<std::string> reported;
+  return reported;
+}
+void Record(const std::string& what) { Reported().push_back(what); }
+
+TEST_F(SimOnlyShell, FolderBrowserAnswersFromTheQueueAndAnUnscriptedOneIsABrokenTest) {
   Sim().QueueBrowseFolder("C:\\Apps");
   Sim().QueueBrowseCancel();
   platform::FolderBrowseRequest request;
@@ -57,7 +65,15 @@ TEST_F(SimOnlyShell, FolderBrowserAnswersFromTheQueueThenCancels) {
   EXPECT_TRUE(Sh().BrowseForFolder(request, chosen));
   EXPECT_EQ("C:\\Apps", chosen);
   EXPECT_FALSE(Sh().BrowseForFolder(request, chosen));
-  EXPECT_FALSE(Sh().BrowseForFolder(request, chosen)) << "unscripted: cancelled";
+  EXPECT_EQ("C:\\Apps", chosen);
+
+  Reported().clear();
+  const auto previous = sim::SetBrokenTestHandler(&Record);
+  const bool accepted = Sh().BrowseForFolder(request, chosen);
+  sim::SetBrokenTestHandler(previous);
+  EXPECT_FALSE(accepted);
+  ASSERT_EQ(1u, Reported().size()) << "nobody answered: the test is broken, not cancelled";
+  EXPECT_NE(std::string::npos, Reported()[0].find("C:\\Program Files\\Orvex")) << Reported()[0];
   EXPECT_EQ("C:\\Apps", chosen);
   ASSERT_EQ(3u, Sim().browse_requests().size());
   EXPECT_EQ("Pick", Sim().browse_requests()[0].prompt);

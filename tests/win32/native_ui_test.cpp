@@ -252,75 +252,32 @@ TEST(NativeUi, PostedClicksReachOnClick) {
   EXPECT_TRUE(w.ui->IsChecked(w.check));
 }
 
-TEST(NativeUi, EnterAndEscapeFollowTheDialogRules) {
+// Enter, Esc, Tab, the arrows and mnemonics are rows of the native UI
+// contract (tests/contract), shared with the simulation. What stays here
+// needs the real keyboard state: with Shift or Ctrl held, Enter and Esc are
+// ordinary keys.
+TEST(NativeUi, EnterAndEscapeWithAModifierAreNoDialogKeys) {
   struct Row {
     const char* what;
-    WidgetId Wizard::*focus;
     WPARAM key;
     int modifier;
-    std::function<void(Wizard&)> setup;
-    WidgetId Wizard::*expected;  // nullptr: no click at all
   };
   const Row rows[] = {
-      {"Enter on a check box presses the default button", &Wizard::check, VK_RETURN, 0, {},
-       &Wizard::next},
-      {"a focused push button takes Enter itself", &Wizard::cancel, VK_RETURN, 0, {},
-       &Wizard::cancel},
-      {"Esc presses the cancel button", &Wizard::check, VK_ESCAPE, 0, {}, &Wizard::cancel},
-      {"Esc does nothing while the cancel button is hidden", &Wizard::check, VK_ESCAPE, 0,
-       [](Wizard& w) { w.ui->SetVisible(w.cancel, false); }, nullptr},
-      {"Esc does nothing while the cancel button is disabled", &Wizard::check, VK_ESCAPE, 0,
-       [](Wizard& w) { w.ui->SetEnabled(w.cancel, false); }, nullptr},
-      {"Enter does nothing while the default button is disabled", &Wizard::check, VK_RETURN, 0,
-       [](Wizard& w) { w.ui->SetEnabled(w.next, false); }, nullptr},
-      {"Shift+Enter is no dialog key", &Wizard::check, VK_RETURN, VK_SHIFT, {}, nullptr},
-      {"Ctrl+Esc is no dialog key", &Wizard::check, VK_ESCAPE, VK_CONTROL, {}, nullptr},
-      {"the memo keeps Enter", &Wizard::memo, VK_RETURN, 0,
-       [](Wizard& w) { w.ShowSecondPage(); }, nullptr},
-      {"the memo keeps Esc", &Wizard::memo, VK_ESCAPE, 0, [](Wizard& w) { w.ShowSecondPage(); },
-       nullptr},
+      {"Shift+Enter", VK_RETURN, VK_SHIFT},
+      {"Ctrl+Esc", VK_ESCAPE, VK_CONTROL},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Wizard w;
-    if (row.setup) row.setup(w);
-    w.ui->SetFocus(w.*row.focus);
-    ASSERT_EQ(::GetFocus(), w.H(w.*row.focus));
+    w.ui->SetFocus(w.check);
+    ASSERT_EQ(::GetFocus(), w.H(w.check));
     {
       Held modifier(row.modifier);
       w.Press(WM_KEYDOWN, row.key);
     }
-    const std::vector<WidgetId> expected =
-        row.expected ? std::vector<WidgetId>{w.*row.expected} : std::vector<WidgetId>{};
-    EXPECT_EQ(w.events.clicks, expected);
-    // Whatever the key did, the form and its pages are all still there.
+    EXPECT_TRUE(w.events.clicks.empty());
     EXPECT_TRUE(w.events.closes.empty());
     EXPECT_TRUE(::IsWindow(w.H(w.form)));
-    EXPECT_TRUE(::IsWindow(w.H(w.page2)));
-  }
-}
-
-TEST(NativeUi, MnemonicsPressTheirButtons) {
-  struct Row {
-    const char* what;
-    char letter;
-    bool hide_cancel;
-    WidgetId Wizard::*expected;
-  };
-  const Row rows[] = {
-      {"Alt+N presses Next", 'n', false, &Wizard::next},
-      {"Alt+C presses Cancel", 'c', false, &Wizard::cancel},
-      {"Alt+C does nothing while Cancel is hidden", 'c', true, nullptr},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    Wizard w;
-    if (row.hide_cancel) w.ui->SetVisible(w.cancel, false);
-    w.ui->SetFocus(w.check);
-    w.Press(WM_SYSCHAR, static_cast<WPARAM>(row.letter), kAltContext);
-    const std::vector<WidgetId> expected =
-        row.expected ? std::vector<WidgetId>{w.*row.expected} : std::vector<WidgetId>{};
-    EXPECT_EQ(w.events.clicks, expected);
   }
 }
 
@@ -341,19 +298,6 @@ TEST(NativeUi, TabFollowsTabOrderAndSkipsHiddenPages) {
   }
   EXPECT_EQ(w.ui->Focused(), w.cancel);
   EXPECT_TRUE(w.events.clicks.empty());
-}
-
-TEST(NativeUi, FocusLeavesAControlThatIsHiddenOrDisabled) {
-  Wizard w;
-  w.ui->SetFocus(w.cancel);
-  w.ui->SetVisible(w.cancel, false);
-  EXPECT_NE(w.ui->Focused(), w.cancel);
-  EXPECT_NE(w.ui->Focused(), kNoWidget);
-
-  w.ui->SetFocus(w.next);
-  w.ui->SetEnabled(w.next, false);
-  EXPECT_NE(w.ui->Focused(), w.next);
-  EXPECT_NE(w.ui->Focused(), kNoWidget);
 }
 
 TEST(NativeUi, CloseRequestsReachTheHandlerAndLeaveTheWindow) {
