@@ -330,6 +330,31 @@ TEST_F(ClientUninstall, QuietRemovesTheProgramAndItsFolderAtOnce) {
   }
 }
 
+// Where no copy can be made (here: a temporary folder that does not exist),
+// the program removes the rest itself and says that it and its folder go at
+// the next restart.
+TEST_F(ClientUninstall, WithoutACopyTheProgramAndItsFolderGoAtTheNextRestart) {
+  ScratchFolder install;
+  const std::string exe = install.AddClient(ClientV221());
+  WriteAll(install.File(kReadmeFile), "readme\r\n");
+  char old_tmp[MAX_PATH] = {};
+  const bool had_tmp = ::GetEnvironmentVariableA("TMP", old_tmp, MAX_PATH) > 0;
+  ASSERT_TRUE(::SetEnvironmentVariableA("TMP", (install.path() + "\\missing").c_str()));
+  DWORD exit_code = STILL_ACTIVE;
+  const std::string report = RunQuiet(exe, exit_code);
+  ::SetEnvironmentVariableA("TMP", had_tmp ? old_tmp : nullptr);
+
+  EXPECT_EQ(exit_code, 0u) << report;
+  EXPECT_FALSE(Exists(install.File(kReadmeFile)));
+  EXPECT_TRUE(ScheduledForRemoval(exe));
+  EXPECT_TRUE(ScheduledForRemoval(install.path()));
+  EXPECT_TRUE(Contains(report, "Remove Readme.txt: done\r\n")) << report;
+  EXPECT_TRUE(Contains(report, "Remove QVR20.exe: at the next restart\r\n")) << report;
+  EXPECT_TRUE(
+      Contains(report, "Remove the folder " + install.path() + ": at the next restart\r\n"))
+      << report;
+}
+
 // Another program holds the readme open: it and then the folder go at the
 // next restart, and the report says so.
 TEST_F(ClientUninstall, AFileHeldOpenGoesAtTheNextRestartAndTheReportSaysSo) {
