@@ -188,6 +188,14 @@ bool RemoveAtRestart(const std::string& path) {
   return ::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
+// A read-only file is refused like one in use; it is ours to remove all the
+// same. True when it was read-only and no longer is.
+bool ClearReadOnly(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         ::SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
 enum class Outcome { kGone, kAtRestart, kKept };
 
 // Removes one of the install's files now, or, when a program holds it (or
@@ -196,11 +204,16 @@ Outcome RemoveInstalledFile(UninstallReport& report, const std::string& action,
                             const std::string& path, bool running) {
   DWORD error = ERROR_ACCESS_DENIED;
   if (!running) {
-    if (::DeleteFileA(path.c_str())) {
+    bool deleted = ::DeleteFileA(path.c_str()) != FALSE;
+    error = deleted ? ERROR_SUCCESS : ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && ClearReadOnly(path)) {
+      deleted = ::DeleteFileA(path.c_str()) != FALSE;
+      error = deleted ? ERROR_SUCCESS : ::GetLastError();
+    }
+    if (deleted) {
       report.Done(action);
       return Outcome::kGone;
     }
-    error = ::GetLastError();
     if (IsMissing(error)) {
       report.Absent(action);
       return Outcome::kGone;

@@ -303,6 +303,8 @@ TEST_F(ClientUninstall, QuietRemovesTheProgramAndItsFolderAtOnce) {
   ScratchFolder install;
   const std::string exe = install.AddClient(ClientV221());
   WriteAll(install.File(kEventLogFile), "2020-01-01 00:00:00 started\r\n");
+  // Refused like a file in use, yet not one.
+  ASSERT_TRUE(::SetFileAttributesA(install.File(kEventLogFile).c_str(), FILE_ATTRIBUTE_READONLY));
 
   DWORD exit_code = STILL_ACTIVE;
   const std::string report = RunQuiet(exe, exit_code);
