@@ -166,6 +166,9 @@ class ClientUninstall : public ::testing::Test {
     RemoveServiceIfPresent();
     ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
     RemoveGroup();
+    // The copies' empty folders would go with the restart that the list
+    // restored below no longer names them for.
+    for (const std::string& folder : ScheduledCopyFolders()) ::RemoveDirectoryA(folder.c_str());
     // The scheduled removals name our scratch folders; leave the prefix's
     // list as it was.
     HKEY key = nullptr;
