@@ -1,7 +1,8 @@
 // QVR20.exe: the Orvex QVR dynamic-DNS client. Without arguments it runs
 // interactively; "-service" runs it under the service control manager;
 // "-uninstall" removes an installation ("-quiet" as well: no questions, the
-// report on standard output); "-once" runs one update cycle and exits with
+// report on standard output), finished by a temporary copy of the program
+// started with "-uninstall-copy"; "-once" runs one update cycle and exits with
 // its result class, for scheduled tasks.
 #include <windows.h>
 
@@ -28,6 +29,7 @@ bool HasSwitch(const char* name) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::win32::RestrictDllSearchToSystemFolder();
   if (HasSwitch(qvr::kServiceSwitch)) return qvr::RunService();
+  if (HasSwitch(qvr::kUninstallCopySwitch)) return qvr::ContinueUninstallInCopy(__argc, __argv);
   if (HasSwitch(qvr::kUninstallSwitch)) return qvr::RunUninstall(HasSwitch("-quiet"));
   if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
   return qvr::RunInteractive(instance);

@@ -1,252 +1,54 @@
 #include "uninstall.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <string>
-#include <string_view>
 
 #include "client/contract.h"
-#include "client/wait_bounds.h"
-#include "platform/win32/owned.h"
 #include "paths.h"
+#include "uninstall_copy.h"
 #include "uninstall_report.h"
+#include "uninstall_steps.h"
 
 namespace qvr {
-
-using platform::win32::UniqueFindHandle;
-using platform::win32::UniqueHandle;
-using platform::win32::UniqueServiceHandle;
-
-namespace {
-
-// The bounds stand beside the installer's, with why they differ.
-constexpr DWORD kAnswerTimeoutMs = uninstall_waits::kShutdownAnswerTimeoutMs;
-constexpr DWORD kExitTimeoutMs = uninstall_waits::kClientExitBoundMs;
-constexpr DWORD kServiceStopTimeoutMs = uninstall_waits::kServiceStopBoundMs;
-constexpr DWORD kPollMs = uninstall_waits::kPollIntervalMs;
-
-bool IsMissing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// Waits for the client's process to end, or, where it cannot be opened,
-// for its window to go.
-bool WaitUntilGone(HWND window, HANDLE process) {
-  if (process) return ::WaitForSingleObject(process, kExitTimeoutMs) == WAIT_OBJECT_0;
-  for (DWORD waited = 0; waited < kExitTimeoutMs; waited += kPollMs) {
-    if (!::IsWindow(window)) return true;
-    ::Sleep(kPollMs);
-  }
-  return false;
-}
-
-// An interactive client keeps its files open (and would write Events.log
-// again as it exits), so it must be gone before anything is removed.
-void CloseRunningClients(UninstallReport& report) {
-  const std::string action = "Close the running Orvex QVR";
-  bool closed_any = false;
-  // A few rounds: each closes one window; more than that means one refuses.
-  for (int round = 0; round < 4; ++round) {
-    HWND window = ::FindWindowA(kWindowClass, nullptr);
-    if (!window) {
-      if (closed_any) report.Done(action);
-      else report.Note(action, "not running");
-      return;
-    }
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(window, &pid);
-    UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    DWORD_PTR answer = 0;
-    if (!::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
-                               &answer)) {
-      report.Failed(action, "it did not answer");
-      return;
-    }
-    if (!WaitUntilGone(window, process.Get())) {
-      report.Failed(action, "it did not exit");
-      return;
-    }
-    closed_any = true;
-  }
-  report.Failed(action, "it did not exit");
-}
-
-void RemoveService(UninstallReport& report) {
-  const std::string action = std::string("Remove the service ") + kServiceName;
-  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return report.Failed(action, ::GetLastError());
-  UniqueServiceHandle service(
-      ::OpenServiceA(manager.Get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
-  if (!service) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SERVICE_DOES_NOT_EXIST) return report.Absent(action);
-    return report.Failed(action, error);
-  }
-  SERVICE_STATUS status{};
-  if (::QueryServiceStatus(service.Get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
-    ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
-    // The service writes its last log line before it reports STOPPED; waiting
-    // for that keeps the log from coming back after it is deleted below.
-    for (DWORD waited = 0; waited < kServiceStopTimeoutMs; waited += kPollMs) {
-      if (!::QueryServiceStatus(service.Get(), &status) ||
-          status.dwCurrentState == SERVICE_STOPPED) {
-        break;
-      }
-      ::Sleep(kPollMs);
-    }
-  }
-  if (!::DeleteService(service.Get())) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_SERVICE_MARKED_FOR_DELETE) return report.Failed(action, error);
-  }
-  report.Done(action);
-}
-
-void RemoveFile(UninstallReport& report, const std::string& action, const std::string& path) {
-  if (::DeleteFileA(path.c_str())) return report.Done(action);
-  const DWORD error = ::GetLastError();
-  if (IsMissing(error)) return report.Absent(action);
-  report.Failed(action, error);
-}
-
-void RemoveFolder(UninstallReport& report, const std::string& action, const std::string& path) {
-  if (::RemoveDirectoryA(path.c_str())) return report.Done(action);
-  const DWORD error = ::GetLastError();
-  if (IsMissing(error)) return report.Absent(action);
-  if (error == ERROR_DIR_NOT_EMPTY) return report.Note(action, "kept (not empty)");
-  report.Failed(action, error);
-}
-
-void RemoveProgramGroup(UninstallReport& report) {
-  char programs[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs))) {
-    return report.Failed("Remove the Start-menu group", "no Programs folder");
-  }
-  const std::string group = std::string(programs) + "\\" + kProgramGroup;
-  for (const char* link : kProgramGroupLinks) {
-    RemoveFile(report, std::string("Remove the Start-menu link ") + link, group + "\\" + link);
-  }
-  RemoveFolder(report, std::string("Remove the Start-menu folder ") + kProgramGroup, group);
-}
-
-void RemoveUninstallEntry(UninstallReport& report) {
-  const std::string action = "Remove the add/remove-programs entry";
-  const LSTATUS result = ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
-  if (result == ERROR_SUCCESS) return report.Done(action);
-  if (IsMissing(static_cast<DWORD>(result))) return report.Absent(action);
-  report.Failed(action, static_cast<DWORD>(result));
-}
-
-// A key and everything below it, by hand: RegDeleteTree is not on every
-// system the client runs on.
-LSTATUS DeleteKeyTree(HKEY parent, const char* path) {
-  HKEY key = nullptr;
-  LSTATUS result = ::RegOpenKeyExA(parent, path, 0, KEY_READ | KEY_WRITE, &key);
-  if (result != ERROR_SUCCESS) return result;
-  char name[256];
-  for (;;) {
-    DWORD size = sizeof name;
-    if (::RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    if (DeleteKeyTree(key, name) != ERROR_SUCCESS) break;
-  }
-  ::RegCloseKey(key);
-  return ::RegDeleteKeyA(parent, path);
-}
-
-// The settings, machine-wide and the user's; the vendor's key goes too
-// when nothing else of the vendor's is left in it.
-void RemoveSettings(UninstallReport& report) {
-  const struct {
-    HKEY root;
-    const char* path;
-    const char* action;
-  } keys[] = {{HKEY_LOCAL_MACHINE, kMachineSettingsKey, "Remove the machine-wide settings"},
-              {HKEY_CURRENT_USER, kSettingsKey, "Remove the user's settings"}};
-  for (const auto& k : keys) {
-    const LSTATUS result = DeleteKeyTree(k.root, k.path);
-    if (result == ERROR_SUCCESS) {
-      report.Done(k.action);
-    } else if (IsMissing(static_cast<DWORD>(result))) {
-      report.Absent(k.action);
-    } else {
-      report.Failed(k.action, static_cast<DWORD>(result));
-    }
-    const std::string vendor(k.path, std::string_view(k.path).rfind('\\'));
-    (void)::RegDeleteKeyA(k.root, vendor.c_str());  // refused while not empty
-  }
-}
-
-void RemoveAtRestart(UninstallReport& report, const std::string& action, const std::string& path) {
-  if (::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-    return report.Note(action, "at the next restart");
-  }
-  report.Failed(action, ::GetLastError());
-}
-
-// True when nothing but the running executable is left in the folder.
-bool OnlyExeLeft(const std::string& folder, const std::string& exe_name) {
-  WIN32_FIND_DATAA entry{};
-  UniqueFindHandle found(::FindFirstFileA((folder + "\\*").c_str(), &entry));
-  if (!found) return false;
-  bool only_exe = true;
-  do {
-    const char* name = entry.cFileName;
-    if (lstrcmpA(name, ".") == 0 || lstrcmpA(name, "..") == 0) continue;
-    if (lstrcmpiA(name, exe_name.c_str()) != 0) only_exe = false;
-  } while (only_exe && ::FindNextFileA(found.Get(), &entry));
-  return only_exe;
-}
-
-// Only the names an install writes, in the executable's own folder; other
-// files there are the user's.
-void RemoveOwnFiles(UninstallReport& report) {
-  const std::string folder = OwnFolder();
-  const std::string exe = OwnExePath();
-  const std::string exe_name = exe.substr(folder.size() + 1);
-  for (const char* name : {kReadmeFile, kEventLogFile}) {
-    RemoveFile(report, std::string("Remove ") + name, folder + "\\" + name);
-  }
-  // A running program cannot delete its own file.
-  RemoveAtRestart(report, "Remove " + exe_name, exe);
-  const std::string folder_action = "Remove the folder " + folder;
-  if (OnlyExeLeft(folder, exe_name)) {
-    RemoveAtRestart(report, folder_action, folder);
-  } else {
-    report.Note(folder_action, "kept (not empty)");
-  }
-}
-
-void ShowReport(const UninstallReport& report, bool quiet) {
-  const std::string& text = report.Text();
-  if (quiet) {
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out && out != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    }
-    return;
-  }
-  ::MessageBoxA(nullptr, text.c_str(), kProductName,
-                MB_OK | (report.AnyFailed() ? MB_ICONWARNING : MB_ICONINFORMATION));
-}
-
-}  // namespace
 
 int RunUninstall(bool quiet) {
   if (!quiet && ::MessageBoxA(nullptr, "Remove Orvex QVR from this computer?", kProductName,
                               MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return 1;
   }
+  const std::string folder = InstallFolder();
+  if (!folder.empty() && StartUninstallCopy(folder, quiet)) return 0;
+  // Without a copy this program removes what it can; its own file, and so
+  // its folder, can only go at the next restart.
   UninstallReport report;
-  CloseRunningClients(report);
-  RemoveService(report);
-  RemoveProgramGroup(report);
-  RemoveUninstallEntry(report);
-  RemoveSettings(report);
-  RemoveOwnFiles(report);
+  RemoveRegistrations(report);
+  const std::string exe = OwnExePath();
+  const std::string own_folder = OwnFolder();
+  RemoveInstalledFiles(report, own_folder, exe.substr(own_folder.size() + 1),
+                       /*exe_running=*/true);
   ShowReport(report, quiet);
+  return report.AnyFailed() ? 2 : 0;
+}
+
+int ContinueUninstallInCopy(int argc, char** argv) {
+  const bool quiet = [&] {
+    for (int i = 1; i < argc; ++i) {
+      if (lstrcmpiA(argv[i], "-quiet") == 0) return true;
+    }
+    return false;
+  }();
+  UninstallReport report;
+  ConfirmedInstall install;
+  std::string why;
+  if (ConfirmInstall(argc, argv, install, why)) {
+    RemoveRegistrations(report);
+    RemoveInstalledFiles(report, install.folder, install.exe_name, /*exe_running=*/false);
+  } else {
+    report.Failed("Confirm the install folder", why);
+  }
+  ShowReport(report, quiet);
+  ScheduleCopyRemoval();
   return report.AnyFailed() ? 2 : 0;
 }
 

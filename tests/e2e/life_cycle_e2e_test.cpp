@@ -236,6 +236,70 @@ class Started {
   platform::win32::UniqueHandle process_;
 };
 
+// Runs `command` with a pipe as standard output and reads it until every
+// program holding it has ended: the uninstaller hands the removal to a copy
+// of itself, which reports there when it has finished. Nothing when the
+// program did not start or the output did not end within a minute.
+std::optional<std::string> RunToTheEnd(const std::string& command) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_raw = nullptr;
+  HANDLE write_raw = nullptr;
+  if (!CreatePipe(&read_raw, &write_raw, &inherit, 0)) return std::nullopt;
+  platform::win32::UniqueHandle read(read_raw);
+  platform::win32::UniqueHandle write(write_raw);
+  SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = write.Get();
+  std::string line = command;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return std::nullopt;
+  platform::win32::UniqueHandle process(pi.hProcess);
+  platform::win32::UniqueHandle thread(pi.hThread);
+  write.Reset();
+  std::string output;
+  for (int waited = 0; waited < 60000; waited += 20) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(read.Get(), nullptr, 0, nullptr, &available, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE) return output;
+      return std::nullopt;
+    }
+    if (available == 0) {
+      Sleep(20);
+      continue;
+    }
+    std::string chunk(available, '\0');
+    DWORD n = 0;
+    if (!ReadFile(read.Get(), chunk.data(), available, &n, nullptr)) return std::nullopt;
+    output.append(chunk, 0, n);
+  }
+  return std::nullopt;
+}
+
+// Files left in the private folders of the uninstaller's copies (the
+// folders themselves, empty, go at the next restart), after the few
+// moments the system takes to delete the file of a copy that has ended.
+int FilesOfUninstallCopies() {
+  int files = 0;
+  for (int i = 0; i < 50; ++i) {
+    files = 0;
+    WIN32_FIND_DATAA entry;
+    HANDLE found = FindFirstFileA((TempFolder() + "QVR-uninstall-*").c_str(), &entry);
+    if (found != INVALID_HANDLE_VALUE) {
+      do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          files += CountFiles(TempFolder() + entry.cFileName);
+      } while (FindNextFileA(found, &entry));
+      FindClose(found);
+    }
+    if (files == 0) break;
+    Sleep(100);
+  }
+  return files;
+}
+
 class LifeCycleE2e : public ::testing::Test {
  protected:
   void SetUp() override { e2e::RemoveInstallation(); }
@@ -289,9 +353,11 @@ class LifeCycleE2e : public ::testing::Test {
     const std::string group = e2e::ProgramGroupFolder();
     const std::optional<std::string> uninstall = ReadString(qvr::kUninstallKey, "UninstallString");
     ASSERT_EQ(uninstall, std::optional<std::string>("\"" + ClientPath() + "\" -uninstall"));
-    Started run(*uninstall + " -quiet");
-    ASSERT_TRUE(run.started());
-    EXPECT_EQ(run.WaitExit(30000), std::optional<DWORD>(0));
+    const std::optional<std::string> report = RunToTheEnd(*uninstall + " -quiet");
+    ASSERT_TRUE(report.has_value()) << "the uninstall did not end";
+    EXPECT_NE(report->find("Remove the folder " + Folder() + ": done\r\n"), std::string::npos)
+        << *report;
+    EXPECT_EQ(report->find("failed"), std::string::npos) << *report;
 
     EXPECT_FALSE(KeyExists(qvr::kUninstallKey));
     EXPECT_FALSE(QueryClientService().exists);
@@ -301,11 +367,7 @@ class LifeCycleE2e : public ::testing::Test {
     EXPECT_FALSE(Exists(group));
     EXPECT_FALSE(Exists(Folder() + "\\" + qvr::kReadmeFile));
     EXPECT_FALSE(Exists(Folder() + "\\" + qvr::kEventLogFile));
-    // A running program cannot delete its own file: the client and its
-    // folder go at the next start of Windows.
-    Started restart("wineboot.exe -r");
-    ASSERT_TRUE(restart.started());
-    EXPECT_EQ(restart.WaitExit(30000), std::optional<DWORD>(0));
+    // Without a restart.
     EXPECT_FALSE(Exists(ClientPath()));
     EXPECT_FALSE(Exists(Folder()));
   }
@@ -568,6 +630,7 @@ TEST_F(LifeCycleE2e, InstallCyclesLeaveNothingBehind) {
 
     UninstallThroughTheEntry();
     leftover(Exists(Folder()), "the install folder");
+    leftover(FilesOfUninstallCopies() != 0, "the uninstaller's temporary copy");
     leftover(Exists(group), "the program group");
     leftover(KeyExists(qvr::kUninstallKey), "the uninstall entry");
     leftover(KeyExists(qvr::kMachineSettingsKey), "the machine-wide settings key");

@@ -1,9 +1,15 @@
 // "QVR20.exe -uninstall": removes exactly what an install put in place and
-// reports each step; asks first unless "-quiet".
+// reports each step; asks first unless "-quiet". The removal runs in a copy
+// of the program in a temporary folder, so that the program and its folder
+// are gone when the report comes.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "client_support.h"
+
+#include <tlhelp32.h>
 
 namespace {
 
@@ -53,6 +59,80 @@ bool ScheduledForRemoval(const std::string& path) {
   return false;
 }
 
+// The removals scheduled for a copy's private folder below the temporary
+// folder, without the "\\??\\" prefix.
+std::vector<std::string> ScheduledCopyFolders() {
+  std::vector<std::string> folders;
+  for (std::string entry : PendingEntries()) {
+    if (entry.rfind("\\??\\", 0) == 0) entry.erase(0, 4);
+    const size_t name = entry.find_last_of('\\');
+    if (name != std::string::npos && entry.compare(name + 1, 14, "QVR-uninstall-") == 0) {
+      folders.push_back(entry);
+    }
+  }
+  return folders;
+}
+
+// True when every copy's folder is empty, within a few seconds: the system
+// deletes the copy's file as its last handle closes, when the copy ends.
+bool CopiesLeftNoFile() {
+  for (int i = 0; i < 100; ++i) {
+    bool empty = true;
+    for (const std::string& folder : ScheduledCopyFolders()) {
+      empty = empty && FileNames(folder).empty();
+    }
+    if (empty) return true;
+    ::Sleep(50);
+  }
+  return false;
+}
+
+// The first process that `parent` started and that still runs.
+UniqueHandle ChildOf(DWORD parent, DWORD& child_id) {
+  UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  if (!Valid(snapshot) || !::Process32First(snapshot.Get(), &entry)) return UniqueHandle();
+  do {
+    if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) {
+      child_id = entry.th32ProcessID;
+      return UniqueHandle(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                        entry.th32ProcessID));
+    }
+  } while (::Process32Next(snapshot.Get(), &entry));
+  return UniqueHandle();
+}
+
+// Runs `command` with a pipe as standard output and reads it until every
+// program holding it has ended (the uninstaller's copy writes the report
+// there after the uninstaller has gone), at most a minute.
+std::string RunForOutput(const std::string& command, DWORD& exit_code) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_raw = nullptr;
+  HANDLE write_raw = nullptr;
+  EXPECT_TRUE(::CreatePipe(&read_raw, &write_raw, &inherit, 0));
+  UniqueHandle read(read_raw);
+  UniqueHandle write(write_raw);
+  ::SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0);
+  Process program(command, write.Get());
+  write.Reset();
+  std::string output;
+  for (int waited = 0; waited < 60000; waited += 20) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(read.Get(), nullptr, 0, nullptr, &available, nullptr)) break;
+    if (available == 0) {
+      ::Sleep(20);
+      continue;
+    }
+    std::string chunk(available, '\0');
+    DWORD n = 0;
+    if (!::ReadFile(read.Get(), chunk.data(), available, &n, nullptr)) break;
+    output.append(chunk, 0, n);
+  }
+  exit_code = program.WaitExit(5000);
+  return output;
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -62,7 +142,11 @@ std::string DialogText(HWND dialog) {
   std::string text;
   HWND child = nullptr;
   while ((child = ::FindWindowExA(dialog, child, "Static", nullptr)) != nullptr) {
-    text += WindowText(child) + "\n";
+    // The report is longer than WindowText reads.
+    std::string line(static_cast<size_t>(::GetWindowTextLengthA(child)) + 1, '\0');
+    const int n = ::GetWindowTextA(child, line.data(), static_cast<int>(line.size()));
+    line.resize(static_cast<size_t>(n));
+    text += line + "\n";
   }
   return text;
 }
@@ -82,6 +166,9 @@ class ClientUninstall : public ::testing::Test {
     RemoveServiceIfPresent();
     ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
     RemoveGroup();
+    // The copies' empty folders would go with the restart that the list
+    // restored below no longer names them for.
+    for (const std::string& folder : ScheduledCopyFolders()) ::RemoveDirectoryA(folder.c_str());
     // The scheduled removals name our scratch folders; leave the prefix's
     // list as it was.
     HKEY key = nullptr;
@@ -142,20 +229,9 @@ class ClientUninstall : public ::testing::Test {
     return false;
   }
 
-  // Runs "-uninstall -quiet" and returns what it wrote to standard output.
+  // Runs "-uninstall -quiet" to its end and returns the report.
   static std::string RunQuiet(const std::string& exe, DWORD& exit_code) {
-    ScratchFolder out_folder;
-    const std::string out_path = out_folder.File("report.txt");
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueHandle out(::CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                   CREATE_ALWAYS, 0, nullptr));
-    EXPECT_TRUE(Valid(out));
-    {
-      Process uninstall(Quoted(exe) + " " + kUninstallSwitch + " -quiet", out.Get());
-      exit_code = uninstall.WaitExit(60000);
-    }
-    out.Reset();
-    return ReadAll(out_path);
+    return RunForOutput(Quoted(exe) + " " + kUninstallSwitch + " -quiet", exit_code);
   }
 
   std::string group_;
@@ -202,8 +278,10 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   // Gone for good: neither the closed client nor the stopped service wrote it again.
   EXPECT_FALSE(Exists(install.File(kEventLogFile)));
   EXPECT_EQ(ReadAll(install.File("My notes.txt")), "mine");
-  EXPECT_TRUE(ScheduledForRemoval(exe));
+  EXPECT_FALSE(Exists(exe));
+  EXPECT_FALSE(ScheduledForRemoval(exe));
   EXPECT_FALSE(ScheduledForRemoval(install.path()));
+  EXPECT_TRUE(CopiesLeftNoFile());
 
   const std::vector<std::string> expected = {
       "Close the running Orvex QVR: done",
@@ -216,7 +294,7 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
       "Remove the user's settings: done",
       "Remove Readme.txt: done",
       "Remove Events.log: done",
-      "Remove QVR20.exe: at the next restart",
+      "Remove QVR20.exe: done",
       "Remove the folder " + install.path() + ": kept (not empty)",
   };
   for (const std::string& line : expected) {
@@ -224,28 +302,140 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   }
 }
 
-TEST_F(ClientUninstall, QuietWithNothingElseInstalledSchedulesItsFolder) {
+TEST_F(ClientUninstall, QuietRemovesTheProgramAndItsFolderAtOnce) {
   ScratchFolder install;
   const std::string exe = install.AddClient(ClientV221());
+  WriteAll(install.File(kEventLogFile), "2020-01-01 00:00:00 started\r\n");
+  // Refused like a file in use, yet not one.
+  ASSERT_TRUE(::SetFileAttributesA(install.File(kEventLogFile).c_str(), FILE_ATTRIBUTE_READONLY));
 
   DWORD exit_code = STILL_ACTIVE;
   const std::string report = RunQuiet(exe, exit_code);
   EXPECT_EQ(exit_code, 0u) << report;
 
-  EXPECT_TRUE(ScheduledForRemoval(exe));
-  EXPECT_TRUE(ScheduledForRemoval(install.path()));
+  EXPECT_FALSE(Exists(exe));
+  EXPECT_FALSE(Exists(install.path()));
+  EXPECT_FALSE(ScheduledForRemoval(exe));
+  EXPECT_FALSE(ScheduledForRemoval(install.path()));
+  // Of the copy, at most its empty folder is left, for the next restart.
+  EXPECT_FALSE(ScheduledCopyFolders().empty());
+  EXPECT_TRUE(CopiesLeftNoFile());
   const std::vector<std::string> expected = {
       "Close the running Orvex QVR: not running",
       "Remove the service OrvexQVRService: not present",
       "Remove the add/remove-programs entry: not present",
       "Remove the Start-menu link Readme.lnk: not present",
       "Remove Readme.txt: not present",
-      "Remove Events.log: not present",
-      "Remove QVR20.exe: at the next restart",
-      "Remove the folder " + install.path() + ": at the next restart",
+      "Remove Events.log: done",
+      "Remove QVR20.exe: done",
+      "Remove the folder " + install.path() + ": done",
   };
   for (const std::string& line : expected) {
     EXPECT_TRUE(Contains(report, line + "\r\n")) << "missing: " << line << "\nin:\n" << report;
+  }
+}
+
+// Where no copy can be made (here: a temporary folder that does not exist),
+// the program removes the rest itself and says that it and its folder go at
+// the next restart.
+TEST_F(ClientUninstall, WithoutACopyTheProgramAndItsFolderGoAtTheNextRestart) {
+  ScratchFolder install;
+  const std::string exe = install.AddClient(ClientV221());
+  WriteAll(install.File(kReadmeFile), "readme\r\n");
+  char old_tmp[MAX_PATH] = {};
+  const bool had_tmp = ::GetEnvironmentVariableA("TMP", old_tmp, MAX_PATH) > 0;
+  ASSERT_TRUE(::SetEnvironmentVariableA("TMP", (install.path() + "\\missing").c_str()));
+  DWORD exit_code = STILL_ACTIVE;
+  const std::string report = RunQuiet(exe, exit_code);
+  ::SetEnvironmentVariableA("TMP", had_tmp ? old_tmp : nullptr);
+
+  EXPECT_EQ(exit_code, 0u) << report;
+  EXPECT_FALSE(Exists(install.File(kReadmeFile)));
+  EXPECT_TRUE(ScheduledForRemoval(exe));
+  EXPECT_TRUE(ScheduledForRemoval(install.path()));
+  EXPECT_TRUE(Contains(report, "Remove Readme.txt: done\r\n")) << report;
+  EXPECT_TRUE(Contains(report, "Remove QVR20.exe: at the next restart\r\n")) << report;
+  EXPECT_TRUE(
+      Contains(report, "Remove the folder " + install.path() + ": at the next restart\r\n"))
+      << report;
+}
+
+// Another program holds the readme open: it and then the folder go at the
+// next restart, and the report says so.
+TEST_F(ClientUninstall, AFileHeldOpenGoesAtTheNextRestartAndTheReportSaysSo) {
+  ScratchFolder install;
+  const std::string exe = install.AddClient(ClientV221());
+  WriteAll(install.File(kReadmeFile), "readme\r\n");
+  {
+    UniqueHandle held(::CreateFileA(install.File(kReadmeFile).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Valid(held));
+
+    DWORD exit_code = STILL_ACTIVE;
+    const std::string report = RunQuiet(exe, exit_code);
+    EXPECT_EQ(exit_code, 0u) << report;
+    EXPECT_TRUE(Contains(report, "Remove Readme.txt: at the next restart (in use)\r\n")) << report;
+    EXPECT_TRUE(Contains(report, "Remove QVR20.exe: done\r\n")) << report;
+    EXPECT_TRUE(Contains(report,
+                         "Remove the folder " + install.path() + ": at the next restart\r\n"))
+        << report;
+    EXPECT_FALSE(Exists(exe));
+    EXPECT_TRUE(Exists(install.File(kReadmeFile)));
+    EXPECT_TRUE(ScheduledForRemoval(install.File(kReadmeFile)));
+    // After the file, so that the folder is empty when its turn comes.
+    const std::vector<std::string> pending = PendingEntries();
+    const auto readme = std::find_if(pending.begin(), pending.end(), [&](const std::string& e) {
+      return EndsWithNoCase(e, install.File(kReadmeFile));
+    });
+    const auto folder = std::find_if(pending.begin(), pending.end(), [&](const std::string& e) {
+      return EndsWithNoCase(e, install.path());
+    });
+    EXPECT_LT(readme, folder);
+    EXPECT_NE(folder, pending.end());
+  }
+}
+
+// The copy's part started by anything but the uninstaller that made it
+// removes nothing: the folder it is given must be that uninstaller's.
+TEST_F(ClientUninstall, TheCopyRemovesNothingForAnythingButItsUninstaller) {
+  HANDLE self_raw = nullptr;
+  ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(),
+                                ::GetCurrentProcess(), &self_raw,
+                                SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0));
+  UniqueHandle self(self_raw);
+  const std::string parent = std::to_string(reinterpret_cast<std::uintptr_t>(self.Get()));
+  struct Case {
+    const char* label;
+    std::string arguments;  // followed by the install folder, quoted
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no parent", "-folder", "not started by the uninstaller"},
+      {"a parent elsewhere", "-parent " + parent + " -folder",
+       "the folder is not the uninstaller's"},
+      {"a handle that is no process", "-parent 12345 -folder", "not started by the uninstaller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchFolder install;
+    const std::string exe = install.AddClient(ClientV221());
+    WriteAll(install.File(kReadmeFile), "readme\r\n");
+    MakeUninstallEntry(exe);
+    ScratchFolder copy_folder;
+    const std::string copy = copy_folder.AddClient(ClientV221());
+
+    DWORD exit_code = STILL_ACTIVE;
+    const std::string report =
+        RunForOutput(Quoted(copy) + " -uninstall-copy " + c.arguments + " " +
+                         Quoted(install.path()) + " -quiet",
+                     exit_code);
+    EXPECT_EQ(exit_code, 2u) << report;
+    EXPECT_EQ(report, std::string("Confirm the install folder: failed (") + c.why + ")\r\n");
+    EXPECT_TRUE(Exists(exe));
+    EXPECT_TRUE(Exists(install.File(kReadmeFile)));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(ScheduledForRemoval(install.path()));
+    EXPECT_FALSE(ScheduledForRemoval(copy_folder.path()));
   }
 }
 
@@ -276,19 +466,34 @@ TEST_F(ClientUninstall, AsksFirstAndShowsWhatItDid) {
     ::PostMessageA(::GetDlgItem(question, c.answer), BM_CLICK, 0, 0);
 
     if (c.removes) {
-      // The question closes and the report box takes its place.
+      // The question closes and the copy the uninstaller started shows
+      // the report once everything has gone.
       for (int i = 0; i < 200 && ::IsWindow(question); ++i) ::Sleep(50);
-      HWND report = WaitForWindow("#32770", "Orvex QVR", uninstall.id());
+      DWORD copy_id = 0;
+      UniqueHandle copy;
+      for (int i = 0; i < 200 && !Valid(copy); ++i) {
+        copy = ChildOf(uninstall.id(), copy_id);
+        if (!Valid(copy)) ::Sleep(50);
+      }
+      ASSERT_TRUE(Valid(copy)) << "no copy started";
+      HWND report = WaitForWindow("#32770", "Orvex QVR", copy_id);
       ASSERT_NE(report, nullptr);
       const std::string text = DialogText(report);
       EXPECT_TRUE(Contains(text, "Remove Readme.txt: done")) << text;
+      EXPECT_TRUE(Contains(text, "Remove QVR20.exe: done")) << text;
       EXPECT_TRUE(Contains(text, "Remove the add/remove-programs entry: done")) << text;
+      EXPECT_FALSE(Exists(install.path())) << "the report came before the folder went";
       ::PostMessageA(::GetDlgItem(report, IDOK), BM_CLICK, 0, 0);
+      EXPECT_EQ(::WaitForSingleObject(copy.Get(), 10000), WAIT_OBJECT_0);
+      DWORD copy_exit = STILL_ACTIVE;
+      ::GetExitCodeProcess(copy.Get(), &copy_exit);
+      EXPECT_EQ(copy_exit, 0u);
     }
     EXPECT_EQ(uninstall.WaitExit(10000), c.exit_code);
     EXPECT_EQ(Exists(install.File(kReadmeFile)), !c.removes);
+    EXPECT_EQ(Exists(exe), !c.removes);
     EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), !c.removes);
-    EXPECT_EQ(ScheduledForRemoval(exe), c.removes);
+    EXPECT_FALSE(ScheduledForRemoval(exe));
   }
 }
 
