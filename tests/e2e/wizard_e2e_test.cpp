@@ -253,21 +253,22 @@ TEST_F(WizardE2e, KeyboardPressesTheButtonsExceptInsideTheReleaseHistory) {
 
   ASSERT_TRUE(w.FocusByClick("Memo1"));
   HWND memo = w.Control("Memo1");
-  DWORD caret_before = 0;
-  SendMessageTimeoutA(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&caret_before), 0,
-                      SMTO_ABORTIFHUNG, 5000, nullptr);
+  // The selection as EM_GETSEL returns it (no pointers: they would name
+  // memory of this process, not the installer's).
+  const auto selection = [memo] {
+    DWORD_PTR both = 0;
+    SendMessageTimeoutA(memo, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &both);
+    return both;
+  };
+  const DWORD_PTR caret_before = selection();
   w.Key(VK_RETURN);
   w.Key(VK_ESCAPE);
   // A key that moves the caret (the memo is read-only), posted after them:
   // once the caret has moved, Enter and Esc have been handled, and any box
   // they opened is up.
   w.Key(VK_DOWN);
-  EXPECT_TRUE(e2e::Installer::WaitUntil([&] {
-    DWORD caret = 0;
-    SendMessageTimeoutA(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0, SMTO_ABORTIFHUNG,
-                        5000, nullptr);
-    return caret != caret_before;
-  })) << "the keys in the release history were not handled";
+  EXPECT_TRUE(e2e::Installer::WaitUntil([&] { return selection() != caret_before; }))
+      << "the keys in the release history were not handled";
   EXPECT_EQ(w.WaitDialog("Confirm", 500), nullptr) << "Esc inside the release history asked to cancel";
   ExpectPage(w, "TabSheet4");
 
