@@ -39,12 +39,14 @@ run_preset() {
   ctest --preset "$test_preset" | tee "build/$preset.ctest.log"
   [[ ${PIPESTATUS[0]} -eq 0 ]] || failed+=("$preset (tests)")
   list_skips "$preset" "build/$preset.ctest.log" "build/$preset/Testing/Temporary/LastTest.log"
-  # "N% tests passed, F tests failed out of T"
-  local line
+  # "N% tests passed, F tests failed out of T"; ctest counts a skipped test
+  # as passed.
+  local line not_run
   line=$(grep -E "tests failed out of [0-9]+" "build/$preset.ctest.log" | tail -n 1)
+  not_run=$(grep -cE '^\s*[0-9]+ - \S+ \((Skipped|Disabled)\)' "build/$preset.ctest.log")
   if [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     total_failed=$((total_failed + BASH_REMATCH[1]))
-    total_passed=$((total_passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    total_passed=$((total_passed + BASH_REMATCH[2] - BASH_REMATCH[1] - not_run))
   fi
 }
 
@@ -92,7 +94,7 @@ case $x86_status in
 esac
 
 echo "$x86_summary"
-echo "total: $total_passed passed, $total_failed failed, ${#skips[@]} skipped"
+echo "total: $total_passed passed, $total_failed failed; skipped tests and cases: ${#skips[@]}"
 for line in "${skips[@]}"; do echo "  $line"; done
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
