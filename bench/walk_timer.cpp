@@ -70,11 +70,9 @@ Walk WalkOnce(const std::string& installer, bool upgrade) {
   w.Click("CheckBox3");
   w.Click("Button1");  // -> Changes
   if (upgrade)
-    if (HWND question = w.WaitDialog("Orvex QVR Installer", 5000)) {
+    if (HWND question = w.WaitDialog("Orvex QVR Installer", 5000))
       e2e::Installer::Press(question, IDYES);
-      w.Settle();
-    }
-  if (!w.Visible("TabSheet4")) return result;
+  if (!w.WaitVisible("TabSheet4", true)) return result;
   const double started = bench::NowMs();
   PostMessageA(w.Control("Button1"), BM_CLICK, 0, 0);
   // Polled without touching the installer's window: any message sent to it

@@ -46,7 +46,7 @@ Error SimWindows::SendMessageWait(Handle window, std::uint32_t message, std::uin
     return e;
   }
   sim_.journal().Add("windows.SendMessage " + w.class_name + " " + std::to_string(message));
-  received_[window].push_back({message, wparam, lparam, w.behaviour.answers});
+  received_[window].push_back({message, wparam, lparam, w.behaviour.answers, timeout_ms});
   if (!w.behaviour.answers) {
     // The sender waited the whole time in vain.
     sim_.sim_system().Advance(timeout_ms);

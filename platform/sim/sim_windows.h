@@ -32,6 +32,7 @@ struct ReceivedMessage {
   std::uintptr_t wparam = 0;
   std::intptr_t lparam = 0;
   bool answered = false;
+  std::uint32_t timeout_ms = 0;  // how long the sender was prepared to wait
 };
 
 class SimWindows : public WindowSystem {

@@ -114,12 +114,10 @@ bool Installer::Checked(const std::string& name) const {
 
 void Installer::Click(const std::string& name) const {
   if (HWND h = Control(name)) PostMessageA(h, BM_CLICK, 0, 0);
-  Settle();
 }
 
 void Installer::CloseBox() const {
   PostMessageA(window_, WM_CLOSE, 0, 0);
-  Settle();
 }
 
 HWND Installer::Focus() const {
@@ -135,14 +133,12 @@ void Installer::Key(int virtual_key) const {
   const UINT scan = MapVirtualKeyA(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC);
   PostMessageA(target, WM_KEYDOWN, static_cast<WPARAM>(virtual_key), 1 | (scan << 16));
   PostMessageA(target, WM_KEYUP, static_cast<WPARAM>(virtual_key), 1 | (scan << 16) | 0xC0000000u);
-  Settle();
 }
 
 void Installer::AltKey(char letter) const {
   HWND target = Focus();
   if (target == nullptr) target = window_;
   PostMessageA(target, WM_SYSCHAR, static_cast<WPARAM>(letter), 1 | (1u << 29));
-  Settle();
 }
 
 void Installer::AltKeyDown(int virtual_key) const {
@@ -153,7 +149,6 @@ void Installer::AltKeyDown(int virtual_key) const {
   PostMessageA(target, WM_SYSKEYDOWN, static_cast<WPARAM>(virtual_key), 1 | (scan << 16) | context);
   PostMessageA(target, WM_SYSKEYUP, static_cast<WPARAM>(virtual_key),
                1 | (scan << 16) | context | 0xC0000000u);
-  Settle();
 }
 
 void Installer::SetText(const std::string& name, const std::string& text) const {
@@ -161,33 +156,45 @@ void Installer::SetText(const std::string& name, const std::string& text) const 
   if (HWND h = Control(name))
     SendMessageTimeoutA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
                         5000, &ignored);
-  Settle();
 }
 
-void Installer::FocusByClick(const std::string& name) const {
-  if (HWND h = Control(name)) {
-    PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+bool Installer::FocusByClick(const std::string& name) const {
+  HWND h = Control(name);
+  if (h == nullptr) return false;
+  PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  return WaitFocus(h);
+}
+
+bool Installer::WaitUntil(const std::function<bool()>& done, DWORD timeout_ms) {
+  for (DWORD waited = 0; waited < timeout_ms; waited += 50) {
+    if (done()) return true;
+    Sleep(50);
   }
-  Settle();
+  return done();
 }
 
-void Installer::Settle() const {
-  // A message sent after the posted ones returns once they are handled,
-  // unless a modal box is up; then the box's own loop answers it.
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored);
-  Sleep(50);
+bool Installer::WaitText(const std::string& name, const std::string& text, DWORD timeout_ms) const {
+  return WaitUntil([&] { return Text(name) == text; }, timeout_ms);
+}
+
+bool Installer::WaitChecked(const std::string& name, bool checked, DWORD timeout_ms) const {
+  return WaitUntil([&] { return Checked(name) == checked; }, timeout_ms);
+}
+
+bool Installer::WaitVisible(const std::string& name, bool visible, DWORD timeout_ms) const {
+  return WaitUntil([&] { return Visible(name) == visible; }, timeout_ms);
+}
+
+bool Installer::WaitFocus(HWND control, DWORD timeout_ms) const {
+  return control != nullptr && WaitUntil([&] { return Focus() == control; }, timeout_ms);
 }
 
 bool Installer::WaitInstallEnded(DWORD timeout_ms) const {
   for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
     if (!Running()) return false;
     // Enabling Finish is the sequence's last step.
-    if (Visible("TabSheet3") && Enabled("Button1") && Text("Button1") == "&Finish") {
-      Settle();
-      return true;
-    }
+    if (Visible("TabSheet3") && Enabled("Button1") && Text("Button1") == "&Finish") return true;
     Sleep(100);
   }
   return false;

@@ -6,6 +6,7 @@
 
 #include "platform/win32/owned.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,13 @@ class Installer {
   bool Visible(const std::string& name) const;
   bool Enabled(const std::string& name) const;
   bool Checked(const std::string& name) const;
-  void Click(const std::string& name) const;  // posted, never blocks
-  void CloseBox() const;                      // WM_CLOSE, as the close box does
+  // Input is posted, as the system delivers it, and these return at once: a
+  // posted message is not known to be handled when any round trip to the
+  // installer returns (a sent message is served before posted ones), so a
+  // test waits for the state it expects (WaitUntil and the Wait* below).
+  // Posted input is handled in the order it was posted.
+  void Click(const std::string& name) const;
+  void CloseBox() const;  // WM_CLOSE, as the close box does
   // Keyboard input to the control that has the focus, as the keyboard
   // delivers it: a key press, or Alt with a letter.
   void Key(int virtual_key) const;
@@ -40,13 +46,21 @@ class Installer {
   // Alt held with a key that types nothing (Alt+Down): the system-key
   // messages the keyboard sends to the control that has the focus.
   void AltKeyDown(int virtual_key) const;
-  // Replaces a text box's text, as a person selecting it and typing would.
+  // Replaces a text box's text, as a person selecting it and typing would;
+  // sent, so the text is in place when this returns.
   void SetText(const std::string& name, const std::string& text) const;
-  // Gives a control the focus the way a mouse click does.
-  void FocusByClick(const std::string& name) const;
+  // Gives a control the focus the way a mouse click does; true once it has
+  // it (waited for with a bound).
+  bool FocusByClick(const std::string& name) const;
   HWND Focus() const;
-  // Waits until the installer has processed everything posted so far.
-  void Settle() const;
+
+  // Polls `done` every 50 ms until it holds or `timeout_ms` has passed;
+  // whether it held at the end.
+  static bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000);
+  bool WaitText(const std::string& name, const std::string& text, DWORD timeout_ms = 10000) const;
+  bool WaitChecked(const std::string& name, bool checked, DWORD timeout_ms = 10000) const;
+  bool WaitVisible(const std::string& name, bool visible, DWORD timeout_ms = 10000) const;
+  bool WaitFocus(HWND control, DWORD timeout_ms = 10000) const;
   // Waits until the Copy Files page has run its sequence to the end: the
   // install runs inside the Next click that shows the page, which becomes
   // the visible one only when the handler returns. True when it ended in

@@ -116,7 +116,7 @@ void FinishAndCount(const std::string& bin, const std::string& opened_log,
   HWND question = w.WaitDialog("Orvex QVR Installer");  // the folder exists
   ASSERT_NE(question, nullptr);
   e2e::Installer::Press(question, IDYES);
-  w.Settle();
+  ASSERT_TRUE(w.WaitVisible("TabSheet4", true));
   w.Click("Button1");  // from Changes to Copy Files, which installs
   if (click_during_install) w.Click("Button1");
   ASSERT_TRUE(w.WaitInstallEnded());

@@ -79,9 +79,7 @@ bool Drop(const e2e::Installer& w, HWND target, const std::vector<std::string>& 
                       written == block.size();
   CloseHandle(process);
   if (!placed) return false;
-  const bool posted = PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
-  w.Settle();
-  return posted;
+  return PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != FALSE;
 }
 
 class InstallFolderE2e : public ::testing::Test {
@@ -109,7 +107,7 @@ class InstallFolderE2e : public ::testing::Test {
                                                   kCaption);
     EXPECT_TRUE(installer_->started()) << "no window captioned " << kCaption;
     installer_->Click("Button1");
-    EXPECT_TRUE(installer_->Visible("TabSheet2"));
+    EXPECT_TRUE(installer_->WaitVisible("TabSheet2", true));
     return *installer_;
   }
   std::unique_ptr<e2e::Installer> installer_;
@@ -140,8 +138,7 @@ TEST_F(InstallFolderE2e, ProposesThePreviousFolderAndBrowsesFromTheButtonAndAltD
     SCOPED_TRACE(row.name);
     w.SetText("DirectoryEdit1", row.typed);
     if (row.alt_down) {
-      w.FocusByClick("DirectoryEdit1");
-      ASSERT_EQ(w.Focus(), w.Control("DirectoryEdit1"));
+      ASSERT_TRUE(w.FocusByClick("DirectoryEdit1"));
       w.AltKeyDown(VK_DOWN);
     } else {
       w.Click("DirectoryEdit1Button");
@@ -153,10 +150,9 @@ TEST_F(InstallFolderE2e, ProposesThePreviousFolderAndBrowsesFromTheButtonAndAltD
       EXPECT_TRUE(e2e::Installer::ScreenshotOf(browser, ShotPath("2c-browse-from-the-button")));
     Sleep(200);  // the browser selects its start folder once it shows
     e2e::Installer::Press(browser, row.accept ? kIdOk : kIdCancel);
-    w.Settle();
+    EXPECT_TRUE(w.WaitText("DirectoryEdit1", row.expected)) << w.Text("DirectoryEdit1");
+    EXPECT_TRUE(w.WaitFocus(w.Control("DirectoryEdit1"))) << "the edit has the focus after the browser";
     EXPECT_EQ(w.WaitDialog("Browse for Folder", 300), nullptr);
-    EXPECT_EQ(w.Text("DirectoryEdit1"), row.expected);
-    EXPECT_EQ(w.Focus(), w.Control("DirectoryEdit1")) << "the edit has the focus after the browser";
   }
   EXPECT_TRUE(w.Visible("TabSheet2"));
   EXPECT_TRUE(w.Running());
@@ -192,7 +188,7 @@ TEST_F(InstallFolderE2e, DroppedFilesAndFoldersReplaceTheTextUnnormalised) {
     SCOPED_TRACE(row.name);
     w.SetText("DirectoryEdit1", "X:\\Before");
     ASSERT_TRUE(Drop(w, edit, row.items));
-    EXPECT_EQ(w.Text("DirectoryEdit1"), row.expected);
+    EXPECT_TRUE(w.WaitText("DirectoryEdit1", row.expected)) << w.Text("DirectoryEdit1");
   }
   EXPECT_EQ(w.WaitDialog("Browse for Folder", 300), nullptr) << "a drop opens no browser";
   EXPECT_TRUE(w.Running());
@@ -210,9 +206,8 @@ TEST_F(InstallFolderE2e, ADisplayIconOfAnotherTypeIsReportedAndThePageShowsAllTh
   ASSERT_NE(box, nullptr) << "no error box";
   EXPECT_EQ(e2e::Installer::DialogText(box), "Invalid data type for 'DisplayIcon'");
   e2e::Installer::Press(box, kIdOk);
-  w.Settle();
+  EXPECT_TRUE(w.WaitVisible("TabSheet1", false));
   EXPECT_TRUE(w.Visible("TabSheet2"));
-  EXPECT_FALSE(w.Visible("TabSheet1"));
   EXPECT_EQ(w.Text("DirectoryEdit1"), "C:\\Program Files\\Orvex") << "the text stays as it was";
 }
 
@@ -265,7 +260,6 @@ TEST_F(InstallFolderE2e, AFolderTextThatIsNoUsableFolderIsRefusedAndNothingIsWri
     ASSERT_NE(box, nullptr) << "no refusal";
     EXPECT_EQ(e2e::Installer::DialogText(box), row.reason);
     e2e::Installer::Press(box, kIdOk);
-    w.Settle();
     EXPECT_EQ(w.WaitDialog("Orvex QVR Installer", 300), nullptr) << "a second box";
     EXPECT_TRUE(w.Visible("TabSheet2")) << "left the folder page";
     EXPECT_EQ(w.Text("DirectoryEdit1"), row.text) << "the text stays as typed";

@@ -336,7 +336,7 @@ class LifeCycleE2e : public ::testing::Test {
       HWND question = w.WaitDialog(kInstallerCaption);
       ASSERT_NE(question, nullptr) << "no question about the existing folder";
       e2e::Installer::Press(question, IDYES);
-      w.Settle();
+      ASSERT_TRUE(w.WaitVisible("TabSheet4", true));
     }
     w.Click("Button1");  // from the Changes page: Copy Files runs
   }
@@ -589,7 +589,7 @@ TEST_F(LifeCycleE2e, InstallCyclesLeaveNothingBehind) {
     ADD_FAILURE() << "left behind: " << what;
   };
   const auto run_installer = [&](bool existing, const char* what) {
-    const Traces at_start = TakeTraces();
+    const int temp_files_at_start = CountFiles(TempFolder());
     WalkToCopyFiles(existing);
     const DWORD handles_before = installer_->HandleCount();
     ASSERT_TRUE(installer_->WaitInstallEnded()) << what;
@@ -601,7 +601,7 @@ TEST_F(LifeCycleE2e, InstallCyclesLeaveNothingBehind) {
     leftover(handles_after > handles_before,
              std::string(what) + ": handles " + std::to_string(handles_before) + " -> " +
                  std::to_string(handles_after));
-    leftover(TakeTraces().temp_files != at_start.temp_files, std::string(what) + ": a temporary file");
+    leftover(CountFiles(TempFolder()) != temp_files_at_start, std::string(what) + ": a temporary file");
     // The client's own event log may be there, written by its service.
     const int expected_files = Exists(Folder() + "\\" + qvr::kEventLogFile) ? 3 : 2;
     leftover(CountFiles(Folder()) != expected_files, std::string(what) + ": files beside the client's");
@@ -689,7 +689,8 @@ TEST_F(LifeCycleE2e, ARegistryValueOfTheWrongTypeEndsInItsStatedState) {
       ASSERT_NE(box, nullptr) << "no error box";
       EXPECT_EQ(e2e::Installer::DialogText(box), row.message);
       e2e::Installer::Press(box, IDOK);
-      installer_->Settle();
+      // The page shows once the handler that raised the error has returned.
+      EXPECT_TRUE(installer_->WaitVisible("TabSheet3", true));
       EXPECT_TRUE(installer_->Running()) << "the installer ended on the error";
       EXPECT_FALSE(installer_->Enabled("Button1") && installer_->Text("Button1") == "&Finish")
           << "Finish offered after the error";

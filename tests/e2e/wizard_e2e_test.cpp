@@ -82,7 +82,6 @@ class WizardE2e : public ::testing::Test {
     ASSERT_NE(box, nullptr) << "no cancel question";
     EXPECT_EQ(e2e::Installer::DialogText(box), "Are you sure you wish to cancel the setup?");
     e2e::Installer::Press(box, yes ? kIdYes : kIdNo);
-    installer_->Settle();
   }
   std::unique_ptr<e2e::Installer> installer_;
 };
@@ -122,6 +121,8 @@ TEST_F(WizardE2e, WalksEveryPageAndCancelsOnlyWhenConfirmed) {
   // The close at the end would start the client and open its readme.
   w.Click("CheckBox2");
   w.Click("CheckBox3");
+  EXPECT_TRUE(w.WaitChecked("CheckBox3", false));
+  EXPECT_FALSE(w.Checked("CheckBox2"));
 
   w.Click("Button1");
   ExpectPage(w, "TabSheet4");
@@ -152,9 +153,10 @@ TEST_F(WizardE2e, WithoutViewChangesNextGoesStraightToCopyFiles) {
   auto& w = *installer_;
   w.Click("Button1");
   w.Click("CheckBox4");
-  EXPECT_FALSE(w.Checked("CheckBox4"));
+  EXPECT_TRUE(w.WaitChecked("CheckBox4", false));
   w.Click("CheckBox2");  // the close at the end starts nothing
   w.Click("CheckBox3");
+  EXPECT_TRUE(w.WaitChecked("CheckBox3", false));
   w.Click("Button1");
   ASSERT_TRUE(w.WaitInstallEnded());
   ExpectPage(w, "TabSheet3");
@@ -182,7 +184,6 @@ TEST_F(WizardE2e, ExistingFolderIsConfirmedAndNoOpensTheBrowser) {
   ASSERT_NE(browser, nullptr) << "No should open the folder browser";
   EXPECT_TRUE(e2e::Installer::ScreenshotOf(browser, ShotPath("2b-browse-for-folder")));
   e2e::Installer::Press(browser, kIdCancel);
-  w.Settle();
   ExpectPage(w, "TabSheet2");
   EXPECT_EQ(w.Text("DirectoryEdit1"), "C:\\Program Files\\Orvex");
 
@@ -190,7 +191,6 @@ TEST_F(WizardE2e, ExistingFolderIsConfirmedAndNoOpensTheBrowser) {
   question = w.WaitDialog("Orvex QVR Installer");
   ASSERT_NE(question, nullptr) << "asked again after the browser";
   e2e::Installer::Press(question, kIdYes);
-  w.Settle();
   ExpectPage(w, "TabSheet4");
   AnswerCancel(/*yes=*/true, /*by_close_box=*/true);
   EXPECT_EQ(w.WaitExit(), std::optional<DWORD>(0));
@@ -222,7 +222,6 @@ TEST_F(WizardE2e, TaskBarButtonIsTitledAndItsCloseAsksFirst) {
   ASSERT_NE(box, nullptr) << "the task bar's Close did not ask";
   EXPECT_EQ(e2e::Installer::DialogText(box), "Are you sure you wish to cancel the setup?");
   e2e::Installer::Press(box, kIdNo);
-  w.Settle();
   EXPECT_TRUE(w.Running());
   EXPECT_TRUE(IsWindow(button));
   EXPECT_TRUE(IsWindowVisible(w.window()));
@@ -239,19 +238,37 @@ TEST_F(WizardE2e, KeyboardPressesTheButtonsExceptInsideTheReleaseHistory) {
   ExpectPage(w, "TabSheet2");
   w.Click("CheckBox2");  // the close at the end starts nothing
   w.Click("CheckBox3");
+  // A click gives the box the focus: the keys below go where a person's
+  // would once it has been handled.
+  ASSERT_TRUE(w.WaitFocus(w.Control("CheckBox3")));
+  EXPECT_FALSE(w.Checked("CheckBox2"));
+  EXPECT_FALSE(w.Checked("CheckBox3"));
   w.Key(VK_ESCAPE);
   HWND question = w.WaitDialog("Confirm");
   ASSERT_NE(question, nullptr) << "Esc did not press Cancel";
   e2e::Installer::Press(question, kIdNo);
-  w.Settle();
   ExpectPage(w, "TabSheet2");
   w.AltKey('n');
   ExpectPage(w, "TabSheet4");
 
-  w.FocusByClick("Memo1");
-  ASSERT_EQ(w.Focus(), w.Control("Memo1"));
+  ASSERT_TRUE(w.FocusByClick("Memo1"));
+  HWND memo = w.Control("Memo1");
+  // The selection as EM_GETSEL returns it (no pointers: they would name
+  // memory of this process, not the installer's).
+  const auto selection = [memo] {
+    DWORD_PTR both = 0;
+    SendMessageTimeoutA(memo, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &both);
+    return both;
+  };
+  const DWORD_PTR caret_before = selection();
   w.Key(VK_RETURN);
   w.Key(VK_ESCAPE);
+  // A key that moves the caret (the memo is read-only), posted after them:
+  // once the caret has moved, Enter and Esc have been handled, and any box
+  // they opened is up.
+  w.Key(VK_DOWN);
+  EXPECT_TRUE(e2e::Installer::WaitUntil([&] { return selection() != caret_before; }))
+      << "the keys in the release history were not handled";
   EXPECT_EQ(w.WaitDialog("Confirm", 500), nullptr) << "Esc inside the release history asked to cancel";
   ExpectPage(w, "TabSheet4");
 
@@ -259,7 +276,6 @@ TEST_F(WizardE2e, KeyboardPressesTheButtonsExceptInsideTheReleaseHistory) {
   HWND box = w.WaitDialog("Confirm");
   ASSERT_NE(box, nullptr) << "Alt+C did not press Cancel";
   e2e::Installer::Press(box, kIdNo);
-  w.Settle();
 
   w.AltKey('n');
   ASSERT_TRUE(w.WaitInstallEnded());
@@ -279,6 +295,7 @@ TEST_F(WizardE2e, FinishClosesWithoutAQuestion) {
   w.Click("CheckBox2");  // nothing installed yet: do not start or open anything
   w.Click("CheckBox3");
   w.Click("CheckBox4");
+  EXPECT_TRUE(w.WaitChecked("CheckBox4", false));
   w.Click("Button1");
   ASSERT_TRUE(w.WaitInstallEnded());
   ExpectPage(w, "TabSheet3");

@@ -32,10 +32,7 @@ void Shot(const e2e::Installer& w, const std::string& dir, const char* name) {
 // is confirmed like a person would.
 void NextConfirmingTheFolder(const e2e::Installer& w) {
   w.Click("Button1");
-  if (HWND box = w.WaitDialog("Orvex QVR Installer", 500)) {
-    e2e::Installer::Press(box, IDYES);
-    w.Settle();
-  }
+  if (HWND box = w.WaitDialog("Orvex QVR Installer", 500)) e2e::Installer::Press(box, IDYES);
 }
 
 bool Finish(e2e::Installer& w) {
@@ -52,7 +49,13 @@ bool WalkFresh(const std::string& installer, const std::string& dir) {
     return false;
   }
   const char* const pages[] = {"1-introduction", "2-installer-setup", "3-changes", "4-copy-files"};
+  const char* const sheets[] = {"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet3"};
   for (int i = 0; i < 4; ++i) {
+    // (The last page becomes the visible one only once its install ends.)
+    if (i < 3 && !w.WaitVisible(sheets[i], true)) {
+      std::fprintf(stderr, "wizard_walk: the page %s did not show\n", pages[i]);
+      return false;
+    }
     // The last page installs while it is being shown: the screenshot is of
     // the finished page.
     if (i == 3 && !w.WaitInstallEnded()) {

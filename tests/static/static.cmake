@@ -21,6 +21,12 @@ add_test(NAME static.pe_check.selftest COMMAND ${Python3_EXECUTABLE}
 
 add_test(NAME static.installer.pe COMMAND ${Python3_EXECUTABLE} ${QVR_PE_CHECK}
   ${QVR_INSTALLER_PE_ARGS} $<TARGET_FILE:OrvexSetup>)
+# The defaults the program ships with, written out once here and not taken
+# from the cache variables, so a default changed by accident fails; a
+# deployment that means to change one changes it here too.
+add_test(NAME static.installer.shipped_settings COMMAND ${Python3_EXECUTABLE}
+  ${CMAKE_CURRENT_LIST_DIR}/shipped_settings.py $<TARGET_FILE:OrvexSetup>
+  --tray-password "Qw==" --vendor-host www.orvexnet.example)
 # A test tree (win32-test) runs its own build of the installer; it must be
 # the shipped program, link stamps aside.
 if(QVR_SHIPPED_BUILD_DIR)

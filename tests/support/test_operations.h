@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ struct LinkFields {
   int icon_index = 0;
   bool operator==(const LinkFields&) const = default;
 };
+// How a failed comparison shows the fields (GoogleTest finds it by name).
+inline void PrintTo(const LinkFields& f, std::ostream* os) {
+  *os << "{path \"" << f.path << "\", description \"" << f.description << "\", arguments \""
+      << f.arguments << "\", icon \"" << f.icon << "\"," << f.icon_index << "}";
+}
 // The first failure of the load or a getter; COM must be initialised on the
 // calling thread.
 [[nodiscard]] platform::HResult ReadShellLink(platform::Platform& p, std::string_view file,

@@ -16,6 +16,7 @@
 #include "wizard/copy_files.h"
 #include "client/contract.h"
 #include "tests/unit/installer_machine.h"
+#include "tests/unit/journal_order.h"
 #include "wizard/unit1.h"
 
 namespace {
@@ -34,6 +35,13 @@ constexpr char kTitle[] = "Orvex QVR Installer";
 constexpr unsigned kShutdownMessage = qvr::kShutdownMessage;
 
 const std::vector<std::uint8_t> kClient = {'M', 'Z', 'n', 'e', 'w'};
+
+// The bounds the shipped installer keeps, written out here rather than taken
+// from the constants the code uses, so a changed bound fails these tests.
+constexpr std::uint32_t kShutdownAnswerTimeoutMs = 5000;  // the shutdown request's send
+constexpr std::uint64_t kClientExitBoundMs = 30000;       // the old window, from the request on
+constexpr std::uint64_t kServiceBoundMs = 30000;          // each wait for the service
+constexpr std::uint64_t kSettleMs = 5000;                 // the pause after the shutdown
 const std::vector<std::uint8_t> kReadme = {'R', '\r', '\n'};
 
 toolkit::Application& App() { return toolkit::Application::Instance(); }
@@ -208,11 +216,14 @@ TEST_F(CopyFilesTest, ShutdownInstallAndServiceForEachKindOfOldClient) {
       EXPECT_EQ(r.message, kShutdownMessage);
       EXPECT_EQ(r.wparam, 0u);
       EXPECT_EQ(r.lparam, 0);
+      EXPECT_EQ(r.timeout_ms, kShutdownAnswerTimeoutMs);
     }
-    const int first_write = m.Find("files.WriteFile");
-    const int pause = m.Find("system.Sleep 5000");
-    EXPECT_EQ(pause >= 0, e.paused);
-    if (e.paused && first_write >= 0) { EXPECT_LT(pause, first_write); }
+    const auto& journal = m.sim.journal();
+    // The 5 s pause after the shutdown, before the first file is written.
+    EXPECT_EQ(m.Has("system.Sleep 5000"), e.paused);
+    if (e.paused && e.installed) {
+      EXPECT_TRUE(HappenedBefore(journal, "system.Sleep 5000", "files.WriteFile"));
+    }
     EXPECT_EQ(m.sim.sim_files().Contents(kExe) == kClient, e.installed);
     // A run that ends before the install has written nothing.
     if (e.ends && e.boxes.size() == 1) { EXPECT_FALSE(m.Has("files.")); }
@@ -231,15 +242,22 @@ TEST_F(CopyFilesTest, ShutdownInstallAndServiceForEachKindOfOldClient) {
       // Stopped, deleted and gone before anything was written; then
       // registered again and started.
       ASSERT_NE(now, nullptr);
-      EXPECT_LT(m.Find("services.Control " + std::string(kService) + " 1"), m.Find("services.Delete"));
-      EXPECT_LT(m.Find("services.Delete"), m.Find("services.Removed"));
-      if (first_write >= 0) { EXPECT_LT(m.Find("services.Removed"), first_write); }
+      EXPECT_TRUE(HappenedBefore(journal, "services.Control " + std::string(kService) + " 1",
+                                 "services.Delete"));
+      EXPECT_TRUE(HappenedBefore(journal, "services.Delete", "services.Removed"));
+      if (service == "recreated") {
+        EXPECT_TRUE(HappenedBefore(journal, "services.Removed", "files.WriteFile"));
+      } else {
+        EXPECT_FALSE(m.Has("files.WriteFile")) << "the restored service's install wrote nothing";
+      }
       EXPECT_EQ(now->binary_path, kNewCommand);  // the old command, quoted, is the same text here
       EXPECT_EQ(now->service_type, 0x110u);
       EXPECT_EQ(now->start_type, 2u);
       EXPECT_EQ(m.sim.sim_services().State(kService), ServiceState::kRunning);
-      EXPECT_LT(m.Find("services.CreateService"), m.Find("services.Start"));
-      if (service == "recreated") { EXPECT_LT(first_write, m.Find("services.CreateService")); }
+      EXPECT_TRUE(HappenedBefore(journal, "services.CreateService", "services.Start"));
+      if (service == "recreated") {
+        EXPECT_TRUE(HappenedBefore(journal, "files.WriteFile", "services.CreateService"));
+      }
     }
 
     EXPECT_EQ(m.Boxes(), e.boxes);
@@ -344,9 +362,13 @@ TEST_F(CopyFilesTest, AClientThatDoesNotCloseIsGivenUpWithinTheBound) {
     const auto window = m.Window("Orvex QVR v2.1.6", row.behaviour);
     m.Service(ServiceState::kRunning);
     m.Run({});
+    // 30 s from the request on, the 5 s the request itself waits included.
     const std::uint64_t waited = m.sim.sim_system().TickCount() - m.start_ms;
-    EXPECT_GE(waited, wizard::kClientExitBoundMs);
-    EXPECT_LE(waited, wizard::kClientExitBoundMs + 100);
+    EXPECT_GE(waited, kClientExitBoundMs);
+    EXPECT_LE(waited, kClientExitBoundMs + 100);
+    const auto sent = m.sim.sim_windows().Received(window);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].timeout_ms, kShutdownAnswerTimeoutMs);
     EXPECT_TRUE(m.sim.sim_windows().Exists(window));
     ASSERT_EQ(m.sim.sim_ui().message_boxes().size(), 1u);
     const auto& box = m.sim.sim_ui().message_boxes()[0];
@@ -370,8 +392,8 @@ TEST_F(CopyFilesTest, AServiceThatNeverStopsIsLeftRunningAndNothingInstalled) {
   m.sim.sim_services().SetBehaviour(kService, {0, ServiceBehaviour::kForever});
   m.Run({});
   const std::uint64_t waited = m.sim.sim_system().TickCount() - m.start_ms;
-  EXPECT_GE(waited, wizard::kServiceStopBoundMs);
-  EXPECT_LE(waited, wizard::kServiceStopBoundMs + 200);
+  EXPECT_GE(waited, kServiceBoundMs);
+  EXPECT_LE(waited, kServiceBoundMs + 200);
   EXPECT_FALSE(m.Has("services.Delete"));
   EXPECT_FALSE(m.sim.sim_services().MarkedForDelete(kService));
   EXPECT_FALSE(m.Has("files."));
@@ -395,7 +417,7 @@ TEST_F(CopyFilesTest, AServiceThatIsNeverRemovedIsWaitedForWithinTheBoundAndTheF
   m.Run({});
   const std::uint64_t waited = m.sim.sim_system().TickCount() - m.start_ms;
   // The removal, the pause, and the re-creation waited for in vain.
-  const std::uint64_t bounds = 2 * wizard::kServiceRemovalBoundMs + wizard::kSettleAfterShutdownMs;
+  const std::uint64_t bounds = 2 * kServiceBoundMs + kSettleMs;
   EXPECT_GE(waited, bounds);
   EXPECT_LE(waited, bounds + 400);
   // The sequence went on: installed and Finish offered.

@@ -405,8 +405,10 @@ TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAndLeavesTheEntryAsItWas
 
 // The service runs the client as the local system account from the install
 // folder: a folder the install creates must not let users change it, as
-// one that took the access of its parent below a drive root would.
-TEST_F(InstallFilesTest, AFolderItCreatesHasTheProgramFilesAccessAndAnExistingOneKeepsItsOwn) {
+// one that took the access of its parent below a drive root would. The rule
+// is checked here, not the simulation's list; the list itself is the real
+// system's, checked under Wine (folder_access_test.cpp).
+TEST_F(InstallFilesTest, AFolderItCreatesIsClosedToUsersAndAnExistingOneKeepsItsOwn) {
   using platform::AccessEntry;
   const auto writable_by_users = [](const platform::FolderAccess& access) {
     for (const AccessEntry& e : access.entries) {
@@ -423,11 +425,7 @@ TEST_F(InstallFilesTest, AFolderItCreatesHasTheProgramFilesAccessAndAnExistingOn
     platform::FolderAccess access;
     ASSERT_EQ(Files().QueryAccess(kFolder, access), 0u);
     if (!exists) {
-      EXPECT_TRUE(access.protected_from_parent);
-      EXPECT_EQ(access.entries,
-                (std::vector<AccessEntry>{{"S-1-5-18", platform::access::kFileAllAccess, true, false},
-                                          {"S-1-5-32-544", platform::access::kFileAllAccess, true, false},
-                                          {"S-1-5-32-545", platform::access::kFileGenericReadExecute, true, false}}));
+      EXPECT_TRUE(access.protected_from_parent) << "it takes the access of its parent";
       EXPECT_FALSE(writable_by_users(access));
     } else {
       // Left as its owner made it: here, as below any drive root.

@@ -9,6 +9,7 @@
 #include "client/contract.h"
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/journal_order.h"
 
 namespace {
 
@@ -230,10 +231,8 @@ TEST_F(ServiceOpsSim, EveryOperationClosesTheServiceBeforeTheManager) {
     sim_.journal().Clear();
     (void)row.op(G());
     const auto& journal = sim_.journal();
-    const int service_closed = journal.Find("services.CloseHandle " + std::string(ServiceName));
-    const int manager_closed = journal.Find("services.CloseHandle manager");
-    ASSERT_GE(service_closed, 0);
-    EXPECT_LT(service_closed, manager_closed);
+    EXPECT_TRUE(HappenedBefore(journal, "services.CloseHandle " + std::string(ServiceName),
+                               "services.CloseHandle manager"));
     EXPECT_EQ(0, Services().OpenHandleCount());
   }
 }

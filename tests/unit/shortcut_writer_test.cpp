@@ -1,5 +1,5 @@
-// CreateShortcut on the simulated shell: what it asks of the link object, in
-// which order, and which failures it passes back.
+// CreateShortcut on the simulated shell: the link it saves, and which
+// failures it passes back.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
+#include "tests/support/test_operations.h"
 
 namespace {
 
@@ -32,12 +33,11 @@ class ShortcutWriterSim : public ::testing::Test {
 
   TGlobals& G() { return *globals_; }
   std::string Link(const std::string& name) { return std::string(kFolder) + "\\" + name; }
-  // The journal entries of the link object ("link.*"), in order.
-  std::vector<std::string> LinkCalls() {
-    std::vector<std::string> calls;
-    for (const auto& e : sim_.journal().entries())
-      if (e.rfind("link.", 0) == 0) calls.push_back(e);
-    return calls;
+  // The saved link, read back as the shell would.
+  test_ops::LinkFields Saved(const std::string& file) {
+    test_ops::LinkFields fields;
+    EXPECT_EQ(hr::kOk, test_ops::ReadShellLink(sim_, file, fields)) << file;
+    return fields;
   }
 
   sim::SimPlatform sim_;
@@ -45,39 +45,28 @@ class ShortcutWriterSim : public ::testing::Test {
   platform::HResult com_ = hr::kFail;
 };
 
-TEST_F(ShortcutWriterSim, SetsPathAndDescriptionAlwaysAndTheRestOnlyWhenGiven) {
+// An icon index without an icon file is not kept: the link shows its
+// target's own icon.
+TEST_F(ShortcutWriterSim, TheLinkCarriesWhatWasGivenAndNoIconIndexWithoutAnIcon) {
   const std::string target = "C:\\Program Files\\Orvex\\QVR20.exe";
   struct Row {
     const char* arguments;
     const char* icon;
-    std::vector<std::string> calls;
+    test_ops::LinkFields saved;
   };
   const std::vector<Row> rows = {
-      {"", "",
-       {"link.SetPath " + target, "link.SetDescription Run Orvex QVR",
-        "link.Save " + Link("Orvex QVR.lnk")}},
-      {"-uninstall", "shell32.dll",
-       {"link.SetPath " + target, "link.SetDescription Run Orvex QVR",
-        "link.SetIconLocation shell32.dll,32", "link.SetArguments -uninstall",
-        "link.Save " + Link("Orvex QVR.lnk")}},
-      {"-uninstall", "",
-       {"link.SetPath " + target, "link.SetDescription Run Orvex QVR",
-        "link.SetArguments -uninstall", "link.Save " + Link("Orvex QVR.lnk")}},
+      {"", "", {target, "Run Orvex QVR", "", "", 0}},
+      {"-uninstall", "shell32.dll", {target, "Run Orvex QVR", "-uninstall", "shell32.dll", 32}},
+      {"-uninstall", "", {target, "Run Orvex QVR", "-uninstall", "", 0}},
+      {"", "", {"", "", "", "", 0}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.arguments) + "|" + row.icon);
-    sim_.journal().Clear();
-    EXPECT_EQ(hr::kOk, G().CreateShortcut(target, Link("Orvex QVR"), "Run Orvex QVR",
-                                          row.arguments, row.icon, 32));
-    EXPECT_EQ(row.calls, LinkCalls());
+    SCOPED_TRACE(row.saved.path + "|" + row.arguments + "|" + row.icon);
+    (void)sim_.sim_files().DeleteFile(Link("Orvex QVR.lnk"));
+    EXPECT_EQ(hr::kOk, G().CreateShortcut(row.saved.path, Link("Orvex QVR"),
+                                          row.saved.description, row.arguments, row.icon, 32));
+    EXPECT_EQ(Saved(Link("Orvex QVR.lnk")), row.saved);
   }
-}
-
-TEST_F(ShortcutWriterSim, EmptyPathAndDescriptionAreStillSet) {
-  EXPECT_EQ(hr::kOk, G().CreateShortcut("", Link("Empty"), "", "", "", 0));
-  EXPECT_EQ((std::vector<std::string>{"link.SetPath ", "link.SetDescription ",
-                                      "link.Save " + Link("Empty.lnk")}),
-            LinkCalls());
 }
 
 TEST_F(ShortcutWriterSim, FailuresOfTheLinkObjectAreReturned) {

@@ -5,6 +5,7 @@
 
 #include "client/contract.h"
 #include "platform/sim/sim_platform.h"
+#include "tests/unit/journal_order.h"
 #include "tests/unit/sim_test.h"
 
 namespace {
@@ -203,10 +204,8 @@ TEST_F(SimOnlyServices, RecordsTheWholeConfigurationAndJournalsCloses) {
   svc.Reset();
   manager.Reset();
   const auto& journal = sim_.journal();
-  const int service_closed = journal.Find(std::string("services.CloseHandle ") + kName);
-  const int manager_closed = journal.Find("services.CloseHandle manager");
-  ASSERT_GE(service_closed, 0);
-  EXPECT_LT(service_closed, manager_closed);
+  EXPECT_TRUE(HappenedBefore(journal, std::string("services.CloseHandle ") + kName,
+                             "services.CloseHandle manager"));
   EXPECT_EQ(0, Sim().OpenHandleCount());
   EXPECT_EQ(err::kInvalidHandle, S().CloseHandle(0x5C0001));
 }

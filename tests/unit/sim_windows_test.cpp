@@ -76,6 +76,7 @@ TEST_F(SimOnlyWindows, HungWindowCostsTheSenderTheWholeTimeout) {
   EXPECT_EQ(1u, received[0].wparam);
   EXPECT_EQ(2, received[0].lparam);
   EXPECT_FALSE(received[0].answered);
+  EXPECT_EQ(5000u, received[0].timeout_ms);
   EXPECT_GE(sim_.journal().Find("windows.SendMessage " + std::string(kClass) + " " +
                                 std::to_string(kShutdown)),
             0);

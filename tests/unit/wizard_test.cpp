@@ -11,6 +11,7 @@
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
+#include "tests/unit/journal_order.h"
 #include "tests/unit/toolkit_test_support.h"
 #include "wizard/release_history.h"
 #include "wizard/unit1.h"
@@ -235,7 +236,7 @@ TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {
   EXPECT_EQ(open.directory, "");
   EXPECT_EQ(open.show, platform::kSwShowNormal);
   // The client is started before the readme is opened.
-  EXPECT_LT(sim_.journal().Find("shell.Exec"), sim_.journal().Find("shell.Execute"));
+  EXPECT_TRUE(HappenedBefore(sim_.journal(), "shell.Exec ", "shell.Execute"));
 }
 
 // A quote cannot be in a folder name: the text is refused at Next, so it
