@@ -109,6 +109,7 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
       }
       edited.Clear();
       if (now >= moved.due()) moved.Clear();
+      if (shared->notify) ::PostMessageA(shared->notify, shared->message, 0, kCycleStarting);
       const CycleOutcome outcome = RunCycle(shared->context);
       if (shared->notify) {
         ::PostMessageA(shared->notify, shared->message, static_cast<WPARAM>(outcome.result), 0);

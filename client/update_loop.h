@@ -14,9 +14,12 @@
 
 namespace qvr {
 
+inline constexpr LPARAM kCycleStarting = 1;
+
 class UpdateLoop {
  public:
-  // Posts `message` to `notify` (when given) after every cycle, the cycle's
+  // Posts `message` to `notify` (when given) before every cycle with
+  // kCycleStarting as its lparam, and after it with lparam 0 and the cycle's
   // CycleResult as its wparam.
   UpdateLoop(const CycleContext& context, HWND notify, UINT message);
   ~UpdateLoop();  // stops as Stop does
