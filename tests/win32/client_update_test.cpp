@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <sddl.h>
-
 #include "client/client_resources.h"
 #include "dyndns2_support.h"
+
+#include <sddl.h>
 
 namespace {
 
@@ -603,6 +603,30 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
   EXPECT_TRUE(HasLine(window, "Address: 84.17.9.9"));
   EXPECT_TRUE(HasLine(window,
                       "Last result: 2026-01-02 03:04:05  update home.example.org to 84.17.9.9: good"));
+
+  // Settings... starts the client once more, elevated, for the dialog alone:
+  // the dialog is another process's, and the window waits for it to end.
+  HWND button = ::FindWindowExA(window, nullptr, "Button", "&Settings...");
+  ASSERT_NE(button, nullptr);
+  ::PostMessageA(button, BM_CLICK, 0, 0);
+  HWND dialog = nullptr;
+  EXPECT_TRUE(WaitFor([&] {
+    for (HWND found = nullptr;
+         (found = ::FindWindowExA(nullptr, found, "#32770", "Orvex QVR Settings")) != nullptr;) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(found, &owner);
+      if (owner != client.id()) dialog = found;
+    }
+    return dialog != nullptr;
+  }));
+  EXPECT_EQ(WaitForWindow("#32770", "Orvex QVR Settings", client.id(), 0), nullptr);
+  if (dialog) {
+    DWORD dialog_process = 0;
+    ::GetWindowThreadProcessId(dialog, &dialog_process);
+    UniqueHandle elevated(::OpenProcess(SYNCHRONIZE, FALSE, dialog_process));
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    EXPECT_TRUE(elevated && ::WaitForSingleObject(elevated.Get(), 10000) == WAIT_OBJECT_0);
+  }
   DWORD_PTR answer = 1;
   ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
   EXPECT_EQ(client.WaitExit(10000), 0u);

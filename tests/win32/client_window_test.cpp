@@ -2,13 +2,13 @@
 // by class and caption, and the shutdown message ends it cleanly. Its icon in
 // the notification area, and where it logs when it cannot write beside the
 // program.
-#include <shellapi.h>
-
 #include <string>
 #include <vector>
 
 #include "client/client_resources.h"
 #include "client_support.h"
+
+#include <shellapi.h>
 
 namespace {
 
