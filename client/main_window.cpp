@@ -118,7 +118,11 @@ std::string Notice(const Settings& s) {
     return "Updates stopped (" + s.state.blocked_code + ": " + dyndns::Explain(s.state.blocked_code) +
            "); fix it, then Update now";
   }
-  if (LeftToService(s)) return "The service makes the updates";
+  if (LeftToService(s)) {
+    // Settings this window may only read are updated by nobody else.
+    return ServiceRunning() ? "The service makes the updates"
+                            : "The service that makes the updates is not running";
+  }
   return "Updates every " + std::to_string(s.interval) + " minutes";
 }
 
@@ -149,6 +153,7 @@ TrayState StateOf(const Settings& s) {
   facts.stopped = Stopped(s);
   const CycleResult last = LeftToService(s) ? CycleResult::kDone : g->last_cycle;
   facts.failing = s.state.failures != 0 || s.state.retry_after > UnixNow() ||
+                  (s.choice.cycles == CycleOwner::kServiceOnly && !ServiceRunning()) ||
                   last == CycleResult::kSettingsMissing || last == CycleResult::kNetworkError ||
                   last == CycleResult::kServerTrouble || last == CycleResult::kWaiting;
   facts.accepted = !s.state.last_address.empty() && s.state.accepted_for == s.fingerprint &&
@@ -367,7 +372,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         default: return 0;
       }
     case kCycleDone:
-      if (lparam == kCycleStarting) {
+      if (lparam == kStateWritten) {
+        // Only what is shown changes.
+      } else if (lparam == kCycleStarting) {
         g->cycle_running = true;
       } else {
         g->cycle_running = false;

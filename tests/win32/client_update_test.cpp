@@ -597,12 +597,20 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
   const std::string caption = std::string(kCaptionPrefix) + "v2.2.1";
   HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(WaitFor([&] { return HasLine(window, "The service makes the updates"); }, 10000));
+  // No service runs here: the window says so rather than that it updates.
+  EXPECT_TRUE(WaitFor(
+      [&] { return HasLine(window, "The service that makes the updates is not running"); }, 10000));
   EXPECT_TRUE(HasLine(window, "Orvex QVR v2.2.1  (the computer's settings, read-only)"));
   EXPECT_TRUE(HasLine(window, std::string("Host name: ") + kHosts));
   EXPECT_TRUE(HasLine(window, "Address: 84.17.9.9"));
   EXPECT_TRUE(HasLine(window,
                       "Last result: 2026-01-02 03:04:05  update home.example.org to 84.17.9.9: good"));
+  // The service's next result shows at once, not at the window's next cycle.
+  settings_.Set("LastResult", "update home.example.org to 84.17.9.10: good");
+  EXPECT_TRUE(WaitFor([&] {
+    return HasLine(window,
+                   "Last result: 2026-01-02 03:04:05  update home.example.org to 84.17.9.10: good");
+  }, 10000));
 
   // Settings... starts the client once more, elevated, for the dialog alone:
   // the dialog is another process's, and the window waits for it to end.
@@ -633,7 +641,8 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
 
   EXPECT_TRUE(server_.Requests().empty());
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
-  EXPECT_EQ(settings_.GetString("LastResult"), "update home.example.org to 84.17.9.9: good");
+  // Nothing of the machine's settings was written by the window.
+  EXPECT_EQ(settings_.GetString("LastResult"), "update home.example.org to 84.17.9.10: good");
 }
 
 // "Update now" in the window (and its icon's menu, which sends the same
