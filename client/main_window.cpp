@@ -83,6 +83,7 @@ struct WindowState {
   CycleResult last_cycle = CycleResult::kDone;
   bool cycle_running = false;
   bool settings_elsewhere = false;  // the elevated dialog is open
+  StopLifter lifter;
   // The stop the user was told about (code and settings), so that each stop
   // is told once.
   std::string told_stop;
@@ -284,7 +285,7 @@ void UpdateNow(HWND window) {
   if (here) {
     // The providers expect a stop to be lifted by hand once the account is
     // fixed; the cycle still sends only what is due.
-    ClearStop();
+    g->lifter.Lift();
     LogEvent("update now");
     g->cycle_running = true;
     ShowTray(s);

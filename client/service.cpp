@@ -83,10 +83,11 @@ void WINAPI ServiceMain(DWORD, LPSTR*) {
     UpdateLoop loop(CycleContext{false, true}, nullptr, 0);
     loop.Start();
     const HANDLE events[] = {g_stop_event, g_update_now_event};
+    StopLifter lifter;
     while (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
       // A user's Update now: the stop the server caused is lifted (the user
       // says the account is fixed) and a cycle runs, sending only what is due.
-      ClearStop();
+      lifter.Lift();
       LogEvent("update now");
       loop.WakeNow();
     }

@@ -312,9 +312,16 @@ bool ClearStop() {
   if (!choice.writable) return false;
   UniqueHkey key = OpenChosen(choice, false);
   if (!key) return false;
-  Wipe(key.Get(), "Blocked");
+  const bool was_stopped = ::RegDeleteValueA(key.Get(), "Blocked") == ERROR_SUCCESS;
   Wipe(key.Get(), "BlockedFor");
-  return true;
+  return was_stopped;
+}
+
+void StopLifter::Lift() {
+  constexpr unsigned long long kSpacingMs = 60 * 1000;
+  const unsigned long long now = ::GetTickCount64();
+  if (last_ != 0 && now - last_ < kSpacingMs) return;
+  if (ClearStop()) last_ = now;
 }
 
 bool SaveEditedSettings(const EditedSettings& edited) {

@@ -75,8 +75,19 @@ platform::win32::UniqueHkey OpenSettingsKeyToWatch();
 void ForgetBackoff();
 
 // Drops a stop the server caused (badauth, abuse, ...): the user says the
-// account is fixed. False when the settings cannot be changed here.
+// account is fixed. True when there was one and it is gone.
 bool ClearStop();
+
+// Lifts a stop at most once a minute however often Update now is asked for
+// (any user may ask the service): each lift may send the refused request
+// again, and a provider counts a quick series of those as abuse.
+class StopLifter {
+ public:
+  void Lift();
+
+ private:
+  unsigned long long last_ = 0;  // GetTickCount64 of the last lift; 0 = none yet
+};
 
 // What the settings dialog edits. An empty `password` keeps the stored one.
 struct EditedSettings {

@@ -697,6 +697,21 @@ TEST_F(ClientUpdate, UpdateNowLiftsAServerStopAndSendsOnlyWhatIsDue) {
     ::Sleep(1000);
     EXPECT_EQ(server_.Updates().size(), first + 3);
 
+    // A stop is lifted at most once a minute, however often the user (any
+    // user, through the service) asks: a quick series of refused requests
+    // is what providers block for.
+    server_.SetAddress(with_service ? "84.17.6.3" : "84.17.5.3");
+    server_.SetAnswer("badauth");
+    update_now();
+    ASSERT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 4; }));
+    EXPECT_TRUE(WaitFor([&] { return settings_.GetString("Blocked") == "badauth"; }));
+    const size_t checks_stopped = server_.Requests("/checkip").size();
+    update_now();
+    ::Sleep(2000);
+    EXPECT_EQ(server_.Requests("/checkip").size(), checks_stopped);
+    EXPECT_EQ(server_.Updates().size(), first + 4);
+    EXPECT_EQ(settings_.GetString("Blocked"), "badauth");
+
     DWORD_PTR answer = 1;
     ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
     EXPECT_EQ(client.WaitExit(10000), 0u);
