@@ -13,3 +13,16 @@
 #define IDC_USERHINT 109
 #define IDC_REFRESHDAYS 110
 #define IDC_PROXY 111
+
+// The notification-area icon's states.
+#define IDI_TRAY_UPDATED 200
+#define IDI_TRAY_WORKING 201
+#define IDI_TRAY_STOPPED 202
+#define IDI_TRAY_TROUBLE 203
+
+// The window's commands, from its buttons and its icon's menu alike (sent
+// as WM_COMMAND to the window).
+#define IDC_SETTINGS_BUTTON 2000
+#define IDC_UPDATE_NOW 2001
+#define IDC_OPEN_LOG 2002
+#define IDC_EXIT 2003

@@ -1,12 +1,19 @@
-// The client's event log, "Events.log" beside the executable: one line per
-// event, "YYYY-MM-DD HH:MM:SS <event>" in local time. The interactive client
+// The client's event log, "Events.log": one line per event,
+// "YYYY-MM-DD HH:MM:SS <event>" in local time. Beside the executable where
+// this process may write there (the service, an administrator's window), as
+// the installer expects; else the user's own, below the user's local
+// application data, so that a window without rights still logs. The window
 // and the service may append at the same time.
 #pragma once
 
+#include <string>
+
 namespace qvr {
 
-// Appends one line; a log that cannot be written (a read-only install
-// folder) is skipped, never an error.
+// Appends one line; a log that cannot be written is skipped, never an error.
 void LogEvent(const char* event);
+
+// The log this process writes (chosen at its first use, then kept).
+std::string EventLogPath();
 
 }  // namespace qvr

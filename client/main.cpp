@@ -3,14 +3,17 @@
 // "-uninstall" removes an installation ("-quiet" as well: no questions, the
 // report on standard output), finished by a temporary copy of the program
 // started with "-uninstall-copy"; "-once" runs one update cycle and exits with
-// its result class, for scheduled tasks.
+// its result class, for scheduled tasks; "-settings" shows the settings
+// dialog alone (the window starts it elevated for the machine's settings).
 #include <windows.h>
 
 #include <cstdlib>
 
 #include "client/contract.h"
 #include "platform/win32/dll_search.h"
+#include "elevation.h"
 #include "main_window.h"
+#include "settings_dialog.h"
 #include "service.h"
 #include "uninstall.h"
 #include "update_cycle.h"
@@ -31,6 +34,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (HasSwitch(qvr::kServiceSwitch)) return qvr::RunService();
   if (HasSwitch(qvr::kUninstallCopySwitch)) return qvr::ContinueUninstallInCopy(__argc, __argv);
   if (HasSwitch(qvr::kUninstallSwitch)) return qvr::RunUninstall(HasSwitch("-quiet"));
+  if (HasSwitch(qvr::kSettingsSwitch)) return qvr::RunSettingsAlone(instance);
   if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
   return qvr::RunInteractive(instance);
 }

@@ -5,6 +5,8 @@
 #include "client/contract.h"
 #include "event_log.h"
 #include "platform/win32/owned.h"
+#include "service_control.h"
+#include "settings.h"
 #include "update_loop.h"
 
 namespace qvr {
@@ -18,6 +20,7 @@ namespace {
 SERVICE_STATUS_HANDLE g_status_handle = nullptr;
 SERVICE_STATUS g_status{};
 HANDLE g_stop_event = nullptr;
+HANDLE g_update_now_event = nullptr;
 
 constexpr DWORD kStopWaitHintMs = 3000;
 // What a stop waits for a cycle in progress; less than the wait hint.
@@ -47,6 +50,10 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, LPVOID, LPVOID) {
       Report(SERVICE_STOP_PENDING);
       ::SetEvent(g_stop_event);
       return NO_ERROR;
+    case kUpdateNowControl:
+      // The work is the service thread's: the handler only passes it on.
+      if (g_update_now_event) ::SetEvent(g_update_now_event);
+      return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
       ::SetServiceStatus(g_status_handle, &g_status);
       return NO_ERROR;
@@ -59,11 +66,13 @@ void WINAPI ServiceMain(DWORD, LPSTR*) {
   g_status_handle = ::RegisterServiceCtrlHandlerExA(kServiceName, ControlHandler, nullptr);
   if (!g_status_handle) return;
   UniqueHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  if (!stop) {
+  UniqueHandle update_now(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  if (!stop || !update_now) {
     Report(SERVICE_STOPPED, ::GetLastError());
     return;
   }
   g_stop_event = stop.Get();
+  g_update_now_event = update_now.Get();
   Report(SERVICE_START_PENDING);
   LogEvent("service started");
   Report(SERVICE_RUNNING);
@@ -73,13 +82,22 @@ void WINAPI ServiceMain(DWORD, LPSTR*) {
     // the wait hint.
     UpdateLoop loop(CycleContext{false, true}, nullptr, 0);
     loop.Start();
-    ::WaitForSingleObject(g_stop_event, INFINITE);
+    const HANDLE events[] = {g_stop_event, g_update_now_event};
+    StopLifter lifter;
+    while (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+      // A user's Update now: the stop the server caused is lifted (the user
+      // says the account is fixed) and a cycle runs, sending only what is due.
+      lifter.Lift();
+      LogEvent("update now");
+      loop.WakeNow();
+    }
     loop.Stop(kLoopStopMs);
   }
   // The log line comes first: once STOPPED is reported the manager may end
   // the process, and an uninstaller waiting for STOPPED may delete the log.
   LogEvent("service stopped");
   g_stop_event = nullptr;
+  g_update_now_event = nullptr;
   Report(SERVICE_STOPPED);
 }
 

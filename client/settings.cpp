@@ -16,30 +16,41 @@ namespace {
 
 constexpr REGSAM kAccess = KEY_READ | KEY_WRITE;
 
-// The machine's key when it opens for writing, else the user's. With
-// `create`, a missing key is created at the first root that allows it.
-UniqueHkey OpenSettingsKey(bool create, bool& machine) {
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    HKEY key = nullptr;
-    const LONG status =
-        create ? ::RegCreateKeyExA(root, kSettingsKey, 0, nullptr, 0, kAccess, nullptr, &key, nullptr)
-               : ::RegOpenKeyExA(root, kSettingsKey, 0, kAccess, &key);
-    if (status == ERROR_SUCCESS) {
-      machine = root == HKEY_LOCAL_MACHINE;
-      return UniqueHkey(key);
-    }
-  }
-  return UniqueHkey();
+bool Opens(HKEY root, const char* path, REGSAM access) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(root, path, 0, access, &key) != ERROR_SUCCESS) return false;
+  UniqueHkey owned(key);
+  return true;
 }
 
-UniqueHkey OpenKeyOf(const Settings& s) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExA(s.machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kSettingsKey, 0, kAccess,
-                      &key) != ERROR_SUCCESS) {
-    return UniqueHkey();
-  }
-  return UniqueHkey(key);
+// What the registry allows this process, as the choice needs it. Only
+// opens, never creates: looking must not make a configuration.
+StoreChoice Probe() {
+  StoreFacts facts;
+  facts.machine_writable = Opens(HKEY_LOCAL_MACHINE, kSettingsKey, kAccess);
+  facts.machine_exists = facts.machine_writable || Opens(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_READ);
+  // A key that is not there yet: whether this process could create it.
+  if (!facts.machine_exists) facts.machine_writable = Opens(HKEY_LOCAL_MACHINE, "SOFTWARE", KEY_CREATE_SUB_KEY);
+  facts.user_exists = Opens(HKEY_CURRENT_USER, kSettingsKey, KEY_READ);
+  return ChooseStore(facts);
 }
+
+HKEY RootOf(Store store) { return store == Store::kMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+// The chosen key, for reading and (when the choice allows) writing. With
+// `create`, a missing key is created; never a read-only one.
+UniqueHkey OpenChosen(const StoreChoice& choice, bool create) {
+  HKEY key = nullptr;
+  const REGSAM access = choice.writable ? kAccess : KEY_READ;
+  const LONG status =
+      create && choice.writable
+          ? ::RegCreateKeyExA(RootOf(choice.store), kSettingsKey, 0, nullptr, 0, access, nullptr, &key,
+                              nullptr)
+          : ::RegOpenKeyExA(RootOf(choice.store), kSettingsKey, 0, access, &key);
+  return UniqueHkey(status == ERROR_SUCCESS ? key : nullptr);
+}
+
+UniqueHkey OpenKeyOf(const Settings& s) { return OpenChosen(s.choice, false); }
 
 // The raw data of a value and its type; false when it is missing.
 bool ReadRaw(HKEY key, const char* name, DWORD& type, std::string& data) {
@@ -131,7 +142,9 @@ std::string HostIdentity(const Settings& s) {
 
 Settings ReadSettings() {
   Settings s;
-  UniqueHkey key = OpenSettingsKey(false, s.machine);
+  s.choice = Probe();
+  s.machine = s.choice.store == Store::kMachine;
+  UniqueHkey key = OpenKeyOf(s);
   if (!key) return s;
   HKEY k = key.Get();
   ReadString(k, "Provider", s.provider);
@@ -216,7 +229,8 @@ bool ReadPassword(Settings& s, std::string& password) {
     password.assign(data, 0, zero);
     ok = !password.empty();
     std::string blob;
-    if (ok && ProtectSecret(password, s.machine ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
+    if (ok && s.choice.writable &&
+        ProtectSecret(password, s.machine ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
         ::RegSetValueExA(key.Get(), "Password", 0, REG_BINARY,
                          reinterpret_cast<const BYTE*>(blob.data()),
                          static_cast<DWORD>(blob.size())) == ERROR_SUCCESS) {
@@ -228,6 +242,7 @@ bool ReadPassword(Settings& s, std::string& password) {
 }
 
 void SaveState(const Settings& s) {
+  if (!s.choice.writable) return;
   UniqueHkey key = OpenKeyOf(s);
   if (!key) return;
   HKEY k = key.Get();
@@ -250,8 +265,9 @@ void SaveState(const Settings& s) {
 }
 
 std::uint64_t EditedDigest() {
-  bool machine = false;
-  UniqueHkey key = OpenSettingsKey(false, machine);
+  const StoreChoice choice = Probe();
+  const bool machine = choice.store == Store::kMachine;
+  UniqueHkey key = OpenChosen(choice, false);
   if (!key) return 0;
   // Every value but the state the cycles write; a value's name, type and
   // data all count, so any edit (a new value, a changed type) shows.
@@ -275,27 +291,46 @@ std::uint64_t EditedDigest() {
 }
 
 UniqueHkey OpenSettingsKeyToWatch() {
-  bool machine = false;
-  if (!OpenSettingsKey(false, machine)) return UniqueHkey();
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kSettingsKey, 0, KEY_NOTIFY,
-                      &key) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExA(RootOf(Probe().store), kSettingsKey, 0, KEY_NOTIFY, &key) != ERROR_SUCCESS) {
     return UniqueHkey();
   }
   return UniqueHkey(key);
 }
 
 void ForgetBackoff() {
-  bool machine = false;
-  UniqueHkey key = OpenSettingsKey(false, machine);
+  const StoreChoice choice = Probe();
+  if (!choice.writable) return;
+  UniqueHkey key = OpenChosen(choice, false);
   if (!key) return;
   Wipe(key.Get(), "RetryAfter");
   Wipe(key.Get(), "Failures");
 }
 
+bool ClearStop() {
+  const StoreChoice choice = Probe();
+  if (!choice.writable) return false;
+  UniqueHkey key = OpenChosen(choice, false);
+  if (!key) return false;
+  const bool was_stopped = ::RegDeleteValueA(key.Get(), "Blocked") == ERROR_SUCCESS;
+  Wipe(key.Get(), "BlockedFor");
+  return was_stopped;
+}
+
+void StopLifter::Lift() {
+  constexpr unsigned long long kSpacingMs = 60 * 1000;
+  const unsigned long long now = ::GetTickCount64();
+  if (last_ != 0 && now - last_ < kSpacingMs) return;
+  if (ClearStop()) last_ = now;
+}
+
 bool SaveEditedSettings(const EditedSettings& edited) {
-  bool machine = false;
-  UniqueHkey key = OpenSettingsKey(true, machine);
+  const StoreChoice choice = Probe();
+  // Never a second configuration beside the machine's: without the right
+  // to change it, nothing is saved anywhere.
+  if (!choice.writable) return false;
+  const bool machine = choice.store == Store::kMachine;
+  UniqueHkey key = OpenChosen(choice, true);
   if (!key) return false;
   HKEY k = key.Get();
   if (!edited.password.empty()) {

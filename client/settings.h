@@ -1,7 +1,7 @@
 // The client's settings and the update state it keeps, in
-// "Software\Brastow\QVR": below HKEY_LOCAL_MACHINE where the key opens for
-// writing (administrators, the service), else below HKEY_CURRENT_USER, the
-// same rule the installer follows.
+// "Software\Brastow\QVR": below HKEY_LOCAL_MACHINE wherever the machine has
+// them (read-only for a process without the right to change them), else
+// below HKEY_CURRENT_USER (settings_choice.h has the whole rule).
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,14 @@
 
 #include "client/dyndns.h"
 #include "client/secret.h"
+#include "client/settings_choice.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {
 
 struct Settings {
   bool machine = false;  // the key is the machine's
+  StoreChoice choice;    // where, whether writable, who runs the cycles
   std::string provider;    // "Provider": a preset's name; empty = Custom
   std::string server;      // "Server": host, optionally ":port" (Custom only)
   std::string host_name;   // "HostName": one or more, comma-separated
@@ -57,7 +59,8 @@ std::string UserNameOf(const Settings& s);
 // Updates the fingerprint when it replaces the value.
 bool ReadPassword(Settings& s, std::string& password);
 
-// What a cycle leaves for the next one and for the window.
+// What a cycle leaves for the next one and for the window; nothing for
+// read-only settings.
 void SaveState(const Settings& s);
 
 // Identifies every value a user edits (not the state the cycles write), so
@@ -71,6 +74,21 @@ platform::win32::UniqueHkey OpenSettingsKeyToWatch();
 // Drops a back-off: new settings deserve a try now.
 void ForgetBackoff();
 
+// Drops a stop the server caused (badauth, abuse, ...): the user says the
+// account is fixed. True when there was one and it is gone.
+bool ClearStop();
+
+// Lifts a stop at most once a minute however often Update now is asked for
+// (any user may ask the service): each lift may send the refused request
+// again, and a provider counts a quick series of those as abuse.
+class StopLifter {
+ public:
+  void Lift();
+
+ private:
+  unsigned long long last_ = 0;  // GetTickCount64 of the last lift; 0 = none yet
+};
+
 // What the settings dialog edits. An empty `password` keeps the stored one.
 struct EditedSettings {
   std::string provider, server, host_name, user_name, check_ip_url, proxy;
@@ -78,8 +96,9 @@ struct EditedSettings {
   unsigned interval = dyndns::kDefaultIntervalMinutes;
   unsigned refresh_days = dyndns::kDefaultRefreshDays;
 };
-// False when the key cannot be written or the password cannot be protected
-// (then nothing of it is stored in the clear).
+// False when the key cannot be written (the machine's settings without the
+// right to change them: nothing goes to the user's key instead) or the
+// password cannot be protected (then nothing of it is stored in the clear).
 bool SaveEditedSettings(const EditedSettings& edited);
 
 }  // namespace qvr

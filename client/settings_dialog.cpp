@@ -6,6 +6,7 @@
 #include "client/providers.h"
 #include "client/secret.h"
 #include "client_resources.h"
+#include "event_log.h"
 #include "settings.h"
 
 namespace qvr {
@@ -153,6 +154,13 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 
 bool ShowSettingsDialog(HINSTANCE instance, HWND owner) {
   return ::DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), owner, DialogProc, 0) == IDOK;
+}
+
+int RunSettingsAlone(HINSTANCE instance) {
+  if (!ShowSettingsDialog(instance, nullptr)) return 1;
+  // The window that started us learns of it from the key; the log says who.
+  LogEvent("settings changed");
+  return 0;
 }
 
 }  // namespace qvr

@@ -13,12 +13,11 @@
 #include "platform/win32/owned.h"
 #include "protect.h"
 #include "client/secret.h"
+#include "service_control.h"
 #include "settings.h"
 
 namespace qvr {
 namespace {
-
-using platform::win32::UniqueServiceHandle;
 
 std::int64_t UnixNow() {
   FILETIME ft{};
@@ -39,15 +38,6 @@ std::string LocalTimeText() {
 
 std::string Minutes(unsigned minutes) {
   return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
-}
-
-bool ServiceRunning() {
-  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return false;
-  UniqueServiceHandle service(::OpenServiceA(manager.Get(), kServiceName, SERVICE_QUERY_STATUS));
-  SERVICE_STATUS status{};
-  return service && ::QueryServiceStatus(service.Get(), &status) &&
-         status.dwCurrentState == SERVICE_RUNNING;
 }
 
 // Records the result for the window and the log line for Events.log.
@@ -169,7 +159,11 @@ std::string UserAgent() {
 CycleOutcome RunCycle(const CycleContext& context) {
   Settings s = ReadSettings();
   if (!MissingSettings(s).empty()) return {CycleResult::kSettingsMissing, s.interval};
-  if (context.leave_to_service && s.machine && ServiceRunning()) {
+  // Read-only settings are the service's alone: a cycle here could not keep
+  // what the server accepted and would send the same address again.
+  if (s.choice.cycles == CycleOwner::kServiceOnly ||
+      (context.leave_to_service && s.choice.cycles == CycleOwner::kUnlessServiceRuns &&
+       ServiceRunning())) {
     return {CycleResult::kLeftToService, s.interval};
   }
   Secret password;

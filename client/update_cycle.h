@@ -15,7 +15,8 @@ enum class CycleResult : int {
   kServerTrouble = 4,    // dnserr, 911, an unknown answer, or "too often": backing off
   kNetworkError = 5,     // no answer from the check-IP or the update server
   kWaiting = 6,          // still inside a back-off: nothing was sent
-  kLeftToService = 7,    // the service updates these settings (window only)
+  kLeftToService = 7,    // the service updates these settings (the machine's, which this
+                         // process may only read, or the window's while the service runs)
 };
 
 struct CycleOutcome {

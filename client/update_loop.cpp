@@ -109,6 +109,7 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
       }
       edited.Clear();
       if (now >= moved.due()) moved.Clear();
+      if (shared->notify) ::PostMessageA(shared->notify, shared->message, 0, kCycleStarting);
       const CycleOutcome outcome = RunCycle(shared->context);
       if (shared->notify) {
         ::PostMessageA(shared->notify, shared->message, static_cast<WPARAM>(outcome.result), 0);
@@ -139,6 +140,11 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
       run_now = true;
     } else if (woke == WAIT_OBJECT_0 + settings_index) {
       take_edit();
+      // Not an edit: a cycle's state, shown at once (the service's result in
+      // a window that leaves the cycles to it).
+      if (shared->notify && edited.due() == kNever) {
+        ::PostMessageA(shared->notify, shared->message, 0, kStateWritten);
+      }
     } else if (woke == WAIT_OBJECT_0 + address_index) {
       addresses.Rearm();
       moved.Note(Now());

@@ -14,10 +14,15 @@
 
 namespace qvr {
 
+inline constexpr LPARAM kCycleStarting = 1;
+inline constexpr LPARAM kStateWritten = 2;
+
 class UpdateLoop {
  public:
-  // Posts `message` to `notify` (when given) after every cycle, the cycle's
-  // CycleResult as its wparam.
+  // Posts `message` to `notify` (when given) before every cycle with
+  // kCycleStarting as its lparam, after it with lparam 0 and the cycle's
+  // CycleResult as its wparam, and with kStateWritten when another process
+  // (the service) wrote its state into the settings.
   UpdateLoop(const CycleContext& context, HWND notify, UINT message);
   ~UpdateLoop();  // stops as Stop does
   UpdateLoop(const UpdateLoop&) = delete;

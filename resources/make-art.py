@@ -69,6 +69,43 @@ def folder(body, edge, out):
             "-draw", "line 1,7 14,7", out)
 
 
+# The client's notification-area icons: the globe with a badge in the lower
+# right corner saying the state, distinct by shape as well as colour.
+TRAY_BADGES = {
+    "updated": "rgb(40,150,60)",
+    "working": "rgb(40,110,200)",
+    "stopped": "rgb(200,40,40)",
+    "trouble": "rgb(230,160,20)",
+}
+
+
+def tray(state, size, out, tmp):
+    globe(size, tmp, "none")
+    b = size * 9 // 16  # badge diameter
+    x0, y0 = size - b, size - b
+    c = (x0 + b / 2 - 0.5, y0 + b / 2 - 0.5)
+    w = max(1.0, size / 12)
+    args = [tmp, "-fill", TRAY_BADGES[state], "-stroke", "white", "-strokewidth", f"{max(1.0, size / 24):.2f}"]
+    if state == "trouble":
+        args += ["-draw", f"polygon {pt(c[0], y0)} {pt(size - 0.5, size - 0.5)} {pt(x0, size - 0.5)}"]
+    elif state == "stopped":
+        args += ["-draw", f"rectangle {x0},{y0} {size - 1},{size - 1}"]
+    else:
+        args += ["-draw", f"circle {pt(*c)} {pt(c[0], y0)}"]
+    args += ["-fill", "none", "-stroke", "white", "-strokewidth", f"{w:.2f}"]
+    if state == "updated":
+        args += ["-draw", "polyline " + " ".join([pt(x0 + b * 0.25, y0 + b * 0.52), pt(x0 + b * 0.45, y0 + b * 0.72), pt(x0 + b * 0.78, y0 + b * 0.30)])]
+    elif state == "working":
+        args += ["-draw", f"line {pt(c[0], y0 + b * 0.25)} {pt(c[0], c[1])}",
+                 "-draw", f"line {pt(c[0], c[1])} {pt(x0 + b * 0.75, c[1])}"]
+    elif state == "stopped":
+        args += ["-draw", f"line {pt(x0 + b * 0.25, c[1])} {pt(x0 + b * 0.75, c[1])}"]
+    else:
+        args += ["-draw", f"line {pt(c[0], y0 + b * 0.40)} {pt(c[0], y0 + b * 0.70)}",
+                 "-draw", f"point {pt(c[0], y0 + b * 0.85)}"]
+    convert(*args, out)
+
+
 def main():
     os.chdir(os.path.dirname(os.path.abspath(__file__)))
     with tempfile.TemporaryDirectory() as tmp:
@@ -102,6 +139,12 @@ def main():
                     t(f"setup-{s}.png"))
         convert(*[t(f"client-{s}.png") for s in sizes], "client.ico")
         convert(*[t(f"setup-{s}.png") for s in sizes], "installer.ico")
+
+        # 16 pixels at 100 %, 24 at 150 %, 32 at 200 %.
+        for state in TRAY_BADGES:
+            for s in (16, 24, 32):
+                tray(state, s, t(f"tray-{state}-{s}.png"), t("tray-globe.png"))
+            convert(*[t(f"tray-{state}-{s}.png") for s in (16, 24, 32)], f"tray-{state}.ico")
 
 
 if __name__ == "__main__":

@@ -26,4 +26,21 @@ struct GdiObjectTraits {
 using UniqueFont = Unique<HFONT, GdiObjectTraits<HFONT>>;
 using UniqueBitmap = Unique<HBITMAP, GdiObjectTraits<HBITMAP>>;
 
+// Icons loaded or made for this process (never LR_SHARED ones, which the
+// system keeps).
+struct IconTraits {
+  static HICON Invalid() { return nullptr; }
+  static bool IsValid(HICON h) { return h != nullptr; }
+  static void Close(HICON h) { ::DestroyIcon(h); }
+};
+using UniqueIcon = Unique<HICON, IconTraits>;
+
+// A menu attached to no window (a pop-up menu built for one showing).
+struct MenuTraits {
+  static HMENU Invalid() { return nullptr; }
+  static bool IsValid(HMENU h) { return h != nullptr; }
+  static void Close(HMENU h) { ::DestroyMenu(h); }
+};
+using UniqueMenu = Unique<HMENU, MenuTraits>;
+
 }  // namespace platform::win32

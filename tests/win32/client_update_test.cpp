@@ -3,11 +3,14 @@
 // keeps in the settings key and the log; the service's and the window's
 // cycles.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/client_resources.h"
 #include "dyndns2_support.h"
+
+#include <sddl.h>
 
 namespace {
 
@@ -547,6 +550,177 @@ TEST_F(ClientUpdate, TheServiceActsOnASettingsEditWithinSecondsButNotOnItsOwnSta
                 "service started",
                 "update home.example.org, office.example.org to 84.17.2.2: good",
                 "update home.example.org to 84.17.2.3: good", "service stopped"}));
+}
+
+// Sets the machine's settings key's access list (SDDL); false when it cannot.
+bool SetMachineKeyAccess(const char* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+    return false;
+  }
+  platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, qvr::kSettingsKey, 0, WRITE_DAC, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  UniqueHkey open(key);
+  return ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+}
+
+// A user without administrator rights (or an administrator's unelevated
+// window) may read the machine's settings but not change them. Wine runs
+// everything as an administrator; a read-only access list on the key stands
+// in for the missing rights, as far as Wine enforces one.
+TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNeverDoubled) {
+  settings_.Set("LastResult", "update home.example.org to 84.17.9.9: good");
+  settings_.Set("LastResultTime", "2026-01-02 03:04:05");
+  settings_.Set("CurrentAddress", "84.17.9.9");
+  ::RegDeleteKeyA(HKEY_CURRENT_USER, qvr::kSettingsKey);
+  ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
+  ASSERT_TRUE(SetMachineKeyAccess("D:(A;;KR;;;WD)"));
+  struct Restore {
+    ~Restore() { EXPECT_TRUE(SetMachineKeyAccess("D:(A;;KA;;;WD)")); }
+  } restore;
+  HKEY probe = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, qvr::kSettingsKey, 0, KEY_READ | KEY_WRITE, &probe) ==
+      ERROR_SUCCESS) {
+    UniqueHkey opened(probe);
+    GTEST_SKIP() << "this Wine does not enforce a read-only access list on a key";
+  }
+
+  // "-once" leaves them to the service: a cycle here could not keep its
+  // state and would send the same address again and again.
+  EXPECT_EQ(Once(), 7u);
+
+  Process client(Quoted(exe_));
+  const std::string caption = std::string(kCaptionPrefix) + "v2.2.1";
+  HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
+  ASSERT_NE(window, nullptr);
+  // No service runs here: the window says so rather than that it updates.
+  EXPECT_TRUE(WaitFor(
+      [&] { return HasLine(window, "The service that makes the updates is not running"); }, 10000));
+  EXPECT_TRUE(HasLine(window, "Orvex QVR v2.2.1  (the computer's settings, read-only)"));
+  EXPECT_TRUE(HasLine(window, std::string("Host name: ") + kHosts));
+  EXPECT_TRUE(HasLine(window, "Address: 84.17.9.9"));
+  EXPECT_TRUE(HasLine(window,
+                      "Last result: 2026-01-02 03:04:05  update home.example.org to 84.17.9.9: good"));
+  // The service's next result shows at once, not at the window's next cycle.
+  settings_.Set("LastResult", "update home.example.org to 84.17.9.10: good");
+  EXPECT_TRUE(WaitFor([&] {
+    return HasLine(window,
+                   "Last result: 2026-01-02 03:04:05  update home.example.org to 84.17.9.10: good");
+  }, 10000));
+
+  // Settings... starts the client once more, elevated, for the dialog alone:
+  // the dialog is another process's, and the window waits for it to end.
+  HWND button = ::FindWindowExA(window, nullptr, "Button", "&Settings...");
+  ASSERT_NE(button, nullptr);
+  ::PostMessageA(button, BM_CLICK, 0, 0);
+  HWND dialog = nullptr;
+  EXPECT_TRUE(WaitFor([&] {
+    for (HWND found = nullptr;
+         (found = ::FindWindowExA(nullptr, found, "#32770", "Orvex QVR Settings")) != nullptr;) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(found, &owner);
+      if (owner != client.id()) dialog = found;
+    }
+    return dialog != nullptr;
+  }));
+  EXPECT_EQ(WaitForWindow("#32770", "Orvex QVR Settings", client.id(), 0), nullptr);
+  if (dialog) {
+    DWORD dialog_process = 0;
+    ::GetWindowThreadProcessId(dialog, &dialog_process);
+    UniqueHandle elevated(::OpenProcess(SYNCHRONIZE, FALSE, dialog_process));
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    EXPECT_TRUE(elevated && ::WaitForSingleObject(elevated.Get(), 10000) == WAIT_OBJECT_0);
+  }
+  DWORD_PTR answer = 1;
+  ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_EQ(client.WaitExit(10000), 0u);
+
+  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
+  // Nothing of the machine's settings was written by the window.
+  EXPECT_EQ(settings_.GetString("LastResult"), "update home.example.org to 84.17.9.10: good");
+}
+
+// "Update now" in the window (and its icon's menu, which sends the same
+// command): a cycle at once, done by the window or, while it runs, asked of
+// the service. It lifts a stop the server caused, since the providers expect
+// the user to re-enable updates by hand after fixing the account, yet never
+// sends an address the server already has.
+TEST_F(ClientUpdate, UpdateNowLiftsAServerStopAndSendsOnlyWhatIsDue) {
+  for (const bool with_service : {false, true}) {
+    SCOPED_TRACE(with_service ? "the service makes the updates" : "the window makes the updates");
+    Configure();
+    const size_t first = server_.Updates().size();
+    server_.SetAddress(with_service ? "84.17.6.1" : "84.17.5.1");
+    server_.SetAnswer("good {ip}\ngood {ip}");
+    std::unique_ptr<ServiceRun> service;
+    if (with_service) {
+      service = std::make_unique<ServiceRun>(exe_);
+      ASSERT_TRUE(service->running());
+    }
+    Process client(Quoted(exe_));
+    const std::string caption = std::string(kCaptionPrefix) + "v2.2.1";
+    HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 1; }));
+    const auto update_now = [&] {
+      DWORD_PTR answer = 0;
+      ASSERT_TRUE(::SendMessageTimeoutA(window, WM_COMMAND, MAKEWPARAM(IDC_UPDATE_NOW, 0), 0,
+                                        SMTO_ABORTIFHUNG, 5000, &answer));
+    };
+
+    // A new address meets a stopping answer: updates stop.
+    const std::string changed = with_service ? "84.17.6.2" : "84.17.5.2";
+    server_.SetAddress(changed);
+    server_.SetAnswer("badauth");
+    update_now();
+    ASSERT_TRUE(WaitFor([&] { return settings_.GetString("Blocked") == "badauth"; }));
+    EXPECT_EQ(server_.Updates().size(), first + 2);
+
+    // The user fixed the account: one update, of the address the server lacks.
+    server_.SetAnswer("good {ip}\ngood {ip}");
+    update_now();
+    EXPECT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 3; }));
+    EXPECT_TRUE(WaitFor([&] { return settings_.GetString("LastAddress") == changed; }));
+    EXPECT_EQ(settings_.GetString("Blocked"), "");
+    ASSERT_EQ(server_.Updates().size(), first + 3);
+    EXPECT_TRUE(Contains(server_.Updates().back().target, "myip=" + changed));
+
+    // Again: a cycle runs (the address is checked), and nothing is sent.
+    const size_t checks = server_.Requests("/checkip").size();
+    update_now();
+    EXPECT_TRUE(WaitFor([&] { return server_.Requests("/checkip").size() > checks; }));
+    ::Sleep(1000);
+    EXPECT_EQ(server_.Updates().size(), first + 3);
+
+    // A stop is lifted at most once a minute, however often the user (any
+    // user, through the service) asks: a quick series of refused requests
+    // is what providers block for.
+    server_.SetAddress(with_service ? "84.17.6.3" : "84.17.5.3");
+    server_.SetAnswer("badauth");
+    update_now();
+    ASSERT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 4; }));
+    EXPECT_TRUE(WaitFor([&] { return settings_.GetString("Blocked") == "badauth"; }));
+    const size_t checks_stopped = server_.Requests("/checkip").size();
+    update_now();
+    ::Sleep(2000);
+    EXPECT_EQ(server_.Requests("/checkip").size(), checks_stopped);
+    EXPECT_EQ(server_.Updates().size(), first + 4);
+    EXPECT_EQ(settings_.GetString("Blocked"), "badauth");
+
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+    EXPECT_EQ(client.WaitExit(10000), 0u);
+    service.reset();
+    const std::string log = Log();
+    EXPECT_TRUE(Contains(log, "update now")) << log;
+    EXPECT_TRUE(Contains(log, "to " + changed + ": badauth")) << log;
+    EXPECT_TRUE(Contains(log, "to " + changed + ": good")) << log;
+  }
 }
 
 TEST_F(ClientUpdate, TheProxySettingCarriesEveryRequestThroughTheNamedProxy) {

@@ -1,9 +1,14 @@
 // The interactive client's contract with the installer: its window is found
-// by class and caption, and the shutdown message ends it cleanly.
+// by class and caption, and the shutdown message ends it cleanly. Its icon in
+// the notification area, and where it logs when it cannot write beside the
+// program.
 #include <string>
 #include <vector>
 
+#include "client/client_resources.h"
 #include "client_support.h"
+
+#include <shellapi.h>
 
 namespace {
 
@@ -52,6 +57,89 @@ TEST(ClientWindow, ShutdownMessageClosesTheWindowAndEndsTheProgram) {
     EXPECT_EQ(LogEvents(folder.File(kEventLogFile)),
               (std::vector<std::string>{"earlier line", "started", "shutdown requested", "stopped"}));
   }
+}
+
+// Whether the notification area has an icon of this window: changing
+// nothing of it succeeds only for an icon that is there.
+bool HasTrayIcon(HWND window) {
+  NOTIFYICONDATAA data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window;
+  data.uID = 1;
+  data.uFlags = 0;
+  return ::Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+bool WaitUntil(bool (*done)(HWND, DWORD), HWND window, DWORD pid, DWORD timeout_ms = 10000) {
+  for (DWORD waited = 0;; waited += 50) {
+    if (done(window, pid)) return true;
+    if (waited >= timeout_ms) return false;
+    ::Sleep(50);
+  }
+}
+
+TEST(ClientWindow, TheIconComesAndGoesWithTheProgramAndClosingHidesTheWindowToIt) {
+  ScratchFolder folder;
+  const std::string exe = folder.AddClient(ClientV221());
+  const std::string caption = kCaptionPrefix + std::string("v2.2.1");
+  Process client(Quoted(exe));
+  ASSERT_TRUE(client.started());
+  HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(WaitUntil([](HWND w, DWORD) { return HasTrayIcon(w); }, window, 0));
+  // The menu's and the buttons' commands are the same: the window has them.
+  for (const char* text : {"&Update now", "Open &log", "&Settings..."}) {
+    EXPECT_NE(::FindWindowExA(window, nullptr, "Button", text), nullptr) << text;
+  }
+
+  // Closing hides the window; the program and its icon stay.
+  ::PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([](HWND w, DWORD) { return !::IsWindowVisible(w); }, window, 0));
+  EXPECT_EQ(client.WaitExit(500), STILL_ACTIVE);
+  EXPECT_TRUE(HasTrayIcon(window));
+
+  // Settings... from the menu opens the dialog (the process has the rights
+  // to the settings here); Cancel leaves them.
+  ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_SETTINGS_BUTTON, 0), 0);
+  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+  EXPECT_TRUE(WaitUntil([](HWND d, DWORD) { return !::IsWindow(d); }, dialog, 0));
+
+  // Exit ends the program and takes the icon away.
+  ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_EXIT, 0), 0);
+  EXPECT_EQ(client.WaitExit(10000), 0u);
+  EXPECT_FALSE(HasTrayIcon(window));
+  EXPECT_EQ(LogEvents(folder.File(kEventLogFile)), (std::vector<std::string>{"started", "stopped"}));
+}
+
+// A program folder the window may not write to (Program Files for a user
+// without rights; here a folder named like the log stands in the way): the
+// window logs to the user's own Events.log instead of nowhere.
+TEST(ClientWindow, AWindowThatCannotWriteBesideTheProgramLogsToTheUsersOwnLog) {
+  char local[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
+  const std::string own_log = std::string(local) + "\\Orvex QVR\\" + kEventLogFile;
+  const size_t before = ReadAll(own_log).size();
+
+  ScratchFolder folder;
+  const std::string exe = folder.AddClient(ClientV221());
+  const std::string blocker = folder.File(kEventLogFile);
+  ASSERT_TRUE(::CreateDirectoryA(blocker.c_str(), nullptr));
+  {
+    Process client(Quoted(exe));
+    HWND window = WaitForWindow(kWindowClass, (kCaptionPrefix + std::string("v2.2.1")).c_str(),
+                                client.id());
+    ASSERT_NE(window, nullptr);
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+    EXPECT_EQ(client.WaitExit(10000), 0u);
+  }
+  ::RemoveDirectoryA(blocker.c_str());
+  const std::string added = ReadAll(own_log).substr(before);
+  EXPECT_NE(added.find(" started\r\n"), std::string::npos) << added;
+  EXPECT_NE(added.find(" shutdown requested\r\n"), std::string::npos) << added;
+  EXPECT_NE(added.find(" stopped\r\n"), std::string::npos) << added;
 }
 
 }  // namespace
