@@ -60,11 +60,11 @@ std::vector<dyndns::NetworkInterface> ReadNetworkInterfaces() {
   if (status != ERROR_SUCCESS) return interfaces;
   for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.get()); adapter;
        adapter = adapter->Next) {
-    dyndns::NetworkInterface interface;
-    interface.up = adapter->OperStatus == IfOperStatusUp;
+    dyndns::NetworkInterface entry;
+    entry.up = adapter->OperStatus == IfOperStatusUp;
     // With GAA_FLAG_INCLUDE_GATEWAYS the list holds the default gateways.
     for (auto* gateway = adapter->FirstGatewayAddress; gateway; gateway = gateway->Next) {
-      if (IsIPv6(gateway->Address)) interface.default_route = true;
+      if (IsIPv6(gateway->Address)) entry.default_route = true;
     }
     for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
       if (!IsIPv6(unicast->Address)) continue;
@@ -76,9 +76,9 @@ std::vector<dyndns::NetworkInterface> ReadNetworkInterfaces() {
       // per network on current systems, yet reported as such).
       address.temporary = unicast->SuffixOrigin == IpSuffixOriginRandom &&
                           unicast->PrefixOrigin == IpPrefixOriginRouterAdvertisement;
-      interface.addresses.push_back(std::move(address));
+      entry.addresses.push_back(std::move(address));
     }
-    interfaces.push_back(std::move(interface));
+    interfaces.push_back(std::move(entry));
   }
   return interfaces;
 }

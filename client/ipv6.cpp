@@ -135,9 +135,9 @@ bool IsGlobalIPv6(const IPv6Bytes& b) {
 
 std::string ChooseIPv6(std::span<const NetworkInterface> interfaces, std::string_view keep) {
   std::string first;
-  for (const NetworkInterface& interface : interfaces) {
-    if (!interface.up || !interface.default_route) continue;
-    for (const LocalAddress& address : interface.addresses) {
+  for (const NetworkInterface& entry : interfaces) {
+    if (!entry.up || !entry.default_route) continue;
+    for (const LocalAddress& address : entry.addresses) {
       IPv6Bytes bytes;
       if (address.state != AddressState::kPreferred || address.temporary ||
           !ParseIPv6(address.text, bytes) || !IsGlobalIPv6(bytes)) {
