@@ -13,6 +13,9 @@
 #define IDC_USERHINT 109
 #define IDC_REFRESHDAYS 110
 #define IDC_PROXY 111
+#define IDC_IPV4 112
+#define IDC_IPV6 113
+#define IDC_IPV6CHECKURL 114
 
 // The notification-area icon's states.
 #define IDI_TRAY_UPDATED 200

@@ -1,5 +1,9 @@
 #include "client/dyndns.h"
 
+#include "client/ipv6.h"
+
+#include <utility>
+
 namespace qvr::dyndns {
 namespace {
 
@@ -28,13 +32,29 @@ bool IsHostName(std::string_view host) {
   return host.front() != '.' && host.front() != '-';
 }
 
-// "host[:port]"; the port, when given, is 1-65535 in decimal.
-bool SplitHostPort(std::string_view text, Url& url) {
-  const auto colon = text.find(':');
-  const std::string_view host = text.substr(0, colon);
-  if (!IsHostName(host)) return false;
-  if (colon != std::string_view::npos) {
-    const std::string_view digits = text.substr(colon + 1);
+// "host[:port]", or "[IPv6 literal][:port]"; the port, when given, is
+// 1-65535 in decimal. The literal is kept without its brackets.
+bool SplitHostPort(std::string_view text, Url& url, bool& has_port) {
+  std::string_view host;
+  std::string_view after;
+  if (!text.empty() && text.front() == '[') {
+    const auto close = text.find(']');
+    IPv6Bytes bytes;
+    if (close == std::string_view::npos || !ParseIPv6(text.substr(1, close - 1), bytes)) {
+      return false;
+    }
+    host = text.substr(1, close - 1);
+    after = text.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return false;
+  } else {
+    const auto colon = text.find(':');
+    host = text.substr(0, colon);
+    if (!IsHostName(host)) return false;
+    after = colon == std::string_view::npos ? std::string_view{} : text.substr(colon);
+  }
+  has_port = !after.empty();
+  if (has_port) {
+    const std::string_view digits = after.substr(1);
     if (digits.empty() || digits.size() > 5) return false;
     unsigned port = 0;
     for (char c : digits) {
@@ -233,22 +253,49 @@ bool IsPublicIPv4(std::string_view address) {
 
 CheckResult ReadCheckAnswer(std::string_view body, std::string& address) {
   std::string found;
-  if (!ParseCheckIpAnswer(body, found)) return CheckResult::kNoAddress;
+  if (!ParseCheckIpAnswer(body, found)) {
+    IPv6Bytes bytes;
+    if (body.size() <= kMaxCheckIpAnswer && ParseIPv6(Trim(body), bytes)) {
+      address = FormatIPv6(bytes);
+      return CheckResult::kOtherFamily;
+    }
+    return CheckResult::kNoAddress;
+  }
   address = found;
   return IsPublicIPv4(found) ? CheckResult::kPublic : CheckResult::kNotPublic;
 }
 
+CheckResult ReadCheckAnswer6(std::string_view body, std::string& address) {
+  if (body.size() > kMaxCheckIpAnswer) return CheckResult::kNoAddress;
+  const std::string_view bare = Trim(body);
+  IPv6Bytes bytes;
+  if (ParseIPv6(bare, bytes)) {
+    address = FormatIPv6(bytes);
+    return IsGlobalIPv6(bytes) ? CheckResult::kPublic : CheckResult::kNotPublic;
+  }
+  // Some "IPv6" pages answer over IPv4 when the computer has no IPv6 route.
+  std::string v4;
+  if (ParseIPv4(bare, v4)) {
+    address = v4;
+    return CheckResult::kOtherFamily;
+  }
+  return CheckResult::kNoAddress;
+}
+
 bool IsLoopbackHost(std::string_view host) {
   if (EqualsNoCase(host, "localhost")) return true;
+  IPv6Bytes bytes;
+  if (ParseIPv6(host, bytes)) return FormatIPv6(bytes) == "::1";
   std::string address;
   return ParseIPv4(host, address) && host.substr(0, 4) == "127.";
 }
 
 bool ParseServer(std::string_view server, Url& url) {
   Url parsed;
-  if (!SplitHostPort(Trim(server), parsed)) return false;
+  bool has_port = false;
+  if (!SplitHostPort(Trim(server), parsed, has_port)) return false;
   parsed.secure = !IsLoopbackHost(parsed.host);
-  if (Trim(server).find(':') == std::string_view::npos) parsed.port = parsed.secure ? 443 : 80;
+  if (!has_port) parsed.port = parsed.secure ? 443 : 80;
   url = std::move(parsed);
   return true;
 }
@@ -268,7 +315,8 @@ bool ParseUrl(std::string_view text, Url& url) {
     return false;
   }
   const auto slash = text.find('/');
-  if (!SplitHostPort(text.substr(0, slash), parsed)) return false;
+  bool has_port = false;
+  if (!SplitHostPort(text.substr(0, slash), parsed, has_port)) return false;
   parsed.path = slash == std::string_view::npos ? "/" : std::string(text.substr(slash));
   for (char c : parsed.path) {
     if (static_cast<unsigned char>(c) <= ' ' || c == '#' || c == 0x7f) return false;
@@ -351,7 +399,7 @@ bool UpdateServer(const Provider& provider, std::string_view server_setting, Url
 }
 
 std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
-                         std::string_view ipv4) {
+                         const Sent& sent) {
   std::string target(provider.path);
   target += '?';
   if (!provider.fixed_query.empty()) {
@@ -365,17 +413,45 @@ std::string UpdateTarget(const Provider& provider, std::span<const std::string> 
     first = false;
     AppendEncoded(target, name);
   }
-  target += '&';
-  target += provider.v4_param;
-  target += '=';
-  target += ipv4;
-  if (provider.v6 == V6Style::kSeparate && !provider.v6_absent.empty()) {
+  const auto parameter = [&target](std::string_view name, std::string_view value) {
     target += '&';
-    target += provider.v6_param;
+    target += name;
     target += '=';
-    target += provider.v6_absent;
+    target += value;
+  };
+  const std::string_view ipv6 = provider.v6 == V6Style::kNone ? std::string_view{} : sent.ipv6;
+  if (provider.v6 == V6Style::kSeparate) {
+    // The server takes a family left out from the connection unless told
+    // otherwise: the "absent" value goes for whichever is not sent.
+    if (!sent.ipv4.empty()) {
+      parameter(provider.v4_param, sent.ipv4);
+    } else if (!provider.v6_absent.empty()) {
+      parameter(provider.v4_param, provider.v6_absent);
+    }
+    if (!ipv6.empty()) {
+      parameter(provider.v6_param, ipv6);
+    } else if (!provider.v6_absent.empty()) {
+      parameter(provider.v6_param, provider.v6_absent);
+    }
+    return target;
   }
+  // One parameter: "v4,v6", or whichever family is sent.
+  std::string both = sent.ipv4;
+  if (!ipv6.empty()) {
+    if (!both.empty()) both += ',';
+    both += ipv6;
+  }
+  parameter(provider.v4_param, both);
   return target;
+}
+
+std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
+                         std::string_view ipv4) {
+  return UpdateTarget(provider, names, Sent{std::string(ipv4), {}});
+}
+
+std::string_view JudgedAddress(const Sent& sent) {
+  return sent.ipv4.empty() ? std::string_view(sent.ipv6) : std::string_view(sent.ipv4);
 }
 
 std::string Base64(std::string_view data) {
@@ -517,38 +593,101 @@ Gate CanRun(const State& state, std::uint64_t fingerprint, std::int64_t now) {
   return Gate::kGo;
 }
 
-Due UpdateDue(const State& state, std::string_view address, std::uint64_t fingerprint,
-              std::int64_t now, unsigned refresh_days) {
-  if (address != state.last_address) return Due::kAddressChanged;
-  if (fingerprint != state.accepted_for) return Due::kSettingsChanged;
+namespace {
+
+Due DueFor(std::string_view last_address, std::uint64_t accepted_for, std::int64_t last_update,
+           std::string_view address, std::uint64_t fingerprint, std::int64_t now,
+           unsigned refresh_days) {
+  if (address != last_address) return Due::kAddressChanged;
+  if (fingerprint != accepted_for) return Due::kSettingsChanged;
   if (refresh_days == 0) return Due::kNo;
   constexpr std::int64_t kDay = 24 * 60 * 60;
-  const std::int64_t age = now - state.last_update;
+  const std::int64_t age = now - last_update;
   // A time of the last update from the future means the clock went back: we
   // cannot know the age, and one refresh too many costs less than a host the
   // provider dropped.
-  if (state.last_update <= 0 || age >= static_cast<std::int64_t>(refresh_days) * kDay ||
-      age < -kDay) {
+  if (last_update <= 0 || age >= static_cast<std::int64_t>(refresh_days) * kDay || age < -kDay) {
     return Due::kRefresh;
   }
   return Due::kNo;
 }
 
+}  // namespace
+
+Due UpdateDue(const State& state, std::string_view address, std::uint64_t fingerprint,
+              std::int64_t now, unsigned refresh_days) {
+  return UpdateDue(state, Family::kIPv4, address, fingerprint, now, refresh_days);
+}
+
+Due UpdateDue(const State& state, Family family, std::string_view address,
+              std::uint64_t fingerprint, std::int64_t now, unsigned refresh_days) {
+  if (family == Family::kIPv6) {
+    return DueFor(state.last_address6, state.accepted_for6, state.last_update6, address,
+                  fingerprint, now, refresh_days);
+  }
+  return DueFor(state.last_address, state.accepted_for, state.last_update, address, fingerprint,
+                now, refresh_days);
+}
+
+std::vector<Sent> PlanUpdates(const Provider& provider, const Sent& current, const State& state,
+                              std::uint64_t fingerprint, std::int64_t now, unsigned refresh_days,
+                              Due& why) {
+  const std::string ipv6 = provider.v6 == V6Style::kNone ? std::string() : current.ipv6;
+  const Due due4 = current.ipv4.empty() ? Due::kNo
+                                        : UpdateDue(state, Family::kIPv4, current.ipv4,
+                                                    fingerprint, now, refresh_days);
+  const Due due6 =
+      ipv6.empty() ? Due::kNo
+                   : UpdateDue(state, Family::kIPv6, ipv6, fingerprint, now, refresh_days);
+  why = due4 != Due::kNo ? due4 : due6;
+  if (why == Due::kNo) return {};
+  if (provider.v6 != V6Style::kOnePerRequest) return {Sent{current.ipv4, ipv6}};
+  std::vector<Sent> plan;
+  if (due4 != Due::kNo) plan.push_back(Sent{current.ipv4, {}});
+  if (due6 != Due::kNo) plan.push_back(Sent{{}, ipv6});
+  return plan;
+}
+
+void Accept(State& state, const Sent& sent, std::uint64_t fingerprint, std::int64_t now) {
+  if (!sent.ipv4.empty()) {
+    state.last_address = sent.ipv4;
+    state.accepted_for = fingerprint;
+    state.last_update = now;
+  }
+  if (!sent.ipv6.empty()) {
+    state.last_address6 = sent.ipv6;
+    state.accepted_for6 = fingerprint;
+    state.last_update6 = now;
+  }
+}
+
 std::int64_t NextRefresh(const State& state, unsigned refresh_days) {
-  if (refresh_days == 0 || state.last_address.empty() || state.last_update <= 0) return 0;
-  return state.last_update + static_cast<std::int64_t>(refresh_days) * 24 * 60 * 60;
+  if (refresh_days == 0) return 0;
+  const std::int64_t age = static_cast<std::int64_t>(refresh_days) * 24 * 60 * 60;
+  // The earlier of the two families' refreshes.
+  std::int64_t next = 0;
+  for (const auto& [address, when] : {std::pair<const std::string&, std::int64_t>{
+                                          state.last_address, state.last_update},
+                                      {state.last_address6, state.last_update6}}) {
+    if (address.empty() || when <= 0) continue;
+    if (next == 0 || when + age < next) next = when + age;
+  }
+  return next;
 }
 
 unsigned Apply(State& state, const Verdict& verdict, std::string_view address,
                std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes) {
+  return Apply(state, verdict, Sent{std::string(address), {}}, fingerprint, now, interval_minutes);
+}
+
+unsigned Apply(State& state, const Verdict& verdict, const Sent& sent, std::uint64_t fingerprint,
+               std::int64_t now, unsigned interval_minutes) {
   const unsigned interval = EffectiveInterval(interval_minutes);
   unsigned wait = interval;
   switch (verdict.outcome) {
     case Outcome::kUpdated:
     case Outcome::kUnchanged:
-      state.last_address = std::string(address);
-      state.accepted_for = fingerprint;
-      state.last_update = now;
+      Accept(state, sent, fingerprint, now);
       state.blocked_code.clear();
       state.blocked_for = 0;
       state.failures = 0;

@@ -38,10 +38,20 @@ bool IsPublicIPv4(std::string_view address);
 inline constexpr std::size_t kMaxCheckIpAnswer = 2048;
 bool ParseCheckIpAnswer(std::string_view body, std::string& address);
 
-enum class CheckResult { kPublic, kNotPublic, kNoAddress };
+enum class CheckResult {
+  kPublic,
+  kNotPublic,
+  kNoAddress,
+  kOtherFamily,  // a bare address of the other family: a dual-stack page answered
+};
 // Reads a check answer and judges the address in it; `address` is set for
-// kPublic and kNotPublic (the window and the log name what was refused).
+// kPublic, kNotPublic and kOtherFamily (the window and the log name what was
+// refused).
 CheckResult ReadCheckAnswer(std::string_view body, std::string& address);
+// The same for an IPv6-only check page: a bare IPv6 address (blanks and line
+// ends around it allowed), public when global (IsGlobalIPv6); `address` is
+// set in its canonical form.
+CheckResult ReadCheckAnswer6(std::string_view body, std::string& address);
 
 // ---- Where requests go
 
@@ -60,6 +70,7 @@ bool ParseServer(std::string_view server, Url& url);
 // An absolute http:// or https:// URL (a check page). Plain HTTP is the
 // user's choice: some providers publish their check pages only so.
 bool ParseUrl(std::string_view text, Url& url);
+// "localhost", 127.0.0.0/8 and ::1.
 bool IsLoopbackHost(std::string_view host);
 
 // The check pages a cycle asks, in this order before the rotation: the
@@ -73,6 +84,15 @@ bool HasPlainCheck(std::string_view setting);
 
 // ---- The update request
 
+enum class Family { kIPv4, kIPv6 };
+
+// The addresses one request carries; an empty one is not sent.
+struct Sent {
+  std::string ipv4;
+  std::string ipv6;
+  bool operator==(const Sent&) const = default;
+};
+
 // The host names as configured: comma-separated, blanks around them dropped,
 // empty ones skipped.
 std::vector<std::string> HostNames(std::string_view host_names);
@@ -83,10 +103,16 @@ std::vector<std::vector<std::string>> Batches(const std::vector<std::string>& na
 // "Server" setting. False when Custom has no usable server.
 bool UpdateServer(const Provider& provider, std::string_view server_setting, Url& url);
 // The path and query of one update: "/nic/update?hostname=a,b&myip=1.2.3.4",
-// with the provider's fixed parameters first and the IPv6 parameter it needs
-// while none is sent; the names percent-encoded where they need it.
+// with the provider's fixed parameters first; both families the provider's
+// way ("myip=v4,v6", or a parameter each, with its "absent" value for a
+// family not sent); the names percent-encoded where they need it.
+std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
+                         const Sent& sent);
+// IPv4 alone, as the client sends it with IPv6 off.
 std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
                          std::string_view ipv4);
+// The address the answer is judged against (the "good 127.0.0.1" refusal).
+std::string_view JudgedAddress(const Sent& sent);
 // RFC 4648 base64, for "Authorization: Basic base64(user:password)".
 std::string Base64(std::string_view data);
 
@@ -159,6 +185,11 @@ struct State {
   std::string last_address;       // the last address the server accepted
   std::uint64_t accepted_for = 0;  // fingerprint of the settings it was accepted for
   std::int64_t last_update = 0;   // when (seconds since 1970, UTC)
+  // The same for the IPv6 address, kept apart so that a change of either
+  // family alone is seen.
+  std::string last_address6;
+  std::uint64_t accepted_for6 = 0;
+  std::int64_t last_update6 = 0;
   std::string blocked_code;  // a stopping answer, while the settings stay as they were
   std::uint64_t blocked_for = 0;  // fingerprint of the settings that got it
   std::int64_t retry_after = 0;   // seconds since 1970 (UTC); no try before
@@ -185,6 +216,23 @@ enum class Due {
 // or a refresh: repeating an address providers count as abuse.
 Due UpdateDue(const State& state, std::string_view address, std::uint64_t fingerprint,
               std::int64_t now, unsigned refresh_days);
+// The same for one family's own accepted address.
+Due UpdateDue(const State& state, Family family, std::string_view address,
+              std::uint64_t fingerprint, std::int64_t now, unsigned refresh_days);
+
+// What one cycle sends, request by request, for the addresses it found
+// (`current`; an empty one is off or not known): nothing when neither
+// family is due; else one request with both families where the provider
+// takes them together (the one not due goes along, so the server gets the
+// whole current picture), or one request per due family where it takes one
+// at a time. IPv6 never goes to a provider that takes IPv4 only. `why` is
+// the reason of the first due family.
+std::vector<Sent> PlanUpdates(const Provider& provider, const Sent& current, const State& state,
+                              std::uint64_t fingerprint, std::int64_t now, unsigned refresh_days,
+                              Due& why);
+// Records the addresses of an accepted request as the server's, each family
+// on its own.
+void Accept(State& state, const Sent& sent, std::uint64_t fingerprint, std::int64_t now);
 // When the next same-address refresh falls due (seconds since 1970), or 0
 // when none will (refresh off, or nothing accepted yet).
 std::int64_t NextRefresh(const State& state, unsigned refresh_days);
@@ -193,5 +241,8 @@ std::int64_t NextRefresh(const State& state, unsigned refresh_days);
 // next cycle. `address` is the address that was sent.
 unsigned Apply(State& state, const Verdict& verdict, std::string_view address,
                std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes);
+// The same, where an accepted verdict records every family that was sent.
+unsigned Apply(State& state, const Verdict& verdict, const Sent& sent, std::uint64_t fingerprint,
+               std::int64_t now, unsigned interval_minutes);
 
 }  // namespace qvr::dyndns

@@ -63,12 +63,18 @@ HMODULE LoadWinHttp() {
   return pinned;
 }
 
+// The host as a URL writes it: an IPv6 literal in brackets. WinHTTP takes
+// the server name so too; given the bare literal, it connects but sends a
+// Host header ("::1:8080") that no server can read.
+std::string UrlHost(const dyndns::Url& url) {
+  const bool literal_v6 = url.host.find(':') != std::string::npos && url.host.front() != '[';
+  return literal_v6 ? "[" + url.host + "]" : url.host;
+}
+
 // The URL as a proxy configuration script sees it.
 std::wstring RequestUrl(const dyndns::Url& url) {
-  const bool literal_v6 = url.host.find(':') != std::string::npos && url.host.front() != '[';
-  const std::string host = literal_v6 ? "[" + url.host + "]" : url.host;
-  return WidenAscii((url.secure ? "https://" : "http://") + host + ":" + std::to_string(url.port) +
-                    url.path);
+  return WidenAscii((url.secure ? "https://" : "http://") + UrlHost(url) + ":" +
+                    std::to_string(url.port) + url.path);
 }
 
 // Retry-After is a number of seconds or an HTTP date, either far shorter
@@ -127,7 +133,7 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   }
   set_timeouts(session.Get(), kResolveMs, kConnectMs, kSendMs, kReceiveMs);
   AskForModernTls(set_option, session.Get());
-  const std::wstring host = WidenAscii(url.host);
+  const std::wstring host = WidenAscii(UrlHost(url));
   UniqueInternet connection(connect(session.Get(), host.c_str(), url.port, 0), closer);
   if (!connection) {
     answer.error = ::GetLastError();

@@ -209,7 +209,8 @@ void ShowState(HWND window) {
                                                              : std::string())
                                : s.provider + " (unknown)"),
       "Host name: " + Or(s.host_name, "(not set)"),
-      "Address: " + Or(s.current_address, "(not known yet)") +
+      "Address: " + (s.ipv4 ? Or(s.current_address, "(not known yet)") : std::string("IPv4 off")) +
+          (s.ipv6 ? "   IPv6: " + Or(s.current_address6, "(none usable)") : std::string()) +
           (dyndns::HasPlainCheck(s.check_ip_url) ? "  (address check unencrypted: http://)" : ""),
       "Last result: " +
           (s.last_result.empty() ? std::string("(none)") : s.last_result_time + "  " + s.last_result),

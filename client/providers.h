@@ -28,9 +28,10 @@ struct Provider {
   std::string_view v4_param;
   V6Style v6;
   std::string_view v6_param;  // kSeparate: the IPv6 address's parameter
-  // Sent for the IPv6 parameter while no IPv6 address is sent: where the
-  // server would otherwise take the family from the connection ("no",
-  // "preserve"); empty to leave the parameter out.
+  // kSeparate: sent for a family's parameter while that family's address is
+  // not (IPv6 off or none usable; IPv4 off), where the server would
+  // otherwise take it from the connection ("no", "preserve"); empty to leave
+  // the parameter out.
   std::string_view v6_absent;
   // Host names one request may carry; more go in several requests.
   std::size_t hosts_per_request;

@@ -128,7 +128,18 @@ void Wipe(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
 std::string ServerIdentity(const Settings& s) {
   const dyndns::Provider* provider = dyndns::FindProvider(s.provider);
   const std::string name = provider ? std::string(provider->name) : s.provider;
-  return name + "|" + (provider && !provider->host.empty() ? std::string() : s.server);
+  // Which families are sent counts as well, but only where it differs from
+  // the IPv4-only default, so that settings from before keep their identity.
+  const std::string families = s.ipv4 && !s.ipv6 ? "" : s.ipv4 ? "|v4+v6" : "|v6";
+  return name + "|" + (provider && !provider->host.empty() ? std::string() : s.server) + families;
+}
+
+void WriteOrWipe(HKEY key, const char* name, const std::string& value) {
+  if (value.empty()) {
+    Wipe(key, name);
+  } else {
+    WriteString(key, name, value);
+  }
 }
 
 // The host list as it is sent: blanks and empty entries do not make a change.
@@ -151,6 +162,10 @@ Settings ReadSettings() {
   ReadString(k, "Server", s.server);
   ReadString(k, "HostName", s.host_name);
   ReadString(k, "UserName", s.user_name);
+  unsigned long long flag = 0;
+  if (ReadNumber(k, "IPv4", flag)) s.ipv4 = flag != 0;
+  if (ReadNumber(k, "IPv6", flag)) s.ipv6 = flag != 0;
+  ReadString(k, "IPv6CheckUrl", s.ipv6_check_url);
   DWORD type = 0;
   std::string password;
   s.password_set = ReadRaw(k, "Password", type, password) && !password.empty() &&
@@ -177,6 +192,10 @@ Settings ReadSettings() {
   if (ReadNumber(k, "RetryAfter", number)) s.state.retry_after = static_cast<std::int64_t>(number);
   if (ReadNumber(k, "Failures", number)) s.state.failures = static_cast<unsigned>(number & 0xffff);
   ReadString(k, "CurrentAddress", s.current_address);
+  ReadString(k, "LastAddress6", s.state.last_address6);
+  if (ReadNumber(k, "AcceptedFor6", number)) s.state.accepted_for6 = number;
+  if (ReadNumber(k, "LastUpdate6", number)) s.state.last_update6 = static_cast<std::int64_t>(number);
+  ReadString(k, "CurrentAddress6", s.current_address6);
   ReadString(k, "LastResult", s.last_result);
   ReadString(k, "LastResultTime", s.last_result_time);
 
@@ -204,6 +223,9 @@ std::string MissingSettings(const Settings& s) {
   need(s.password_set, "Password");
   need(!dyndns::CheckUrls(s.check_ip_url).empty(), "CheckIPUrl");
   need(s.proxy.empty() || dyndns::ParseServer(s.proxy, url), "Proxy");
+  // Something to send: IPv4, or IPv6 to a provider that takes it.
+  need(s.ipv4 || (s.ipv6 && (!provider || provider->v6 != dyndns::V6Style::kNone)), "IPv4");
+  need(s.ipv6_check_url.empty() || !dyndns::CheckUrls(s.ipv6_check_url).empty(), "IPv6CheckUrl");
   return missing;
 }
 
@@ -260,6 +282,16 @@ void SaveState(const Settings& s) {
   WriteQword(k, "RetryAfter", static_cast<unsigned long long>(s.state.retry_after));
   WriteDword(k, "Failures", s.state.failures);
   WriteString(k, "CurrentAddress", s.current_address);
+  // Only where IPv6 was ever used: an IPv4-only key stays as it was.
+  WriteOrWipe(k, "LastAddress6", s.state.last_address6);
+  if (s.state.last_address6.empty()) {
+    Wipe(k, "AcceptedFor6");
+    Wipe(k, "LastUpdate6");
+  } else {
+    WriteQword(k, "AcceptedFor6", s.state.accepted_for6);
+    WriteQword(k, "LastUpdate6", static_cast<unsigned long long>(s.state.last_update6));
+  }
+  WriteOrWipe(k, "CurrentAddress6", s.current_address6);
   WriteString(k, "LastResult", s.last_result);
   WriteString(k, "LastResultTime", s.last_result_time);
 }
@@ -273,7 +305,7 @@ std::uint64_t EditedDigest() {
   // data all count, so any edit (a new value, a changed type) shows.
   static constexpr const char* kEdited[] = {"Provider", "Server",     "HostName", "UserName",
                                             "Password", "CheckIPUrl", "Interval", "RefreshDays",
-                                            "Proxy"};
+                                            "Proxy",    "IPv4",       "IPv6",     "IPv6CheckUrl"};
   std::string all = machine ? "machine" : "user";
   for (const char* name : kEdited) {
     DWORD type = 0;
@@ -349,6 +381,9 @@ bool SaveEditedSettings(const EditedSettings& edited) {
   WriteString(k, "UserName", edited.user_name);
   WriteString(k, "CheckIPUrl", edited.check_ip_url);
   WriteString(k, "Proxy", edited.proxy);
+  WriteDword(k, "IPv4", edited.ipv4 ? 1 : 0);
+  WriteDword(k, "IPv6", edited.ipv6 ? 1 : 0);
+  WriteString(k, "IPv6CheckUrl", edited.ipv6_check_url);
   WriteDword(k, "Interval", dyndns::EffectiveInterval(edited.interval));
   WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
                                                                             : edited.refresh_days);

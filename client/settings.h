@@ -29,9 +29,15 @@ struct Settings {
   unsigned refresh_days = dyndns::kDefaultRefreshDays;  // "RefreshDays"; 0 = never
   unsigned interval = dyndns::kDefaultIntervalMinutes;  // "Interval", minutes
   std::string proxy;  // "Proxy": "host:port", overrides the system's proxy
+  bool ipv4 = true;   // "IPv4": 0 for a host reached over IPv6 only
+  bool ipv6 = false;  // "IPv6": 1 to update the IPv6 address too
+  // "IPv6CheckUrl": IPv6-only check pages for a computer behind an IPv6 NAT;
+  // empty = the address of the computer's own interfaces.
+  std::string ipv6_check_url;
 
   dyndns::State state;
   std::string current_address;  // what the last check found
+  std::string current_address6;  // the IPv6 address the last cycle chose
   std::string last_result;      // for the window: what the last cycle did
   std::string last_result_time;
 
@@ -93,6 +99,9 @@ class StopLifter {
 struct EditedSettings {
   std::string provider, server, host_name, user_name, check_ip_url, proxy;
   Secret password;
+  bool ipv4 = true;
+  bool ipv6 = false;
+  std::string ipv6_check_url;
   unsigned interval = dyndns::kDefaultIntervalMinutes;
   unsigned refresh_days = dyndns::kDefaultRefreshDays;
 };

@@ -56,6 +56,9 @@ bool Collect(HWND dialog, EditedSettings& out) {
   out.user_name = FieldText(dialog, IDC_USERNAME);
   out.check_ip_url = FieldText(dialog, IDC_CHECKIPURL);
   out.proxy = FieldText(dialog, IDC_PROXY);
+  out.ipv4 = ::IsDlgButtonChecked(dialog, IDC_IPV4) == BST_CHECKED;
+  out.ipv6 = ::IsDlgButtonChecked(dialog, IDC_IPV6) == BST_CHECKED;
+  out.ipv6_check_url = FieldText(dialog, IDC_IPV6CHECKURL);
   dyndns::Url url;
   if (provider.host.empty() && !out.server.empty() && !dyndns::ParseServer(out.server, url)) {
     Refuse(dialog, IDC_SERVER, "The server is a host name, optionally followed by :port.");
@@ -65,6 +68,16 @@ bool Collect(HWND dialog, EditedSettings& out) {
     Refuse(dialog, IDC_CHECKIPURL,
            "The check-IP URL is one or more addresses starting with https:// or http://, "
            "separated by blanks.");
+    return false;
+  }
+  if (!out.ipv4 && !out.ipv6) {
+    Refuse(dialog, IDC_IPV4, "Choose at least one address to update: IPv4, IPv6 or both.");
+    return false;
+  }
+  if (!out.ipv6_check_url.empty() && dyndns::CheckUrls(out.ipv6_check_url).empty()) {
+    Refuse(dialog, IDC_IPV6CHECKURL,
+           "The IPv6 check URL is empty or one or more addresses starting with https:// or "
+           "http://, separated by blanks.");
     return false;
   }
   if (!out.proxy.empty() && !dyndns::ParseServer(out.proxy, url)) {
@@ -90,7 +103,8 @@ bool Collect(HWND dialog, EditedSettings& out) {
 
 void Fill(HWND dialog) {
   const Settings s = ReadSettings();
-  for (int id : {IDC_SERVER, IDC_HOSTNAME, IDC_USERNAME, IDC_PASSWORD, IDC_CHECKIPURL, IDC_PROXY}) {
+  for (int id : {IDC_SERVER, IDC_HOSTNAME, IDC_USERNAME, IDC_PASSWORD, IDC_CHECKIPURL, IDC_PROXY,
+                 IDC_IPV6CHECKURL}) {
     ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, kMaxField, 0);
   }
   const dyndns::Provider* current = ProviderOf(s);
@@ -109,6 +123,9 @@ void Fill(HWND dialog) {
   ::SetDlgItemTextA(dialog, IDC_USERNAME, s.user_name.c_str());
   ::SetDlgItemTextA(dialog, IDC_CHECKIPURL, s.check_ip_url.c_str());
   ::SetDlgItemTextA(dialog, IDC_PROXY, s.proxy.c_str());
+  ::CheckDlgButton(dialog, IDC_IPV4, s.ipv4 ? BST_CHECKED : BST_UNCHECKED);
+  ::CheckDlgButton(dialog, IDC_IPV6, s.ipv6 ? BST_CHECKED : BST_UNCHECKED);
+  ::SetDlgItemTextA(dialog, IDC_IPV6CHECKURL, s.ipv6_check_url.c_str());
   ::SetDlgItemInt(dialog, IDC_INTERVAL, s.interval, FALSE);
   ::SetDlgItemInt(dialog, IDC_REFRESHDAYS, s.refresh_days, FALSE);
   ShowProvider(dialog);

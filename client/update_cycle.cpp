@@ -92,11 +92,74 @@ bool LearnAddress(Settings& s, const HttpOptions& http, std::string& address,
         case dyndns::CheckResult::kNoAddress:
           failure = "address check " + page + " gave no IPv4 address";
           break;
+        case dyndns::CheckResult::kOtherFamily:
+          failure = "address check " + page + " answered with the IPv6 address " + found +
+                    " (the IPv4 check needs an IPv4-only page)";
+          break;
       }
     }
   }
   if (urls.size() > 1) failure = "no address check answered (last: " + failure + ")";
   return false;
+}
+
+// The IPv6 address: from the user's IPv6-only check pages where set (a
+// computer behind an IPv6 NAT), else from the computer's own interfaces,
+// which need no outside service. Empty, with `note` saying why, for none.
+std::string LearnAddress6(const Settings& s, const HttpOptions& http, const CycleContext& context,
+                          std::string& note) {
+  if (s.ipv6_check_url.empty()) {
+    const std::vector<dyndns::NetworkInterface> interfaces =
+        context.interfaces ? context.interfaces() : std::vector<dyndns::NetworkInterface>{};
+    // The address the name points at stays while it is there.
+    const std::string& keep =
+        s.state.last_address6.empty() ? s.current_address6 : s.state.last_address6;
+    std::string address = dyndns::ChooseIPv6(interfaces, keep);
+    if (address.empty()) note = "no global IPv6 address on an interface with a default route";
+    return address;
+  }
+  for (const std::string& page : dyndns::CheckUrls(s.ipv6_check_url)) {
+    dyndns::Url url;
+    dyndns::ParseUrl(page, url);
+    const HttpAnswer checked = HttpGet(url, UserAgent().c_str(), Secret(), http);
+    std::string found;
+    if (!checked.received || checked.status != 200) {
+      note = "IPv6 address check " + page + " failed (" + ErrorText(checked) + ")";
+      continue;
+    }
+    switch (dyndns::ReadCheckAnswer6(checked.body, found)) {
+      case dyndns::CheckResult::kPublic:
+        return found;
+      case dyndns::CheckResult::kNotPublic:
+        note = "IPv6 address check " + page + " answered " + found +
+               ", which is not a global address";
+        break;
+      case dyndns::CheckResult::kOtherFamily:
+        note = "IPv6 address check " + page + " answered with the IPv4 address " + found;
+        break;
+      case dyndns::CheckResult::kNoAddress:
+        note = "IPv6 address check " + page + " gave no IPv6 address";
+        break;
+    }
+  }
+  return {};
+}
+
+// What the log says was sent: every address of the cycle's requests.
+std::string SentText(const std::vector<dyndns::Sent>& plan) {
+  std::string ipv4;
+  std::string ipv6;
+  for (const dyndns::Sent& sent : plan) {
+    if (!sent.ipv4.empty()) ipv4 = sent.ipv4;
+    if (!sent.ipv6.empty()) ipv6 = sent.ipv6;
+  }
+  if (ipv4.empty()) return ipv6;
+  return ipv6.empty() ? ipv4 : ipv4 + " and " + ipv6;
+}
+
+bool Accepted(const dyndns::Verdict& verdict) {
+  return verdict.outcome == dyndns::Outcome::kUpdated ||
+         verdict.outcome == dyndns::Outcome::kUnchanged;
 }
 
 // "Basic base64(user:password)", built in owners sized up front so that no
@@ -192,18 +255,29 @@ CycleOutcome RunCycle(const CycleContext& context) {
   std::string address;
   std::string failure;
   const unsigned check_start = s.state.check_start;
-  if (!LearnAddress(s, http, address, failure)) {
+  if (s.ipv4 && !LearnAddress(s, http, address, failure)) {
     const dyndns::Verdict verdict{dyndns::Outcome::kNetworkError, "", "", 0};
     const unsigned wait = dyndns::Apply(s.state, verdict, s.current_address, s.fingerprint, now,
                                         s.interval);
     Finish(s, failure + "; next try in " + Minutes(wait));
     return {CycleResult::kNetworkError, wait};
   }
+  const dyndns::Provider& provider = *ProviderOf(s);
+  std::string note6;
+  std::string address6;
+  if (s.ipv6 && provider.v6 != dyndns::V6Style::kNone) {
+    address6 = LearnAddress6(s, http, context, note6);
+  } else if (s.ipv6) {
+    note6 = "the provider takes IPv4 only";
+  }
 
-  const bool address_changed = address != s.current_address;
+  const bool address_changed = address != s.current_address || address6 != s.current_address6;
   s.current_address = address;
-  const dyndns::Due due = dyndns::UpdateDue(s.state, address, s.fingerprint, now, s.refresh_days);
-  if (due == dyndns::Due::kNo) {
+  s.current_address6 = address6;
+  dyndns::Due due = dyndns::Due::kNo;
+  const std::vector<dyndns::Sent> plan = dyndns::PlanUpdates(
+      provider, dyndns::Sent{address, address6}, s.state, s.fingerprint, now, s.refresh_days, due);
+  if (plan.empty()) {
     // Nothing is sent; only what changed is recorded (a recovery from
     // earlier failures, the next check page).
     if (address_changed || s.state.failures != 0 || s.state.retry_after != 0 ||
@@ -215,36 +289,48 @@ CycleOutcome RunCycle(const CycleContext& context) {
     return {CycleResult::kDone, s.interval};
   }
 
-  const dyndns::Provider& provider = *ProviderOf(s);
   dyndns::Url server;
   dyndns::UpdateServer(provider, s.server, server);
   const Secret authorization = BasicAuthorization(UserNameOf(s), password);
   password.Clear();
 
-  // More names than the provider takes at once go in several requests; a
-  // request that is not accepted ends the cycle, since the next would only
+  // More names than the provider takes at once go in several requests, and
+  // a provider that takes one family at a time gets one request per family;
+  // a request that is not accepted ends the cycle, since the next would only
   // meet the same refusal or trouble.
   dyndns::Verdict verdict;
   HttpAnswer last;
   bool first = true;
-  for (const std::vector<std::string>& batch :
-       dyndns::Batches(dyndns::HostNames(s.host_name), provider.hosts_per_request)) {
-    server.path = dyndns::UpdateTarget(provider, batch, address);
-    last = HttpGet(server, UserAgent().c_str(), authorization, http);
-    const dyndns::Verdict judged =
-        last.received ? dyndns::Judge({last.status, last.retry_after, last.body}, batch, address,
-                                      provider)
-                      : dyndns::Verdict{dyndns::Outcome::kNetworkError, "", "", 0};
-    verdict = first ? judged : dyndns::Worse(verdict, judged);
-    first = false;
-    if (judged.outcome != dyndns::Outcome::kUpdated &&
-        judged.outcome != dyndns::Outcome::kUnchanged) {
-      break;
+  dyndns::Sent accepted;  // the families whose every request was accepted
+  const std::vector<std::vector<std::string>> batches =
+      dyndns::Batches(dyndns::HostNames(s.host_name), provider.hosts_per_request);
+  for (const dyndns::Sent& sent : plan) {
+    bool all = true;
+    for (const std::vector<std::string>& batch : batches) {
+      server.path = dyndns::UpdateTarget(provider, batch, sent);
+      last = HttpGet(server, UserAgent().c_str(), authorization, http);
+      const dyndns::Verdict judged =
+          last.received ? dyndns::Judge({last.status, last.retry_after, last.body}, batch,
+                                        dyndns::JudgedAddress(sent), provider)
+                        : dyndns::Verdict{dyndns::Outcome::kNetworkError, "", "", 0};
+      verdict = first ? judged : dyndns::Worse(verdict, judged);
+      first = false;
+      if (!Accepted(judged)) {
+        all = false;
+        break;
+      }
     }
+    if (!all) break;
+    if (!sent.ipv4.empty()) accepted.ipv4 = sent.ipv4;
+    if (!sent.ipv6.empty()) accepted.ipv6 = sent.ipv6;
   }
 
-  const unsigned wait = dyndns::Apply(s.state, verdict, address, s.fingerprint, now, s.interval);
-  Finish(s, "update " + s.host_name + " to " + address + Why(due) + ": " + Said(verdict, last, wait));
+  // A family accepted before another's request failed stays accepted.
+  if (!Accepted(verdict)) dyndns::Accept(s.state, accepted, s.fingerprint, now);
+  const unsigned wait = dyndns::Apply(s.state, verdict, accepted, s.fingerprint, now, s.interval);
+  const std::string unsent6 = note6.empty() ? std::string() : " (IPv6 not sent: " + note6 + ")";
+  Finish(s, "update " + s.host_name + " to " + SentText(plan) + unsent6 + Why(due) + ": " +
+                Said(verdict, last, wait));
   return {ResultOf(verdict.outcome), wait};
 }
 

@@ -3,9 +3,18 @@
 // key and, when the cycle did something, one line in Events.log.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "adapter_addresses.h"
+#include "client/ipv6.h"
 
 namespace qvr {
+
+// Where a cycle learns the computer's interfaces and their IPv6 addresses:
+// the system's list, or in a test a list of the test's own.
+using InterfaceReader = std::function<std::vector<dyndns::NetworkInterface>()>;
 
 // The exit codes of "-once", one per class of result.
 enum class CycleResult : int {
@@ -30,6 +39,7 @@ struct CycleContext {
   bool leave_to_service = false;
   // The service follows the machine's proxy; a user's program, the user's.
   bool as_service = false;
+  InterfaceReader interfaces = ReadNetworkInterfaces;
 };
 
 CycleOutcome RunCycle(const CycleContext& context);

@@ -182,9 +182,10 @@ TEST(DyndnsAddress, OnlyAPublicUnicastAddressIsTheComputersAddress) {
       {"255.255.255.255", CheckResult::kNotPublic, "255.255.255.255"},
       // No address at all.
       {"<html>Service unavailable</html>", CheckResult::kNoAddress, ""},
-      {"2001:db8::7", CheckResult::kNoAddress, ""},
-      {"2a00:1450:4001:80b::200e\n", CheckResult::kNoAddress, ""},
       {"", CheckResult::kNoAddress, ""},
+      // An IPv6 answer: named as such, never taken.
+      {"2001:db8::7", CheckResult::kOtherFamily, "2001:db8::7"},
+      {"2a00:1450:4001:80b::200e\n", CheckResult::kOtherFamily, "2a00:1450:4001:80b::200e"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -627,6 +628,179 @@ TEST(DyndnsCycle, StoppingAnswersAreExplained) {
     EXPECT_NE(std::string(Explain(code)), Explain("no such answer"));
   }
   EXPECT_EQ(std::string(Explain("HTTP 404")), "the server or path is wrong");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qvr::dyndns;
+
+TEST(DyndnsUrl, IPv6LiteralsAreBracketedAndOnlyTheirLoopbackIsPlain) {
+  struct Row {
+    const char* text;
+    bool is_url;
+    bool ok;
+    bool secure;
+    const char* host;
+    unsigned port;
+  };
+  const Row rows[] = {
+      {"http://[::1]:8080/check/v6", true, true, false, "::1", 8080},
+      {"https://[2a02:8071::5]/", true, true, true, "2a02:8071::5", 443},
+      {"[::1]:8080", false, true, false, "::1", 8080},
+      {"[::1]", false, true, false, "::1", 80},
+      {"[2a02:8071::5]", false, true, true, "2a02:8071::5", 443},
+      {"[0:0:0:0:0:0:0:1]:81", false, true, false, "0:0:0:0:0:0:0:1", 81},
+      {"http://[::1/", true, false, false, "", 0},
+      {"http://[::1]x/", true, false, false, "", 0},
+      {"http://[fe80::1%25eth0]/", true, false, false, "", 0},
+      {"http://[not-an-address]/", true, false, false, "", 0},
+      {"::1", false, false, false, "", 0},  // unbracketed: the port would be ambiguous
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Url url;
+    ASSERT_EQ(row.is_url ? ParseUrl(row.text, url) : ParseServer(row.text, url), row.ok);
+    if (!row.ok) continue;
+    EXPECT_EQ(url.secure, row.secure);
+    EXPECT_EQ(url.host, row.host);
+    EXPECT_EQ(url.port, row.port);
+  }
+}
+
+// Which requests a cycle sends for the addresses it found, per preset and
+// per what the server has already accepted.
+TEST(DyndnsRequest, BothFamiliesGoTheWayEachProviderTakesThem) {
+  constexpr std::int64_t kNow = 1'790'000'000;
+  const std::uint64_t fp = Fingerprint("x", "h", "u", "p");
+  const std::string v4 = "84.17.2.1";
+  const std::string v6 = "2a02:8071:1:2::5";
+  State none;
+  State both;
+  Accept(both, Sent{v4, v6}, fp, kNow - 60);
+  State v4_only;
+  Accept(v4_only, Sent{v4, ""}, fp, kNow - 60);
+  State old_v6 = both;
+  old_v6.last_address6 = "2a02:8071:1:2::4";
+
+  struct Row {
+    const char* label;
+    const char* preset;
+    const State* state;
+    Sent current;  // what the cycle found; empty: off or none usable
+    std::vector<std::string> queries;  // after "/nic/update?hostname=h.example.org&"
+  };
+  const Row rows[] = {
+      // IPv6 off: exactly the IPv4 request of before, for every style.
+      {"Dyn, IPv4 alone", "Dyn", &none, {v4, ""}, {"myip=84.17.2.1"}},
+      {"deSEC, IPv4 alone", "deSEC", &none, {v4, ""}, {"myipv4=84.17.2.1&myipv6=preserve"}},
+      {"HE, IPv4 alone", "Hurricane Electric", &none, {v4, ""}, {"myip=84.17.2.1"}},
+      // Both new.
+      {"Custom, both", "Custom", &none, {v4, v6}, {"myip=84.17.2.1,2a02:8071:1:2::5"}},
+      {"Dyn, both", "Dyn", &none, {v4, v6}, {"myip=84.17.2.1,2a02:8071:1:2::5"}},
+      {"deSEC, both", "deSEC", &none, {v4, v6}, {"myipv4=84.17.2.1&myipv6=2a02:8071:1:2::5"}},
+      {"Dynu, both", "Dynu", &none, {v4, v6}, {"myip=84.17.2.1&myipv6=2a02:8071:1:2::5"}},
+      {"ipv64, both", "ipv64", &none, {v4, v6}, {"myip=84.17.2.1&myipv6=2a02:8071:1:2::5"}},
+      {"HE, both: one request each", "Hurricane Electric", &none, {v4, v6},
+       {"myip=84.17.2.1", "myip=2a02:8071:1:2::5"}},
+      {"dynv6 takes IPv4 only", "dynv6", &none, {v4, v6}, {"myip=84.17.2.1"}},
+      // Only IPv6 changed: one request.
+      {"Custom, IPv6 changed", "Custom", &old_v6, {v4, v6}, {"myip=84.17.2.1,2a02:8071:1:2::5"}},
+      {"HE, IPv6 changed", "Hurricane Electric", &old_v6, {v4, v6}, {"myip=2a02:8071:1:2::5"}},
+      {"HE, IPv6 new beside an accepted IPv4", "Hurricane Electric", &v4_only, {v4, v6},
+       {"myip=2a02:8071:1:2::5"}},
+      {"DNS-O-Matic, IPv6 changed: nothing", "DNS-O-Matic", &old_v6, {v4, v6}, {}},
+      // Only IPv4 changed: one request.
+      {"deSEC, IPv4 changed", "deSEC", &both, {"84.17.2.9", v6},
+       {"myipv4=84.17.2.9&myipv6=2a02:8071:1:2::5"}},
+      {"selfHOST, IPv4 changed", "selfHOST", &both, {"84.17.2.9", v6}, {"myip=84.17.2.9"}},
+      // Nothing changed, or the IPv6 address is gone (it stays as it was).
+      {"Custom, nothing changed", "Custom", &both, {v4, v6}, {}},
+      {"Custom, IPv6 gone", "Custom", &both, {v4, ""}, {}},
+      {"Dynu, IPv4 changed without IPv6", "Dynu", &both, {"84.17.2.9", ""},
+       {"myip=84.17.2.9&myipv6=no"}},
+      // IPv4 off: the IPv6 address alone, the other family left as it is.
+      {"Custom, IPv6 only", "Custom", &none, {"", v6}, {"myip=2a02:8071:1:2::5"}},
+      {"deSEC, IPv6 only", "deSEC", &none, {"", v6}, {"myipv4=preserve&myipv6=2a02:8071:1:2::5"}},
+      {"Dynu, IPv6 only", "Dynu", &none, {"", v6}, {"myip=no&myipv6=2a02:8071:1:2::5"}},
+      {"dynv6, IPv6 only: nothing", "dynv6", &none, {"", v6}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const Provider* provider = FindProvider(row.preset);
+    ASSERT_NE(provider, nullptr);
+    Due why = Due::kNo;
+    std::vector<std::string> queries;
+    const std::vector<std::string> names = {"h.example.org"};
+    for (const Sent& sent : PlanUpdates(*provider, row.current, *row.state, fp, kNow, 25, why)) {
+      const std::string target = UpdateTarget(*provider, names, sent);
+      const std::string prefix = std::string(provider->path) + "?hostname=h.example.org&";
+      ASSERT_EQ(target.compare(0, prefix.size(), prefix), 0) << target;
+      queries.push_back(target.substr(prefix.size()));
+    }
+    EXPECT_EQ(queries, row.queries);
+    EXPECT_EQ(why == Due::kNo, row.queries.empty());
+  }
+}
+
+TEST(DyndnsCycle, EachFamilyKeepsItsOwnAcceptedAddress) {
+  constexpr std::int64_t kDay = 24 * 60 * 60;
+  constexpr std::int64_t kNow = 1'790'000'000;
+  const std::uint64_t fp = Fingerprint("x", "h", "u", "p");
+  const std::string v4 = "84.17.2.1";
+  const std::string v6 = "2a02:8071:1:2::5";
+  State state;
+  ASSERT_EQ(UpdateDue(state, Family::kIPv6, v6, fp, kNow, 25), Due::kAddressChanged);
+
+  // An accepted request records the families it carried, and only those.
+  Apply(state, Said("good"), Sent{v4, ""}, fp, kNow - 30 * kDay, 10);
+  EXPECT_EQ(state.last_address, v4);
+  EXPECT_EQ(state.last_address6, "");
+  Apply(state, Said("good"), Sent{"", v6}, fp, kNow - 2 * kDay, 10);
+  EXPECT_EQ(state.last_address, v4);
+  EXPECT_EQ(state.last_update, kNow - 30 * kDay);
+  EXPECT_EQ(state.last_address6, v6);
+  EXPECT_EQ(state.last_update6, kNow - 2 * kDay);
+
+  struct Row {
+    const char* label;
+    Family family;
+    std::string address;
+    std::uint64_t fingerprint;
+    Due due;
+  };
+  const Row rows[] = {
+      {"IPv6 as accepted", Family::kIPv6, v6, fp, Due::kNo},
+      {"IPv6 changed", Family::kIPv6, "2a02:8071:1:2::6", fp, Due::kAddressChanged},
+      {"IPv6 under other settings", Family::kIPv6, v6, Fingerprint("x", "h,i", "u", "p"),
+       Due::kSettingsChanged},
+      {"IPv4 past its own refresh age", Family::kIPv4, v4, fp, Due::kRefresh},
+      {"IPv4 changed", Family::kIPv4, "84.17.2.2", fp, Due::kAddressChanged},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(UpdateDue(state, row.family, row.address, row.fingerprint, kNow, 25), row.due);
+  }
+  // The window shows the earlier refresh of the two.
+  EXPECT_EQ(NextRefresh(state, 25), kNow - 5 * kDay);
+
+  // A refusal records neither; a stop holds for both.
+  State refused = state;
+  Apply(refused, Said("badauth"), Sent{"84.17.2.2", "2a02:8071:1:2::6"}, fp, kNow, 10);
+  EXPECT_EQ(refused.last_address, v4);
+  EXPECT_EQ(refused.last_address6, v6);
+  EXPECT_EQ(CanRun(refused, fp, kNow), Gate::kBlocked);
+
+  // Two requests in one cycle where the second failed: the first's family
+  // is kept (the cycle records it before the failure's verdict).
+  State partly = state;
+  Accept(partly, Sent{"84.17.2.2", ""}, fp, kNow);
+  Apply(partly, Said("911"), Sent{}, fp, kNow, 10);
+  EXPECT_EQ(partly.last_address, "84.17.2.2");
+  EXPECT_EQ(partly.last_address6, v6);
+  EXPECT_EQ(UpdateDue(partly, Family::kIPv6, "2a02:8071:1:2::6", fp, kNow, 25),
+            Due::kAddressChanged);
 }
 
 }  // namespace

@@ -318,6 +318,9 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   char server_text[256] = {};
   ::GetDlgItemTextA(dialog, IDC_SERVER, server_text, sizeof server_text);
   EXPECT_EQ(std::string(server_text), server_.HostAndPort());
+  // Settings from before IPv6 was offered: IPv4 on, IPv6 off.
+  EXPECT_EQ(::IsDlgButtonChecked(dialog, IDC_IPV4), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(::IsDlgButtonChecked(dialog, IDC_IPV6), static_cast<UINT>(BST_UNCHECKED));
   ::SendMessageA(::GetDlgItem(dialog, IDC_PASSWORD), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>("n3w secret"));
   ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
@@ -331,6 +334,8 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   EXPECT_EQ(settings_.GetString("Server"), server_.HostAndPort());
   EXPECT_EQ(settings_.GetString("HostName"), kHosts);
   EXPECT_EQ(settings_.GetNumber("Interval"), 10u);
+  EXPECT_EQ(settings_.GetNumber("IPv4"), 1u);
+  EXPECT_EQ(settings_.GetNumber("IPv6"), 0u);
 
   // A new password is a new account: the same address goes once more, so
   // that the server judges the new credentials now rather than at the next

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""A small dyndns2 server for the client's tests, on 127.0.0.1 only.
+"""A small dyndns2 server for the client's tests, on 127.0.0.1 and ::1 only.
 
   dyndns2_server.py FOLDER [MAX_REQUESTS [MAX_SECONDS]]
 
-Listens on an ephemeral port and writes it to FOLDER/port (complete when the
-file appears). What it answers is read from FOLDER before every request, so
+Listens on an ephemeral port of 127.0.0.1 and writes it to FOLDER/port
+(complete when the file appears); before that, on one of ::1 (the IPv6 check
+pages' loopback), written to FOLDER/port6, or "none" there where the host has
+no IPv6 loopback. Both answer alike. What it answers is read from FOLDER before every request, so
 that a test can change it while the server runs.
 
 Updates (GET /nic/update, and any other path below /nic/):
@@ -26,7 +28,7 @@ it names.
 
 Every request is appended to FOLDER/requests as one line of tab-separated
 fields: method, target as received (so a proxied request keeps its
-"http://host:port" part), Authorization, User-Agent.
+"http://host:port" part), Authorization, User-Agent, Host.
 
 The server ends when FOLDER/quit appears, after MAX_REQUESTS requests
 (default 50) or after MAX_SECONDS seconds (default 120), whichever comes
@@ -36,6 +38,7 @@ FOLDER/port as it goes.
 import http.server
 import os
 import re
+import socket
 import sys
 import threading
 import time
@@ -102,7 +105,7 @@ def main():
 
         def record(self):
             fields = [self.command, self.path, self.headers.get("Authorization", ""),
-                      self.headers.get("User-Agent", "")]
+                      self.headers.get("User-Agent", ""), self.headers.get("Host", "")]
             line = "\t".join(x.replace("\t", " ").replace("\r", " ").replace("\n", " ")
                              for x in fields) + "\n"
             with lock:
@@ -160,20 +163,36 @@ def main():
             if count >= max_requests:
                 done.set()
 
+    servers = []
+    port6 = "none"
+    try:
+        class Server6(http.server.ThreadingHTTPServer):
+            address_family = socket.AF_INET6
+        server6 = Server6(("::1", 0), Handler)
+        server6.daemon_threads = True
+        servers.append(server6)
+        port6 = str(server6.server_address[1])
+    except OSError:
+        pass
+    with open(os.path.join(folder, "port6.tmp"), "w", encoding="utf-8") as f:
+        f.write(port6)
+    os.replace(os.path.join(folder, "port6.tmp"), os.path.join(folder, "port6"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    servers.append(server)
     port_file = os.path.join(folder, "port")
     with open(port_file + ".tmp", "w", encoding="utf-8") as f:
         f.write(str(server.server_address[1]))
     os.replace(port_file + ".tmp", port_file)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
+    for each in servers:
+        threading.Thread(target=each.serve_forever, daemon=True).start()
     deadline = time.monotonic() + max_seconds
     while not done.wait(0.1):
         if time.monotonic() > deadline or os.path.exists(os.path.join(folder, "quit")):
             break
-    server.shutdown()
-    server.server_close()
+    for each in servers:
+        each.shutdown()
+        each.server_close()
     try:
         os.remove(port_file)
     except OSError:

@@ -14,7 +14,7 @@ namespace client_test {
 // One request the server received. `target` is as the client sent it: a
 // request made through a proxy keeps its "http://host:port" part.
 struct Received {
-  std::string method, target, authorization, user_agent;
+  std::string method, target, authorization, user_agent, host;
 };
 
 inline std::string Field(const std::string& line, size_t index) {
@@ -60,6 +60,7 @@ class Dyndns2Server {
     }
     EXPECT_NE(port_, 0) << "the dyndns2 test server did not start (" << python << " "
                         << QVR_TEST_DYNDNS2_SERVER << ")";
+    port6_ = std::atoi(ReadAll(File("port6")).c_str());
   }
   Dyndns2Server(const Dyndns2Server&) = delete;
   Dyndns2Server& operator=(const Dyndns2Server&) = delete;
@@ -74,6 +75,8 @@ class Dyndns2Server {
   }
 
   int port() const { return port_; }
+  // The port on ::1, 0 where the host has no IPv6 loopback.
+  int port6() const { return port6_; }
   std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
   // The check-IP answer's address and the update answer ("{ip}" = the
@@ -100,6 +103,10 @@ class Dyndns2Server {
   std::string CheckUrl(const std::string& name) const {
     return "http://" + HostAndPort() + "/check/" + name;
   }
+  // The same page over IPv6, on [::1].
+  std::string CheckUrl6(const std::string& name) const {
+    return "http://[::1]:" + std::to_string(port6_) + "/check/" + name;
+  }
 
   std::vector<Received> Requests() const {
     std::vector<Received> requests;
@@ -107,7 +114,8 @@ class Dyndns2Server {
     for (size_t pos = 0; pos < text.size();) {
       const size_t end = text.find('\n', pos);
       const std::string line = text.substr(pos, end - pos);
-      requests.push_back({Field(line, 0), Field(line, 1), Field(line, 2), Field(line, 3)});
+      requests.push_back(
+          {Field(line, 0), Field(line, 1), Field(line, 2), Field(line, 3), Field(line, 4)});
       if (end == std::string::npos) break;
       pos = end + 1;
     }
@@ -136,6 +144,7 @@ class Dyndns2Server {
 
   std::string folder_;
   int port_ = 0;
+  int port6_ = 0;
 };
 
 // The client's settings key below HKEY_LOCAL_MACHINE (where the client looks
@@ -148,7 +157,9 @@ class ClientSettings {
       "Provider",   "Server",      "HostName",    "UserName",       "Password",
       "CheckIPUrl", "Interval",    "RefreshDays", "Proxy",          "LastAddress",
       "AcceptedFor", "LastUpdate", "CheckStart",  "Blocked",        "BlockedFor",
-      "RetryAfter", "Failures",    "CurrentAddress", "LastResult", "LastResultTime"};
+      "RetryAfter", "Failures",    "CurrentAddress", "LastResult", "LastResultTime",
+      "IPv4",       "IPv6",        "IPv6CheckUrl", "LastAddress6",   "AcceptedFor6",
+      "LastUpdate6", "CurrentAddress6"};
 
   ClientSettings() {
     HKEY key = nullptr;
