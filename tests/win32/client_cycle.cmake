@@ -7,7 +7,8 @@ target_sources(win32_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/client/protect.cpp
   ${PROJECT_SOURCE_DIR}/client/event_log.cpp
   ${PROJECT_SOURCE_DIR}/client/paths.cpp
+  ${PROJECT_SOURCE_DIR}/client/service_control.cpp
   ${PROJECT_SOURCE_DIR}/client/adapter_addresses.cpp)
-target_link_libraries(win32_tests PRIVATE qvr_dyndns)
+target_link_libraries(win32_tests PRIVATE qvr_dyndns qvr_client_rules)
 # client_version.h, as the shipped client is built with it.
 target_include_directories(win32_tests PRIVATE ${PROJECT_BINARY_DIR}/client/qvr_client)
