@@ -84,15 +84,31 @@ void RemoveService(UninstallReport& report) {
   }
   SERVICE_STATUS status{};
   if (::QueryServiceStatus(service.Get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
+    // Its process, opened before the stop: a service reports STOPPED before
+    // its process has ended, and until then the program file is in use and
+    // could only go at the next restart.
+    SERVICE_STATUS_PROCESS process_status{};
+    DWORD size = 0;
+    UniqueHandle process;
+    if (::QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO,
+                               reinterpret_cast<BYTE*>(&process_status), sizeof process_status,
+                               &size) &&
+        process_status.dwProcessId != 0) {
+      process.Reset(::OpenProcess(SYNCHRONIZE, FALSE, process_status.dwProcessId));
+    }
     ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
     // The service writes its last log line before it reports STOPPED; waiting
     // for that keeps the log from coming back after it is deleted below.
-    for (DWORD waited = 0; waited < kServiceStopTimeoutMs; waited += kPollMs) {
+    DWORD waited = 0;
+    for (; waited < kServiceStopTimeoutMs; waited += kPollMs) {
       if (!::QueryServiceStatus(service.Get(), &status) ||
           status.dwCurrentState == SERVICE_STOPPED) {
         break;
       }
       ::Sleep(kPollMs);
+    }
+    if (process && waited < kServiceStopTimeoutMs) {
+      ::WaitForSingleObject(process.Get(), kServiceStopTimeoutMs - waited);
     }
   }
   if (!::DeleteService(service.Get())) {
@@ -252,6 +268,22 @@ bool IsRoot(const std::string& folder) {
   return server_end == std::string::npos || folder.find('\\', server_end + 1) == std::string::npos;
 }
 
+// A window without the right to write beside the program logs in a folder
+// of the product's below the user's local application data; the uninstall
+// removes that log (and the folder, when nothing else is in it) for the
+// user who runs it.
+void RemoveUsersOwnLog(UninstallReport& report) {
+  char local[MAX_PATH] = {};
+  if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local))) {
+    return;
+  }
+  const std::string folder = std::string(local) + "\\" + kProductName;
+  const std::string action = "Remove the user's log";
+  if (::GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return report.Absent(action);
+  RemoveFile(report, action, folder + "\\" + kEventLogFile);
+  RemoveFolder(report, "Remove the folder " + folder, folder);
+}
+
 }  // namespace
 
 void RemoveRegistrations(UninstallReport& report) {
@@ -260,6 +292,7 @@ void RemoveRegistrations(UninstallReport& report) {
   RemoveProgramGroup(report);
   RemoveUninstallEntry(report);
   RemoveSettings(report);
+  RemoveUsersOwnLog(report);
 }
 
 // Only the names an install writes; other files there are the user's.

@@ -248,6 +248,12 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   WriteAll(install.File("My notes.txt"), "mine");
   MakeUninstallEntry(exe);
   MakeGroup();
+  // The log of a window that could not write beside the program.
+  char local[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
+  const std::string users_log_folder = std::string(local) + "\\" + qvr::kProductName;
+  ::CreateDirectoryA(users_log_folder.c_str(), nullptr);
+  WriteAll(users_log_folder + "\\" + kEventLogFile, "2020-01-01 00:00:00 started\r\n");
   // The settings, machine-wide and the user's.
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     const char* path = root == HKEY_LOCAL_MACHINE ? qvr::kMachineSettingsKey : qvr::kSettingsKey;
@@ -282,6 +288,7 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
   EXPECT_FALSE(ScheduledForRemoval(exe));
   EXPECT_FALSE(ScheduledForRemoval(install.path()));
   EXPECT_TRUE(CopiesLeftNoFile());
+  EXPECT_FALSE(Exists(users_log_folder));
 
   const std::vector<std::string> expected = {
       "Close the running Orvex QVR: done",
@@ -292,6 +299,8 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
       "Remove the add/remove-programs entry: done",
       "Remove the machine-wide settings: done",
       "Remove the user's settings: done",
+      "Remove the user's log: done",
+      "Remove the folder " + users_log_folder + ": done",
       "Remove Readme.txt: done",
       "Remove Events.log: done",
       "Remove QVR20.exe: done",
