@@ -323,15 +323,17 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   EXPECT_EQ(::IsDlgButtonChecked(dialog, IDC_IPV4), static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(::IsDlgButtonChecked(dialog, IDC_IPV6), static_cast<UINT>(BST_UNCHECKED));
   // Typed, as keys arrive (WM_CHAR), beyond ASCII and beyond the ANSI code
-  // page (the euro sign is in 1252, the c with caron is not): an ANSI dialog
-  // would get '?' for what its code page lacks.
-  const auto type = [&](int id, const wchar_t* text) {
+  // page (the euro sign is in 1252, the c with caron is not): fields read as
+  // ANSI text would lose or replace what the code page lacks. (Wine keeps an
+  // ANSI dialog's fields in Unicode too, so this shows how the fields are
+  // read, not which kind of dialog holds them.)
+  const auto type_into = [&](int id, const wchar_t* text) {
     HWND edit = ::GetDlgItem(dialog, id);
     ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
     for (const wchar_t* c = text; *c; ++c) ::PostMessageW(edit, WM_CHAR, *c, 1);
   };
-  type(IDC_PASSWORD, L"n3w s\u010decret\u20ac");
-  type(IDC_USERNAME, L"t\u00ebster");
+  type_into(IDC_PASSWORD, L"n3w s\u010decret\u20ac");
+  type_into(IDC_USERNAME, L"t\u00ebster");
   ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
   EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
 
