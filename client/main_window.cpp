@@ -19,6 +19,7 @@
 #include "tray_icon.h"
 #include "update_cycle.h"
 #include "update_loop.h"
+#include "wide_text.h"
 
 namespace qvr {
 namespace {
@@ -219,7 +220,8 @@ void ShowState(HWND window) {
       Notice(s),
   };
   for (int row = 0; row < kLines; ++row) {
-    ::SetDlgItemTextA(window, kFirstLabel + row, lines[row].c_str());
+    // UTF-8 (a host name as the user typed it): set as wide text.
+    ::SetDlgItemTextW(window, kFirstLabel + row, WidenUtf8(lines[row]).c_str());
   }
   // The shield says before the click that Windows will ask for rights.
   ::SendDlgItemMessageA(window, IDC_SETTINGS_BUTTON, BCM_SETSHIELD, 0, s.choice.elevate_to_edit);

@@ -3,8 +3,10 @@
 #include "platform/win32/windows_api.h"
 #include <wincrypt.h>
 
+#include "client/password_encoding.h"
 #include "platform/win32/owned.h"
 #include "system_library.h"
+#include "wide_text.h"
 
 namespace qvr {
 namespace {
@@ -26,18 +28,22 @@ bool ProtectSecret(const std::string& secret, ProtectScope scope, std::string& b
   UniqueModule crypt32 = LoadSystemLibrary("crypt32.dll");
   const auto protect = crypt32 ? Export<ProtectFn>(crypt32.Get(), "CryptProtectData") : nullptr;
   if (!protect) return false;
-  DATA_BLOB in = Blob(secret);
+  std::string marked;
+  MarkUtf8Password(secret, marked);
+  DATA_BLOB in = Blob(marked);
   DATA_BLOB entropy{sizeof kEntropy - 1, reinterpret_cast<BYTE*>(const_cast<char*>(kEntropy))};
   DATA_BLOB out{};
   const DWORD flags =
       CRYPTPROTECT_UI_FORBIDDEN | (scope == ProtectScope::kMachine ? CRYPTPROTECT_LOCAL_MACHINE : 0);
-  if (!protect(&in, L"", &entropy, nullptr, nullptr, flags, &out)) return false;
+  const BOOL ok = protect(&in, L"", &entropy, nullptr, nullptr, flags, &out);
+  Wipe(marked);
+  if (!ok) return false;
   platform::win32::UniqueLocal<BYTE*> owned(out.pbData);
   blob.assign(reinterpret_cast<const char*>(out.pbData), out.cbData);
   return true;
 }
 
-bool UnprotectSecret(const std::string& blob, std::string& secret) {
+bool UnprotectSecret(const std::string& blob, std::string& secret, bool* converted) {
   UniqueModule crypt32 = LoadSystemLibrary("crypt32.dll");
   const auto unprotect =
       crypt32 ? Export<UnprotectFn>(crypt32.Get(), "CryptUnprotectData") : nullptr;
@@ -49,10 +55,23 @@ bool UnprotectSecret(const std::string& blob, std::string& secret) {
     return false;
   }
   platform::win32::UniqueLocal<BYTE*> owned(out.pbData);
-  Wipe(secret);
-  secret.assign(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  std::string_view text;
+  const StoredPassword kind =
+      ReadStoredPassword({reinterpret_cast<const char*>(out.pbData), out.cbData}, text);
+  std::string utf8;
+  const bool ok = kind != StoredPassword::kLegacyAnsi || AnsiToUtf8(text, utf8);
+  if (ok) {
+    Wipe(secret);
+    if (kind == StoredPassword::kLegacyAnsi) {
+      secret.swap(utf8);
+    } else {
+      secret.assign(text);
+    }
+    if (converted) *converted = kind == StoredPassword::kLegacyAnsi;
+  }
+  Wipe(utf8);
   ::SecureZeroMemory(out.pbData, out.cbData);
-  return true;
+  return ok;
 }
 
 void Wipe(std::string& text) {

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "ascii_text.h"
 #include "client/contract.h"
 #include "platform/win32/owned.h"
 #include "protect.h"
+#include "wide_text.h"
 
 namespace qvr {
 
@@ -52,12 +54,17 @@ UniqueHkey OpenChosen(const StoreChoice& choice, bool create) {
 
 UniqueHkey OpenKeyOf(const Settings& s) { return OpenChosen(s.choice, false); }
 
-// The raw data of a value and its type; false when it is missing.
+// The raw data of a value and its type; false when it is missing. Strings
+// come as the registry keeps them, UTF-16, whatever wrote them: an earlier
+// client's ANSI write was converted when it was stored.
 bool ReadRaw(HKEY key, const char* name, DWORD& type, std::string& data) {
+  const std::wstring wide_name = WidenAscii(name);
   DWORD size = 0;
-  if (::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  if (::RegQueryValueExW(key, wide_name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    return false;
+  }
   std::string bytes(size, '\0');
-  if (size > 0 && ::RegQueryValueExA(key, name, nullptr, &type,
+  if (size > 0 && ::RegQueryValueExW(key, wide_name.c_str(), nullptr, &type,
                                      reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS) {
     return false;
   }
@@ -66,15 +73,21 @@ bool ReadRaw(HKEY key, const char* name, DWORD& type, std::string& data) {
   return true;
 }
 
-// Reads a string or expandable-string value, unexpanded, cut at the first
-// zero; false (and `out` untouched) when it is missing or of another type.
+// The UTF-16 text of raw string data, cut at the first zero.
+std::wstring_view WideText(const std::string& data) {
+  std::wstring_view text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+  return text.substr(0, text.find(L'\0'));
+}
+
+// Reads a string or expandable-string value as UTF-8, unexpanded, cut at
+// the first zero; false (and `out` untouched) when it is missing or of
+// another type.
 bool ReadString(HKEY key, const char* name, std::string& out) {
   DWORD type = 0;
   std::string data;
   if (!ReadRaw(key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
-  const auto zero = data.find('\0');
-  if (zero != std::string::npos) data.resize(zero);
-  out = std::move(data);
+  NarrowUtf8(WideText(data), out);
+  qvr::Wipe(data);
   return true;
 }
 
@@ -98,19 +111,21 @@ bool ReadNumber(HKEY key, const char* name, unsigned long long& out) {
   if (type != REG_SZ) return false;
   unsigned long long v = 0;
   std::size_t digits = 0;
-  for (char c : data) {
-    if (c == '\0') break;
-    if (c < '0' || c > '9' || ++digits > 9) return false;
-    v = v * 10 + static_cast<unsigned>(c - '0');
+  for (wchar_t c : WideText(data)) {
+    if (c < L'0' || c > L'9' || ++digits > 9) return false;
+    v = v * 10 + static_cast<unsigned>(c - L'0');
   }
   if (digits == 0) return false;
   out = v;
   return true;
 }
 
+// As UTF-16, so that any text the user typed is kept as typed.
 void WriteString(HKEY key, const char* name, const std::string& value) {
-  ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
+  const std::wstring wide = WidenUtf8(value);
+  ::RegSetValueExW(key, WidenAscii(name).c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(wide.c_str()),
+                   static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
 }
 
 void WriteDword(HKEY key, const char* name, DWORD value) {
@@ -244,14 +259,17 @@ bool ReadPassword(Settings& s, std::string& password) {
   std::string data;
   if (!ReadRaw(key.Get(), "Password", type, data)) return false;
   bool ok = false;
+  bool store_again = false;
   if (type == REG_BINARY) {
-    ok = UnprotectSecret(data, password);
+    ok = UnprotectSecret(data, password, &store_again);
   } else if (type == REG_SZ) {
-    const auto zero = data.find('\0');
-    password.assign(data, 0, zero);
+    NarrowUtf8(WideText(data), password);
     ok = !password.empty();
+    store_again = ok;
+  }
+  if (store_again) {
     std::string blob;
-    if (ok && s.choice.writable &&
+    if (s.choice.writable &&
         ProtectSecret(password, s.machine ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
         ::RegSetValueExA(key.Get(), "Password", 0, REG_BINARY,
                          reinterpret_cast<const BYTE*>(blob.data()),

@@ -1,13 +1,17 @@
 #include "settings_dialog.h"
 
 #include <string>
+#include <vector>
 
 #include "client/dyndns.h"
+#include "client/host_ascii.h"
 #include "client/providers.h"
 #include "client/secret.h"
 #include "client_resources.h"
 #include "event_log.h"
+#include "idn.h"
 #include "settings.h"
+#include "wide_text.h"
 
 namespace qvr {
 namespace {
@@ -15,11 +19,24 @@ namespace {
 constexpr int kMaxField = 1024;
 constexpr char kCaption[] = "Orvex QVR Settings";
 
+// The field's text as UTF-8. The dialog is a Unicode window, so text beyond
+// the ANSI code page arrives as typed; the wide copy is wiped, as the field
+// may be the password's.
+void FieldText(HWND dialog, int id, std::string& utf8) {
+  std::wstring text(kMaxField + 1, L'\0');
+  const UINT n = ::GetDlgItemTextW(dialog, id, text.data(), kMaxField + 1);
+  NarrowUtf8(std::wstring_view(text.data(), n), utf8);
+  ::SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+}
+
 std::string FieldText(HWND dialog, int id) {
-  std::string text(kMaxField + 1, '\0');
-  const UINT n = ::GetDlgItemTextA(dialog, id, text.data(), kMaxField + 1);
-  text.resize(n);
+  std::string text;
+  FieldText(dialog, id, text);
   return text;
+}
+
+void SetFieldText(HWND dialog, int id, const std::string& utf8) {
+  ::SetDlgItemTextW(dialog, id, WidenUtf8(utf8).c_str());
 }
 
 void Refuse(HWND dialog, int id, const char* why) {
@@ -64,6 +81,16 @@ bool Collect(HWND dialog, EditedSettings& out) {
     Refuse(dialog, IDC_SERVER, "The server is a host name, optionally followed by :port.");
     return false;
   }
+  std::vector<std::string> ascii;
+  std::string refused;
+  if (!dyndns::AsciiHostNames(dyndns::HostNames(out.host_name), IdnToAsciiName, ascii, refused)) {
+    const std::wstring why = WidenUtf8("The host name \"" + refused +
+                                       "\" has no international (IDNA) form that could be sent. "
+                                       "Check its spelling.");
+    ::MessageBoxW(dialog, why.c_str(), WidenUtf8(kCaption).c_str(), MB_OK | MB_ICONWARNING);
+    ::SetFocus(::GetDlgItem(dialog, IDC_HOSTNAME));
+    return false;
+  }
   if (dyndns::CheckUrls(out.check_ip_url).empty()) {
     Refuse(dialog, IDC_CHECKIPURL,
            "The check-IP URL is one or more addresses starting with https:// or http://, "
@@ -97,7 +124,7 @@ bool Collect(HWND dialog, EditedSettings& out) {
     return false;
   }
   out.refresh_days = refresh;
-  out.password = Secret(FieldText(dialog, IDC_PASSWORD));
+  FieldText(dialog, IDC_PASSWORD, out.password.mutable_text());
   return true;
 }
 
@@ -118,14 +145,14 @@ void Fill(HWND dialog) {
     }
   }
   if (!current) ::SendDlgItemMessageA(dialog, IDC_PROVIDER, CB_SETCURSEL, providers.size() - 1, 0);
-  ::SetDlgItemTextA(dialog, IDC_SERVER, s.server.c_str());
-  ::SetDlgItemTextA(dialog, IDC_HOSTNAME, s.host_name.c_str());
-  ::SetDlgItemTextA(dialog, IDC_USERNAME, s.user_name.c_str());
-  ::SetDlgItemTextA(dialog, IDC_CHECKIPURL, s.check_ip_url.c_str());
-  ::SetDlgItemTextA(dialog, IDC_PROXY, s.proxy.c_str());
+  SetFieldText(dialog, IDC_SERVER, s.server);
+  SetFieldText(dialog, IDC_HOSTNAME, s.host_name);
+  SetFieldText(dialog, IDC_USERNAME, s.user_name);
+  SetFieldText(dialog, IDC_CHECKIPURL, s.check_ip_url);
+  SetFieldText(dialog, IDC_PROXY, s.proxy);
   ::CheckDlgButton(dialog, IDC_IPV4, s.ipv4 ? BST_CHECKED : BST_UNCHECKED);
   ::CheckDlgButton(dialog, IDC_IPV6, s.ipv6 ? BST_CHECKED : BST_UNCHECKED);
-  ::SetDlgItemTextA(dialog, IDC_IPV6CHECKURL, s.ipv6_check_url.c_str());
+  SetFieldText(dialog, IDC_IPV6CHECKURL, s.ipv6_check_url);
   ::SetDlgItemInt(dialog, IDC_INTERVAL, s.interval, FALSE);
   ::SetDlgItemInt(dialog, IDC_REFRESHDAYS, s.refresh_days, FALSE);
   ShowProvider(dialog);
@@ -170,7 +197,8 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 }  // namespace
 
 bool ShowSettingsDialog(HINSTANCE instance, HWND owner) {
-  return ::DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), owner, DialogProc, 0) == IDOK;
+  // A Unicode dialog: its edit fields keep any character the user types.
+  return ::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner, DialogProc, 0) == IDOK;
 }
 
 int RunSettingsAlone(HINSTANCE instance) {

@@ -2,24 +2,28 @@
 
 #include <shellapi.h>
 
+#include "wide_text.h"
+
 namespace qvr {
 namespace {
 
 constexpr UINT kIconId = 1;
 
-NOTIFYICONDATAA Base(HWND window) {
-  NOTIFYICONDATAA data{};
+NOTIFYICONDATAW Base(HWND window) {
+  NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = window;
   data.uID = kIconId;
   return data;
 }
 
-// Copies into a fixed field, cut to fit (with "..." where it was cut).
+// Copies UTF-8 text (a host name as the user typed it) into a fixed field,
+// cut to fit (with "..." where it was cut).
 template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  lstrcpynA(field, text.c_str(), N);
-  if (text.size() >= N && N > 4) lstrcpyA(field + N - 4, "...");
+void Put(wchar_t (&field)[N], const std::string& text) {
+  const std::wstring wide = WidenUtf8(text);
+  lstrcpynW(field, wide.c_str(), N);
+  if (wide.size() >= N && N > 4) lstrcpyW(field + N - 4, L"...");
 }
 
 }  // namespace
@@ -27,13 +31,13 @@ void Put(char (&field)[N], const std::string& text) {
 bool TrayIcon::Show(HICON icon, const std::string& tip) {
   icon_ = icon;
   tip_ = tip;
-  NOTIFYICONDATAA data = Base(window_);
+  NOTIFYICONDATAW data = Base(window_);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = callback_;
   data.hIcon = icon;
   Put(data.szTip, tip);
-  if (shown_ && ::Shell_NotifyIconA(NIM_MODIFY, &data)) return true;
-  shown_ = ::Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+  if (shown_ && ::Shell_NotifyIconW(NIM_MODIFY, &data)) return true;
+  shown_ = ::Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
   return shown_;
 }
 
@@ -44,18 +48,18 @@ bool TrayIcon::Readd() {
 
 bool TrayIcon::Notify(const std::string& title, const std::string& text, bool warning) {
   if (!shown_) return false;
-  NOTIFYICONDATAA data = Base(window_);
+  NOTIFYICONDATAW data = Base(window_);
   data.uFlags = NIF_INFO;
   Put(data.szInfoTitle, title);
   Put(data.szInfo, text);
   data.dwInfoFlags = warning ? NIIF_WARNING : NIIF_INFO;
-  return ::Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+  return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 void TrayIcon::Remove() {
   if (!shown_) return;
-  NOTIFYICONDATAA data = Base(window_);
-  ::Shell_NotifyIconA(NIM_DELETE, &data);
+  NOTIFYICONDATAW data = Base(window_);
+  ::Shell_NotifyIconW(NIM_DELETE, &data);
   shown_ = false;
 }
 

@@ -7,9 +7,11 @@
 
 #include "client/contract.h"
 #include "client/dyndns.h"
+#include "client/host_ascii.h"
 #include "client_version.h"
 #include "event_log.h"
 #include "http.h"
+#include "idn.h"
 #include "platform/win32/owned.h"
 #include "protect.h"
 #include "client/secret.h"
@@ -238,6 +240,23 @@ CycleOutcome RunCycle(const CycleContext& context) {
     return {CycleResult::kSettingsMissing, s.interval};
   }
 
+  // A name that has no ASCII form refuses the whole cycle before anything
+  // is sent: the server would judge a list other than the one configured,
+  // and the state would record it as accepted for that list. Logged once,
+  // not at every interval until the settings change.
+  std::vector<std::string> names;
+  std::string refused;
+  if (!dyndns::AsciiHostNames(dyndns::HostNames(s.host_name), IdnToAsciiName, names, refused)) {
+    const std::string result = "the host name " + refused +
+                               " has no international (IDNA) form; nothing was sent. "
+                               "Correct it in the settings";
+    if (s.last_result != result) LogEvent(result.c_str());
+    s.last_result = result;
+    s.last_result_time = LocalTimeText();
+    SaveState(s);
+    return {CycleResult::kSettingsMissing, s.interval};
+  }
+
   const std::int64_t now = UnixNow();
   switch (dyndns::CanRun(s.state, s.fingerprint, now)) {
     case dyndns::Gate::kBlocked:
@@ -303,7 +322,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
   bool first = true;
   dyndns::Sent accepted;  // the families whose every request was accepted
   const std::vector<std::vector<std::string>> batches =
-      dyndns::Batches(dyndns::HostNames(s.host_name), provider.hosts_per_request);
+      dyndns::Batches(names, provider.hosts_per_request);
   for (const dyndns::Sent& sent : plan) {
     bool all = true;
     for (const std::vector<std::string>& batch : batches) {

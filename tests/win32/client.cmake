@@ -4,7 +4,7 @@ add_dependencies(win32_tests qvr_client qvr_client_v216)
 target_compile_definitions(win32_tests PRIVATE
   "QVR_TEST_CLIENT_EXE=\"$<TARGET_FILE:qvr_client>\""
   "QVR_TEST_CLIENT_V216_EXE=\"$<TARGET_FILE:qvr_client_v216>\"")
-target_link_libraries(win32_tests PRIVATE shell32 advapi32 user32)
+target_link_libraries(win32_tests PRIVATE shell32 advapi32 user32 crypt32)
 
 # The update tests run our dyndns2 test server (dyndns2_server.py) on the
 # host: Wine starts a Linux program by its Z: path like a Windows one and

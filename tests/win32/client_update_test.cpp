@@ -11,6 +11,7 @@
 #include "dyndns2_support.h"
 
 #include <sddl.h>
+#include <wincrypt.h>
 
 namespace {
 
@@ -321,8 +322,18 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   // Settings from before IPv6 was offered: IPv4 on, IPv6 off.
   EXPECT_EQ(::IsDlgButtonChecked(dialog, IDC_IPV4), static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(::IsDlgButtonChecked(dialog, IDC_IPV6), static_cast<UINT>(BST_UNCHECKED));
-  ::SendMessageA(::GetDlgItem(dialog, IDC_PASSWORD), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>("n3w secret"));
+  // Typed, as keys arrive (WM_CHAR), beyond ASCII and beyond the ANSI code
+  // page (the euro sign is in 1252, the c with caron is not): fields read as
+  // ANSI text would lose or replace what the code page lacks. (Wine keeps an
+  // ANSI dialog's fields in Unicode too, so this shows how the fields are
+  // read, not which kind of dialog holds them.)
+  const auto type_into = [&](int id, const wchar_t* text) {
+    HWND edit = ::GetDlgItem(dialog, id);
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    for (const wchar_t* c = text; *c; ++c) ::PostMessageW(edit, WM_CHAR, *c, 1);
+  };
+  type_into(IDC_PASSWORD, L"n3w s\u010decret\u20ac");
+  type_into(IDC_USERNAME, L"t\u00ebster");
   ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
   EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
 
@@ -330,7 +341,9 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   std::string stored;
   ASSERT_TRUE(settings_.Get("Password", type, stored));
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
-  EXPECT_FALSE(Contains(stored, "n3w secret"));
+  EXPECT_FALSE(Contains(stored, "n3w s"));
+  EXPECT_FALSE(Contains(stored, "\xE2\x82\xAC"));
+  EXPECT_EQ(settings_.GetText("UserName"), "t\xC3\xABster");
   EXPECT_EQ(settings_.GetString("Server"), server_.HostAndPort());
   EXPECT_EQ(settings_.GetString("HostName"), kHosts);
   EXPECT_EQ(settings_.GetNumber("Interval"), 10u);
@@ -348,15 +361,16 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
   EXPECT_EQ(client.WaitExit(10000), 0u);
   ASSERT_EQ(server_.Updates().size(), 2u);
-  EXPECT_EQ(server_.Updates()[1].authorization, "Basic dGVzdGVyOm4zdyBzZWNyZXQ=");
+  // The provider gets the UTF-8 bytes of what was typed.
+  EXPECT_EQ(server_.Updates()[1].credentials, "t\xC3\xABster:n3w s\xC4\x8D" "ecret\xE2\x82\xAC");
   const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
   EXPECT_EQ(log, (std::vector<std::string>{
                      "started", "update home.example.org, office.example.org to 84.17.2.7: good",
                      "settings changed",
                      "update home.example.org, office.example.org to 84.17.2.7 (settings changed): good",
                      "shutdown requested", "stopped"}));
-  EXPECT_FALSE(Contains(Log(), "n3w secret"));
-  EXPECT_FALSE(Contains(Log(), "bjN3IHNlY3JldA"));  // base64 of the new password
+  EXPECT_FALSE(Contains(Log(), "n3w s"));
+  EXPECT_FALSE(Contains(Log(), server_.Updates()[1].authorization.substr(6)));
 }
 
 TEST_F(ClientUpdate, CheckPagesAreAskedInTurnUntilOneGivesAPublicAddress) {
@@ -750,4 +764,134 @@ TEST_F(ClientUpdate, TheProxySettingCarriesEveryRequestThroughTheNamedProxy) {
   EXPECT_EQ(settings_.GetString("LastAddress"), "84.17.2.1");
 }
 
+// What an earlier client stored: the password's bytes protected for the
+// machine, with the client's entropy and no marker.
+std::string ProtectedAsBefore(const std::string& bytes) {
+  static const char kEntropy[] = "Orvex QVR dyndns password";
+  DATA_BLOB in{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()))};
+  DATA_BLOB entropy{sizeof kEntropy - 1, reinterpret_cast<BYTE*>(const_cast<char*>(kEntropy))};
+  DATA_BLOB out{};
+  if (!::CryptProtectData(&in, L"", &entropy, nullptr, nullptr,
+                          CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, &out)) {
+    ADD_FAILURE() << "CryptProtectData " << ::GetLastError();
+    return {};
+  }
+  std::string blob(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  ::LocalFree(out.pbData);
+  return blob;
+}
+
+std::string Unprotected(const std::string& blob) {
+  static const char kEntropy[] = "Orvex QVR dyndns password";
+  DATA_BLOB in{static_cast<DWORD>(blob.size()), reinterpret_cast<BYTE*>(const_cast<char*>(blob.data()))};
+  DATA_BLOB entropy{sizeof kEntropy - 1, reinterpret_cast<BYTE*>(const_cast<char*>(kEntropy))};
+  DATA_BLOB out{};
+  if (!::CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+    return "(unreadable)";
+  }
+  std::string text(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  ::LocalFree(out.pbData);
+  return text;
+}
+
+// "p\u00e4ss" in the ANSI code page, as an earlier client's dialog read it;
+// empty where that code page has no "\u00e4".
+std::string AnsiPass() {
+  const wchar_t wide[] = L"p\u00e4ss";
+  char ansi[16] = {};
+  BOOL lossy = FALSE;
+  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, 4, ansi, sizeof ansi,
+                                      nullptr, &lossy);
+  return n > 0 && !lossy ? std::string(ansi, static_cast<size_t>(n)) : std::string();
+}
+
+TEST_F(ClientUpdate, TextBeyondAsciiIsSentAsUtf8AndHostNamesInTheirIdnaForm) {
+  const std::string marker("\0UTF-8\0", 7);
+  struct Row {
+    const char* label;
+    const char* user;       // UTF-8, written as UTF-16
+    std::string password;   // written as described by `stored`
+    enum { kClearText, kOldBlob } stored;
+    const char* hosts;      // UTF-8, written as UTF-16
+    const char* credentials;  // what the server decodes
+    const char* names;        // the hostname parameter sent
+    bool blob_rewritten;      // an old blob is stored again, marked
+  };
+  const std::string ansi = AnsiPass();
+  ASSERT_FALSE(ansi.empty()) << "the ANSI code page " << ::GetACP() << " has no a-umlaut";
+  const Row rows[] = {
+      {"clear text beyond ASCII", "t\xC3\xABster", "p\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC",
+       Row::kClearText, "home.example.org", "t\xC3\xABster:p\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC",
+       "home.example.org", true},
+      {"an earlier client's ANSI blob is converted once", "tester", ansi, Row::kOldBlob,
+       "home.example.org", "tester:p\xC3\xA4ss", "home.example.org", true},
+      {"an earlier client's ASCII blob stays as it is", "tester", "s3cret", Row::kOldBlob,
+       "home.example.org", "tester:s3cret", "home.example.org", false},
+      {"names in their IDNA form", "tester", "s3cret", Row::kClearText,
+       "B\xC3\x9C" "CHER.example, home.example.org, \xE4\xBE\x8B\xE3\x81\x88.example", "tester:s3cret",
+       "xn--bcher-kva.example,home.example.org,xn--r8jz45g.example", true},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Configure();
+    settings_.SetText("UserName", row.user);
+    settings_.SetText("HostName", row.hosts);
+    std::string old_blob;
+    if (row.stored == Row::kOldBlob) {
+      old_blob = ProtectedAsBefore(row.password);
+      settings_.SetBinary("Password", old_blob);
+    } else {
+      settings_.SetText("Password", row.password);
+    }
+    // Twice, with a new address each time: the second sends the same
+    // credentials from what the first stored, and stores nothing again.
+    std::string first_blob;
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      const std::string address = "84.17.9." + std::to_string(10 + round++);
+      server_.SetAddress(address);
+      const size_t before = server_.Updates().size();
+      EXPECT_EQ(Once(), 0u);
+      const std::vector<Received> updates = server_.Updates();
+      ASSERT_EQ(updates.size(), before + 1);
+      EXPECT_EQ(updates.back().credentials, row.credentials);
+      EXPECT_EQ(updates.back().target,
+                std::string("/nic/update?hostname=") + row.names + "&myip=" + address);
+      DWORD type = 0;
+      std::string blob;
+      ASSERT_TRUE(settings_.Get("Password", type, blob));
+      EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+      if (run == 0) {
+        first_blob = blob;
+        EXPECT_EQ(blob != old_blob, row.blob_rewritten);
+        const std::string password = std::string(row.credentials).substr(std::string(row.credentials).find(':') + 1);
+        EXPECT_EQ(Unprotected(blob), row.blob_rewritten ? marker + password : row.password);
+      } else {
+        EXPECT_EQ(blob, first_blob);
+      }
+    }
+  }
+
+  // A name without an IDNA form (a label too long once converted, or one
+  // whose conversion is no host name) refuses the cycle before anything is
+  // sent, and says so once, not at every interval.
+  for (const char* hosts : {"home.example.org, \xC3\xBC" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.example",
+                            "a b\xC3\xBC.example"}) {
+    SCOPED_TRACE(hosts);
+    Configure();
+    settings_.SetText("HostName", hosts);
+    ::DeleteFileA(folder_.File(kEventLogFile).c_str());
+    const size_t before = server_.Requests().size();
+    EXPECT_EQ(Once(), 2u);
+    EXPECT_EQ(Once(), 2u);
+    EXPECT_EQ(server_.Requests().size(), before);
+    const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(Contains(log[0], "has no international (IDNA) form; nothing was sent")) << log[0];
+    EXPECT_TRUE(Contains(settings_.GetText("LastResult"), "IDNA"));
+  }
+}
+
 }  // namespace
+

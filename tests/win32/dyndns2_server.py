@@ -28,13 +28,17 @@ it names.
 
 Every request is appended to FOLDER/requests as one line of tab-separated
 fields: method, target as received (so a proxied request keeps its
-"http://host:port" part), Authorization, User-Agent, Host.
+"http://host:port" part), Authorization, User-Agent, Host, and the basic
+credentials decoded: "user:password" when they are UTF-8, else "!hex:"
+and their bytes in hexadecimal (so a test sees which encoding was sent).
 
 The server ends when FOLDER/quit appears, after MAX_REQUESTS requests
 (default 50) or after MAX_SECONDS seconds (default 120), whichever comes
 first, so a test that dies cannot leave it behind for long; it removes
 FOLDER/port as it goes.
 """
+import base64
+import binascii
 import http.server
 import os
 import re
@@ -60,6 +64,21 @@ def read_raw(folder, name):
 def read(folder, name, default):
     data = read_raw(folder, name)
     return default if data is None else data.decode("utf-8", "replace").strip()
+
+
+def credentials(authorization):
+    """The decoded "user:password" of a basic Authorization header."""
+    scheme, _, encoded = authorization.partition(" ")
+    if scheme.lower() != "basic":
+        return ""
+    try:
+        raw = base64.b64decode(encoded.strip(), validate=True)
+    except (binascii.Error, ValueError):
+        return "!base64"
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return "!hex:" + raw.hex()
 
 
 def split_target(target):
@@ -104,8 +123,10 @@ def main():
             self.close_connection = True
 
         def record(self):
-            fields = [self.command, self.path, self.headers.get("Authorization", ""),
-                      self.headers.get("User-Agent", ""), self.headers.get("Host", "")]
+            authorization = self.headers.get("Authorization", "")
+            fields = [self.command, self.path, authorization,
+                      self.headers.get("User-Agent", ""), self.headers.get("Host", ""),
+                      credentials(authorization)]
             line = "\t".join(x.replace("\t", " ").replace("\r", " ").replace("\n", " ")
                              for x in fields) + "\n"
             with lock:

@@ -13,8 +13,10 @@ namespace client_test {
 
 // One request the server received. `target` is as the client sent it: a
 // request made through a proxy keeps its "http://host:port" part.
+// `credentials` is the server's decoding of the basic credentials:
+// "user:password" in UTF-8, or "!hex:" and the bytes where they are not.
 struct Received {
-  std::string method, target, authorization, user_agent, host;
+  std::string method, target, authorization, user_agent, host, credentials;
 };
 
 inline std::string Field(const std::string& line, size_t index) {
@@ -114,8 +116,8 @@ class Dyndns2Server {
     for (size_t pos = 0; pos < text.size();) {
       const size_t end = text.find('\n', pos);
       const std::string line = text.substr(pos, end - pos);
-      requests.push_back(
-          {Field(line, 0), Field(line, 1), Field(line, 2), Field(line, 3), Field(line, 4)});
+      requests.push_back({Field(line, 0), Field(line, 1), Field(line, 2), Field(line, 3),
+                          Field(line, 4), Field(line, 5)});
       if (end == std::string::npos) break;
       pos = end + 1;
     }
@@ -182,10 +184,48 @@ class ClientSettings {
   void Clear() const {
     for (const char* name : kNames) ::RegDeleteValueA(key_.Get(), name);
   }
+  // A string value written as UTF-16 from UTF-8 text, as the client now
+  // writes them (Set writes through the ANSI code page, as earlier clients
+  // and scripts did).
+  void SetText(const char* name, const std::string& utf8) const {
+    std::wstring wide(utf8.size() + 1, L'\0');
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                        wide.data(), static_cast<int>(wide.size()));
+    wide.resize(static_cast<size_t>(n));
+    std::wstring wide_name(name, name + strlen(name));
+    EXPECT_EQ(::RegSetValueExW(key_.Get(), wide_name.c_str(), 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(wide.c_str()),
+                               static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  // The text of a string value, read as UTF-16 and given as UTF-8.
+  std::string GetText(const char* name) const {
+    std::wstring wide_name(name, name + strlen(name));
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    DWORD type = 0;
+    if (::RegQueryValueExW(key_.Get(), wide_name.c_str(), nullptr, &type,
+                           reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS ||
+        type != REG_SZ) {
+      return {};
+    }
+    const std::wstring wide(data);
+    std::string utf8(wide.size() * 3, '\0');
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                        utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(n > 0 ? n : 0));
+    return utf8;
+  }
   void Set(const char* name, const std::string& value) const {
     EXPECT_EQ(::RegSetValueExA(key_.Get(), name, 0, REG_SZ,
                                reinterpret_cast<const BYTE*>(value.c_str()),
                                static_cast<DWORD>(value.size() + 1)),
+              ERROR_SUCCESS);
+  }
+  void SetBinary(const char* name, const std::string& data) const {
+    EXPECT_EQ(::RegSetValueExA(key_.Get(), name, 0, REG_BINARY,
+                               reinterpret_cast<const BYTE*>(data.data()),
+                               static_cast<DWORD>(data.size())),
               ERROR_SUCCESS);
   }
   void SetDword(const char* name, DWORD value) const {
