@@ -108,6 +108,20 @@ bool ReadNumber(HKEY key, const char* name, unsigned long long& out) {
   return true;
 }
 
+// A value the cycles wrote themselves: exactly the type and size they write
+// (REG_DWORD or REG_QWORD). Anything else was not written by a cycle and is
+// ignored as if absent, so that a damaged value cannot set a wait or a stop.
+bool ReadStateNumber(HKEY key, const char* name, DWORD expected_type, unsigned long long& out) {
+  DWORD type = 0;
+  std::string data;
+  const std::size_t size = expected_type == REG_QWORD ? 8 : 4;
+  if (!ReadRaw(key, name, type, data) || type != expected_type || data.size() != size) return false;
+  unsigned long long v = 0;
+  memcpy(&v, data.data(), size);
+  out = v;
+  return true;
+}
+
 void WriteString(HKEY key, const char* name, const std::string& value) {
   ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
@@ -184,17 +198,27 @@ Settings ReadSettings() {
   }
 
   ReadString(k, "LastAddress", s.state.last_address);
-  if (ReadNumber(k, "AcceptedFor", number)) s.state.accepted_for = number;
-  if (ReadNumber(k, "LastUpdate", number)) s.state.last_update = static_cast<std::int64_t>(number);
-  if (ReadNumber(k, "CheckStart", number)) s.state.check_start = static_cast<unsigned>(number & 0xffff);
+  if (ReadStateNumber(k, "AcceptedFor", REG_QWORD, number)) s.state.accepted_for = number;
+  if (ReadStateNumber(k, "LastUpdate", REG_QWORD, number)) {
+    s.state.last_update = static_cast<std::int64_t>(number);
+  }
+  if (ReadStateNumber(k, "CheckStart", REG_DWORD, number)) {
+    s.state.check_start = static_cast<unsigned>(number & 0xffff);
+  }
   ReadString(k, "Blocked", s.state.blocked_code);
-  if (ReadNumber(k, "BlockedFor", number)) s.state.blocked_for = number;
-  if (ReadNumber(k, "RetryAfter", number)) s.state.retry_after = static_cast<std::int64_t>(number);
-  if (ReadNumber(k, "Failures", number)) s.state.failures = static_cast<unsigned>(number & 0xffff);
+  if (ReadStateNumber(k, "BlockedFor", REG_QWORD, number)) s.state.blocked_for = number;
+  if (ReadStateNumber(k, "RetryAfter", REG_QWORD, number)) {
+    s.state.retry_after = static_cast<std::int64_t>(number);
+  }
+  if (ReadStateNumber(k, "Failures", REG_DWORD, number)) {
+    s.state.failures = static_cast<unsigned>(number & dyndns::kMaxCountedFailures);
+  }
   ReadString(k, "CurrentAddress", s.current_address);
   ReadString(k, "LastAddress6", s.state.last_address6);
-  if (ReadNumber(k, "AcceptedFor6", number)) s.state.accepted_for6 = number;
-  if (ReadNumber(k, "LastUpdate6", number)) s.state.last_update6 = static_cast<std::int64_t>(number);
+  if (ReadStateNumber(k, "AcceptedFor6", REG_QWORD, number)) s.state.accepted_for6 = number;
+  if (ReadStateNumber(k, "LastUpdate6", REG_QWORD, number)) {
+    s.state.last_update6 = static_cast<std::int64_t>(number);
+  }
   ReadString(k, "CurrentAddress6", s.current_address6);
   ReadString(k, "LastResult", s.last_result);
   ReadString(k, "LastResultTime", s.last_result_time);

@@ -185,6 +185,46 @@ TEST_F(ClientUpdate, ServerTroubleBacksOffAtLeastHalfAnHour) {
   }
 }
 
+TEST_F(ClientUpdate, AStoredWaitHoldsNoLongerThanItsBound) {
+  constexpr long long kHour = 60 * 60;
+  constexpr long long kYear = 365 * 24 * kHour;
+  struct Row {
+    const char* label;
+    DWORD interval;  // minutes
+    long long bound_s;
+  };
+  const Row rows[] = {
+      {"the longest back-off", 10, 8 * kHour},
+      {"an interval longer than that", 24 * 60, 24 * kHour},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Configure();
+    settings_.SetDword("Interval", row.interval);
+    server_.SetAddress(kAddress);
+    // Left by a clock that was set a year ahead once.
+    settings_.SetQword("RetryAfter", static_cast<unsigned long long>(UnixNow() + kYear));
+    settings_.SetDword("Failures", 1);
+    const size_t requests = server_.Requests().size();
+    const long long start = UnixNow();
+    EXPECT_EQ(Once(), 6u);
+    EXPECT_EQ(server_.Requests().size(), requests);
+    const long long bounded = static_cast<long long>(settings_.GetNumber("RetryAfter"));
+    EXPECT_GE(bounded, start + row.bound_s);
+    EXPECT_LE(bounded, UnixNow() + row.bound_s);
+    // The bound is kept, not counted again from every later cycle.
+    EXPECT_EQ(Once(), 6u);
+    EXPECT_EQ(static_cast<long long>(settings_.GetNumber("RetryAfter")), bounded);
+  }
+  // A wait of the wrong size (a cycle writes a QWORD) is not the client's
+  // own: ignored, and the update goes out.
+  Configure();
+  server_.SetAddress(kAddress);
+  settings_.SetDword("RetryAfter", static_cast<DWORD>(UnixNow() + kHour));
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 1u);
+}
+
 TEST_F(ClientUpdate, EachFailureClassHasItsExitCodeAndSendsNoUpdate) {
   struct Row {
     const char* label;
