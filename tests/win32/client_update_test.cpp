@@ -718,6 +718,29 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
   settings_.Set("CurrentAddress", "84.17.9.9");
   ::RegDeleteKeyA(HKEY_CURRENT_USER, qvr::kSettingsKey);
   ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
+  // The password where this user may not read it: the window shows the
+  // settings as complete all the same. The list lets administrators (this
+  // test) remove the key, not read it.
+  ASSERT_EQ(::RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey, "Password"),
+            ERROR_SUCCESS);
+  {
+    const std::string path = std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey;
+    ASSERT_EQ(::RegSetKeyValueA(HKEY_LOCAL_MACHINE, path.c_str(), qvr::kSecretValue, REG_BINARY,
+                                "blob", 4),
+              ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(A;;KA;;;SY)(A;;SDWD;;;BA)", SDDL_REVISION_1, &descriptor, nullptr));
+    platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
+    HKEY secret = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &secret), ERROR_SUCCESS);
+    UniqueHkey open(secret);
+    ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    HKEY read = nullptr;
+    EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &read),
+              ERROR_ACCESS_DENIED);
+    if (read) ::RegCloseKey(read);
+  }
   ASSERT_TRUE(SetMachineKeyAccess("D:(A;;KR;;;WD)"));
   struct Restore {
     ~Restore() { EXPECT_TRUE(SetMachineKeyAccess("D:(A;;KA;;;WD)")); }
