@@ -21,6 +21,7 @@
 #include "bench/stats.h"
 #include "client/contract.h"
 #include "client/paths.h"
+#include "client/secret_store.h"
 #include "client/update_loop.h"
 #include "platform/win32/owned.h"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   }
   const platform::win32::UniqueHkey key(raw);
   for (const char* name : kWritten) RegDeleteValueA(key.Get(), name);
+  RegDeleteKeyA(key.Get(), qvr::kSecretSubkey);  // where the first cycle moves the password
   SetString(key.Get(), "Server", "127.0.0.1:" + port);
   SetString(key.Get(), "CheckIPUrl", "http://127.0.0.1:" + port + "/checkip");
   SetString(key.Get(), "HostName", "home.example.org");
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   loop.Stop(5000);
   DestroyWindow(window);
   for (const char* name : kWritten) RegDeleteValueA(key.Get(), name);
+  RegDeleteKeyA(key.Get(), qvr::kSecretSubkey);  // where the first cycle moves the password
   DeleteFileA(log.c_str());
 
   std::printf("cycles %d, not done %d\n", static_cast<int>(cycle_ms.size()), failed);

@@ -2,6 +2,7 @@
 
 #include "client/ipv6.h"
 
+#include <limits>
 #include <utility>
 
 namespace qvr::dyndns {
@@ -587,6 +588,49 @@ std::uint64_t Fingerprint(std::string_view server, std::string_view host_names,
   return h;
 }
 
+namespace {
+
+// Time arithmetic on stored values, which may be anything: saturating
+// instead of overflowing (which would be undefined, and in practice a wait
+// that wraps into the far past or future).
+constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kEarliest = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t AddSeconds(std::int64_t when, std::int64_t seconds) {
+  if (seconds > 0 && when > kLatest - seconds) return kLatest;
+  if (seconds < 0 && when < kEarliest - seconds) return kEarliest;
+  return when + seconds;
+}
+
+std::int64_t SecondsBetween(std::int64_t later, std::int64_t earlier) {
+  if (earlier < 0 && later > kLatest + earlier) return kLatest;
+  if (earlier > 0 && later < kEarliest + earlier) return kEarliest;
+  return later - earlier;
+}
+
+}  // namespace
+
+unsigned StoredWaitBoundMinutes(unsigned interval_minutes) {
+  const unsigned interval = EffectiveInterval(interval_minutes);
+  return interval > kMaxServerTroubleMinutes ? interval : kMaxServerTroubleMinutes;
+}
+
+bool BoundStoredWait(State& state, std::int64_t now, unsigned interval_minutes) {
+  const std::int64_t latest =
+      AddSeconds(now, static_cast<std::int64_t>(StoredWaitBoundMinutes(interval_minutes)) * 60);
+  if (state.retry_after <= latest) return false;
+  state.retry_after = latest;
+  return true;
+}
+
+unsigned MinutesUntil(std::int64_t when, std::int64_t now) {
+  const std::int64_t seconds = SecondsBetween(when, now);
+  if (seconds <= 0) return 0;
+  const std::int64_t minutes = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
+  return minutes > std::numeric_limits<unsigned>::max() ? std::numeric_limits<unsigned>::max()
+                                                       : static_cast<unsigned>(minutes);
+}
+
 Gate CanRun(const State& state, std::uint64_t fingerprint, std::int64_t now) {
   if (!state.blocked_code.empty() && state.blocked_for == fingerprint) return Gate::kBlocked;
   if (now < state.retry_after) return Gate::kWaiting;
@@ -602,7 +646,7 @@ Due DueFor(std::string_view last_address, std::uint64_t accepted_for, std::int64
   if (fingerprint != accepted_for) return Due::kSettingsChanged;
   if (refresh_days == 0) return Due::kNo;
   constexpr std::int64_t kDay = 24 * 60 * 60;
-  const std::int64_t age = now - last_update;
+  const std::int64_t age = SecondsBetween(now, last_update);
   // A time of the last update from the future means the clock went back: we
   // cannot know the age, and one refresh too many costs less than a host the
   // provider dropped.
@@ -670,7 +714,8 @@ std::int64_t NextRefresh(const State& state, unsigned refresh_days) {
                                           state.last_address, state.last_update},
                                       {state.last_address6, state.last_update6}}) {
     if (address.empty() || when <= 0) continue;
-    if (next == 0 || when + age < next) next = when + age;
+    const std::int64_t due = AddSeconds(when, age);
+    if (next == 0 || due < next) next = due;
   }
   return next;
 }
@@ -700,11 +745,11 @@ unsigned Apply(State& state, const Verdict& verdict, const Sent& sent, std::uint
       state.retry_after = 0;
       return interval;
     case Outcome::kServerTrouble:
-      ++state.failures;
+      if (state.failures < kMaxCountedFailures) ++state.failures;
       wait = ServerTroubleWait(state.failures);
       break;
     case Outcome::kNetworkError:
-      ++state.failures;
+      if (state.failures < kMaxCountedFailures) ++state.failures;
       wait = NetworkRetryWait(state.failures, interval);
       break;
     case Outcome::kTooOften:
@@ -714,7 +759,7 @@ unsigned Apply(State& state, const Verdict& verdict, const Sent& sent, std::uint
       if (wait > kMaxRetryAfterMinutes) wait = kMaxRetryAfterMinutes;
       break;
   }
-  state.retry_after = now + static_cast<std::int64_t>(wait) * 60;
+  state.retry_after = AddSeconds(now, static_cast<std::int64_t>(wait) * 60);
   return wait;
 }
 

@@ -168,6 +168,9 @@ inline constexpr unsigned kMaxNetworkRetryMinutes = 30;
 // allow about one a month.
 inline constexpr unsigned kDefaultRefreshDays = 25;
 inline constexpr unsigned kMaxRefreshDays = 365;
+// Failures in a row are counted this far (the count is kept in 16 bits); the
+// back-offs reach their longest long before.
+inline constexpr unsigned kMaxCountedFailures = 0xffff;
 
 // The configured interval, raised to the minimum; 0 (unset) is the default.
 unsigned EffectiveInterval(unsigned configured_minutes);
@@ -236,6 +239,18 @@ void Accept(State& state, const Sent& sent, std::uint64_t fingerprint, std::int6
 // When the next same-address refresh falls due (seconds since 1970), or 0
 // when none will (refresh off, or nothing accepted yet).
 std::int64_t NextRefresh(const State& state, unsigned refresh_days);
+
+// The furthest ahead a stored wait may lie: the longest back-off any answer
+// sets, or the interval where that is longer.
+unsigned StoredWaitBoundMinutes(unsigned interval_minutes);
+// A stored wait further ahead than the bound (the clock was set far ahead
+// once, or the value is damaged) is brought back to the bound from `now`, so
+// that it cannot hold the cycles for longer. True when it changed the state,
+// which is then worth keeping.
+bool BoundStoredWait(State& state, std::int64_t now, unsigned interval_minutes);
+// Whole minutes from `now` until `when`, rounded up; 0 when it has passed.
+// Saturates rather than overflows for any pair of times.
+unsigned MinutesUntil(std::int64_t when, std::int64_t now);
 
 // Applies one cycle's verdict to the state; returns the minutes until the
 // next cycle. `address` is the address that was sent.

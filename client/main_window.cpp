@@ -104,7 +104,7 @@ std::int64_t UnixNow() {
 }
 
 bool Stopped(const Settings& s) {
-  return !s.state.blocked_code.empty() && s.state.blocked_for == s.fingerprint;
+  return !s.state.blocked_code.empty() && JudgedFor(s, s.state.blocked_for);
 }
 
 bool LeftToService(const Settings& s) {
@@ -158,7 +158,7 @@ TrayState StateOf(const Settings& s) {
                   (s.choice.cycles == CycleOwner::kServiceOnly && !ServiceRunning()) ||
                   last == CycleResult::kSettingsMissing || last == CycleResult::kNetworkError ||
                   last == CycleResult::kServerTrouble || last == CycleResult::kWaiting;
-  facts.accepted = !s.state.last_address.empty() && s.state.accepted_for == s.fingerprint &&
+  facts.accepted = !s.state.last_address.empty() && JudgedFor(s, s.state.accepted_for) &&
                    (s.current_address.empty() || s.current_address == s.state.last_address);
   return ChooseTrayState(facts);
 }

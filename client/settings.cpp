@@ -3,11 +3,13 @@
 #include "platform/win32/windows_api.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "ascii_text.h"
 #include "client/contract.h"
 #include "platform/win32/owned.h"
 #include "protect.h"
+#include "secret_store.h"
 #include "wide_text.h"
 
 namespace qvr {
@@ -120,6 +122,20 @@ bool ReadNumber(HKEY key, const char* name, unsigned long long& out) {
   return true;
 }
 
+// A value the cycles wrote themselves: exactly the type and size they write
+// (REG_DWORD or REG_QWORD). Anything else was not written by a cycle and is
+// ignored as if absent, so that a damaged value cannot set a wait or a stop.
+bool ReadStateNumber(HKEY key, const char* name, DWORD expected_type, unsigned long long& out) {
+  DWORD type = 0;
+  std::string data;
+  const std::size_t size = expected_type == REG_QWORD ? 8 : 4;
+  if (!ReadRaw(key, name, type, data) || type != expected_type || data.size() != size) return false;
+  unsigned long long v = 0;
+  memcpy(&v, data.data(), size);
+  out = v;
+  return true;
+}
+
 // As UTF-16, so that any text the user typed is kept as typed.
 void WriteString(HKEY key, const char* name, const std::string& value) {
   const std::wstring wide = WidenUtf8(value);
@@ -164,6 +180,52 @@ std::string HostIdentity(const Settings& s) {
   return joined;
 }
 
+// Stores a protected password where it belongs: the machine's in its own
+// subkey, and only then the value every user may read goes; the user's in
+// the settings key.
+bool StoreProtected(bool machine, HKEY key, const std::string& blob) {
+  if (!machine) {
+    return ::RegSetValueExA(key, "Password", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
+                            static_cast<DWORD>(blob.size())) == ERROR_SUCCESS;
+  }
+  if (!StoreMachineSecret(blob)) return false;
+  const LSTATUS removed = ::RegDeleteValueA(key, "Password");
+  return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+}
+
+// The machine's password as an older client kept it, a value of the settings
+// key that every user may read, goes to its subkey. The bytes move as they
+// are, so that the fingerprint of what the server accepted stays the same and
+// the move sends nothing. A clear-text value is left to ReadPassword, which
+// protects it first.
+void MoveOldPassword(HKEY key) {
+  DWORD type = 0;
+  std::string blob;
+  if (ReadRaw(key, "Password", type, blob) && type == REG_BINARY && !blob.empty()) {
+    (void)StoreProtected(true, key, blob);
+  }
+}
+
+// The stored password's bytes as the fingerprint counts them, and whether
+// there is one. A value in the settings key comes first: for the machine it
+// is one not moved yet, which a move would put over the subkey's.
+bool StoredPassword(Settings& s, HKEY key, std::string& data) {
+  DWORD type = 0;
+  if (ReadRaw(key, "Password", type, data) && !data.empty() && (type == REG_BINARY || type == REG_SZ)) {
+    return true;
+  }
+  qvr::Wipe(data);
+  if (!s.machine) return false;
+  switch (ReadMachineSecret(data)) {
+    case SecretRead::kFound: return true;
+    case SecretRead::kDenied:
+      s.fingerprint_complete = false;
+      return true;
+    case SecretRead::kAbsent: break;
+  }
+  return false;
+}
+
 }  // namespace
 
 Settings ReadSettings() {
@@ -181,10 +243,9 @@ Settings ReadSettings() {
   if (ReadNumber(k, "IPv4", flag)) s.ipv4 = flag != 0;
   if (ReadNumber(k, "IPv6", flag)) s.ipv6 = flag != 0;
   ReadString(k, "IPv6CheckUrl", s.ipv6_check_url);
-  DWORD type = 0;
+  if (s.machine && s.choice.writable) MoveOldPassword(k);
   std::string password;
-  s.password_set = ReadRaw(k, "Password", type, password) && !password.empty() &&
-                   (type == REG_BINARY || type == REG_SZ);
+  s.password_set = StoredPassword(s, k, password);
   s.fingerprint = dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, password);
   qvr::Wipe(password);
   ReadString(k, "CheckIPUrl", s.check_ip_url);
@@ -199,17 +260,27 @@ Settings ReadSettings() {
   }
 
   ReadString(k, "LastAddress", s.state.last_address);
-  if (ReadNumber(k, "AcceptedFor", number)) s.state.accepted_for = number;
-  if (ReadNumber(k, "LastUpdate", number)) s.state.last_update = static_cast<std::int64_t>(number);
-  if (ReadNumber(k, "CheckStart", number)) s.state.check_start = static_cast<unsigned>(number & 0xffff);
+  if (ReadStateNumber(k, "AcceptedFor", REG_QWORD, number)) s.state.accepted_for = number;
+  if (ReadStateNumber(k, "LastUpdate", REG_QWORD, number)) {
+    s.state.last_update = static_cast<std::int64_t>(number);
+  }
+  if (ReadStateNumber(k, "CheckStart", REG_DWORD, number)) {
+    s.state.check_start = static_cast<unsigned>(number & 0xffff);
+  }
   ReadString(k, "Blocked", s.state.blocked_code);
-  if (ReadNumber(k, "BlockedFor", number)) s.state.blocked_for = number;
-  if (ReadNumber(k, "RetryAfter", number)) s.state.retry_after = static_cast<std::int64_t>(number);
-  if (ReadNumber(k, "Failures", number)) s.state.failures = static_cast<unsigned>(number & 0xffff);
+  if (ReadStateNumber(k, "BlockedFor", REG_QWORD, number)) s.state.blocked_for = number;
+  if (ReadStateNumber(k, "RetryAfter", REG_QWORD, number)) {
+    s.state.retry_after = static_cast<std::int64_t>(number);
+  }
+  if (ReadStateNumber(k, "Failures", REG_DWORD, number)) {
+    s.state.failures = static_cast<unsigned>(number & dyndns::kMaxCountedFailures);
+  }
   ReadString(k, "CurrentAddress", s.current_address);
   ReadString(k, "LastAddress6", s.state.last_address6);
-  if (ReadNumber(k, "AcceptedFor6", number)) s.state.accepted_for6 = number;
-  if (ReadNumber(k, "LastUpdate6", number)) s.state.last_update6 = static_cast<std::int64_t>(number);
+  if (ReadStateNumber(k, "AcceptedFor6", REG_QWORD, number)) s.state.accepted_for6 = number;
+  if (ReadStateNumber(k, "LastUpdate6", REG_QWORD, number)) {
+    s.state.last_update6 = static_cast<std::int64_t>(number);
+  }
   ReadString(k, "CurrentAddress6", s.current_address6);
   ReadString(k, "LastResult", s.last_result);
   ReadString(k, "LastResultTime", s.last_result_time);
@@ -252,15 +323,22 @@ std::string UserNameOf(const Settings& s) {
   return provider ? std::string(provider->user_default) : std::string();
 }
 
+bool JudgedFor(const Settings& s, std::uint64_t judged_for) {
+  return !s.fingerprint_complete || judged_for == s.fingerprint;
+}
+
 bool ReadPassword(Settings& s, std::string& password) {
   UniqueHkey key = OpenKeyOf(s);
   if (!key) return false;
   DWORD type = 0;
   std::string data;
-  if (!ReadRaw(key.Get(), "Password", type, data)) return false;
   bool ok = false;
   bool store_again = false;
-  if (type == REG_BINARY) {
+  if (!ReadRaw(key.Get(), "Password", type, data)) {
+    // Moved (or stored) where only the system and administrators may read.
+    ok = s.machine && ReadMachineSecret(data) == SecretRead::kFound &&
+         UnprotectSecret(data, password, &store_again);
+  } else if (type == REG_BINARY) {
     ok = UnprotectSecret(data, password, &store_again);
   } else if (type == REG_SZ) {
     NarrowUtf8(WideText(data), password);
@@ -271,9 +349,7 @@ bool ReadPassword(Settings& s, std::string& password) {
     std::string blob;
     if (s.choice.writable &&
         ProtectSecret(password, s.machine ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
-        ::RegSetValueExA(key.Get(), "Password", 0, REG_BINARY,
-                         reinterpret_cast<const BYTE*>(blob.data()),
-                         static_cast<DWORD>(blob.size())) == ERROR_SUCCESS) {
+        StoreProtected(s.machine, key.Get(), blob)) {
       s.fingerprint = dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, blob);
     }
   }
@@ -330,7 +406,16 @@ std::uint64_t EditedDigest() {
     std::string data;
     all += '\xff';
     all += name;
-    if (ReadRaw(key.Get(), name, type, data)) {
+    bool found = ReadRaw(key.Get(), name, type, data);
+    // The machine's password counts the same in its subkey as before its
+    // move, so that the move is no edit.
+    if (!found && machine && std::string_view(name) == "Password") {
+      type = REG_BINARY;
+      const SecretRead secret = ReadMachineSecret(data);
+      found = secret != SecretRead::kAbsent;
+      if (secret == SecretRead::kDenied) data = "(out of reach)";
+    }
+    if (found) {
       all += '=' + std::to_string(type) + ':' + data;
       qvr::Wipe(data);
     }
@@ -388,10 +473,7 @@ bool SaveEditedSettings(const EditedSettings& edited) {
     if (!ProtectSecret(edited.password.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
       return false;
     }
-    if (::RegSetValueExA(k, "Password", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
-                         static_cast<DWORD>(blob.size())) != ERROR_SUCCESS) {
-      return false;
-    }
+    if (!StoreProtected(machine, k, blob)) return false;
   }
   WriteString(k, "Provider", edited.provider);
   WriteString(k, "Server", edited.server);

@@ -21,10 +21,15 @@ struct Settings {
   std::string server;      // "Server": host, optionally ":port" (Custom only)
   std::string host_name;   // "HostName": one or more, comma-separated
   std::string user_name;   // "UserName"
-  bool password_set = false;  // "Password": protected, binary; never read here
+  // "Password": protected, binary; never read here. The machine's lives in
+  // a subkey only the system and administrators may read (secret_store.h).
+  bool password_set = false;
   // Identifies what the server judged: the fields above, the password by its
   // protected bytes (a hash of the clear text would be a guessable copy).
   std::uint64_t fingerprint = 0;
+  // False where the machine's password is out of this process's reach (an
+  // unelevated user): the fingerprint then lacks it (JudgedFor below).
+  bool fingerprint_complete = true;
   std::string check_ip_url;   // "CheckIPUrl": one or more; empty = the built-in services
   unsigned refresh_days = dyndns::kDefaultRefreshDays;  // "RefreshDays"; 0 = never
   unsigned interval = dyndns::kDefaultIntervalMinutes;  // "Interval", minutes
@@ -59,6 +64,11 @@ std::string MissingSettings(const Settings& s);
 const dyndns::Provider* ProviderOf(const Settings& s);
 // The user name sent: the setting, or the provider's default where it has one.
 std::string UserNameOf(const Settings& s);
+
+// Whether the state's judgement (what was accepted or refused, for
+// `judged_for`) belongs to these settings. Without the password's bytes it
+// is taken to: the service judges again within seconds of any edit.
+bool JudgedFor(const Settings& s, std::uint64_t judged_for);
 
 // Reads and unprotects "Password". A clear-text string value (written by
 // hand or by a script) is used once and replaced by its protected form.

@@ -15,7 +15,8 @@ void SettingsWatch::Arm() {
   if (!key_) return;
   // A deleted key refuses the request: drop it, and the next attempt opens
   // whatever key there is by then.
-  if (::RegNotifyChangeKeyValue(key_.Get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, event_.Get(), TRUE) !=
+  // With the subtree: the machine's password lives in a subkey.
+  if (::RegNotifyChangeKeyValue(key_.Get(), TRUE, REG_NOTIFY_CHANGE_LAST_SET, event_.Get(), TRUE) !=
       ERROR_SUCCESS) {
     key_.Reset();
   }

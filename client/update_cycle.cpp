@@ -258,11 +258,14 @@ CycleOutcome RunCycle(const CycleContext& context) {
   }
 
   const std::int64_t now = UnixNow();
+  // Kept, so that the bound counts from the first cycle that saw the wait,
+  // not from every one after it.
+  if (dyndns::BoundStoredWait(s.state, now, s.interval)) SaveState(s);
   switch (dyndns::CanRun(s.state, s.fingerprint, now)) {
     case dyndns::Gate::kBlocked:
       return {CycleResult::kStopped, s.interval};
     case dyndns::Gate::kWaiting:
-      return {CycleResult::kWaiting, static_cast<unsigned>((s.state.retry_after - now + 59) / 60)};
+      return {CycleResult::kWaiting, dyndns::MinutesUntil(s.state.retry_after, now)};
     case dyndns::Gate::kGo:
       break;
   }

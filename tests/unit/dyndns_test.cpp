@@ -3,6 +3,7 @@
 // how long it waits after each.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -594,6 +595,80 @@ TEST(DyndnsCycle, AnswerLeadsToNextStateAndWait) {
     EXPECT_EQ(CanRun(state, settings, kNow + 1), row.gate_right_after);
     EXPECT_EQ(CanRun(state, settings, kNow + row.wait * 60), row.gate_after_wait);
   }
+}
+
+TEST(DyndnsCycle, AStoredWaitBeyondTheBoundIsBroughtBackToIt) {
+  constexpr std::int64_t kNow = 1'700'000'000;
+  constexpr std::int64_t kHour = 60 * 60;
+  constexpr std::int64_t kYear = 365 * 24 * kHour;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Row {
+    const char* label;
+    std::int64_t retry_after;
+    std::int64_t now;
+    unsigned interval;
+    std::int64_t kept;   // retry_after afterwards
+    unsigned minutes;    // MinutesUntil(kept, now)
+  };
+  const Row rows[] = {
+      {"no wait", 0, kNow, 10, 0, 0},
+      {"a wait that passed", kNow - 60, kNow, 10, kNow - 60, 0},
+      {"half a minute", kNow + 30, kNow, 10, kNow + 30, 1},
+      {"the longest back-off exactly", kNow + 8 * kHour, kNow, 10, kNow + 8 * kHour, 480},
+      {"a second beyond it", kNow + 8 * kHour + 1, kNow, 10, kNow + 8 * kHour, 480},
+      {"a year ahead", kNow + kYear, kNow, 10, kNow + 8 * kHour, 480},
+      {"a year ahead, a day's interval", kNow + kYear, kNow, 24 * 60, kNow + 24 * kHour, 24 * 60},
+      {"within a long interval", kNow + 12 * kHour, kNow, 24 * 60, kNow + 12 * kHour, 12 * 60},
+      {"the largest value", kMax, kNow, 10, kNow + 8 * kHour, 480},
+      {"the largest value and clock", kMax, kMax, 10, kMax, 0},
+      {"a negative value", kMin, kNow, 10, kMin, 0},
+      {"a clock before 1970", kNow, -kYear, 10, -kYear + 8 * kHour, 480},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    State state;
+    state.retry_after = row.retry_after;
+    EXPECT_EQ(BoundStoredWait(state, row.now, row.interval), row.kept != row.retry_after);
+    EXPECT_EQ(state.retry_after, row.kept);
+    EXPECT_EQ(MinutesUntil(state.retry_after, row.now), row.minutes);
+    // Kept, it holds at the bound's end: no second stretch of the same length.
+    EXPECT_FALSE(BoundStoredWait(state, row.now, row.interval));
+  }
+}
+
+TEST(DyndnsCycle, WaitArithmeticSaturatesInsteadOfOverflowing) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::uint64_t fp = Fingerprint("s", "h", "u", "p");
+  // Far apart in either direction, MinutesUntil does not wrap.
+  EXPECT_EQ(MinutesUntil(kMax, kMin), std::numeric_limits<unsigned>::max());
+  EXPECT_EQ(MinutesUntil(kMin, kMax), 0u);
+  EXPECT_EQ(MinutesUntil(kMax, 0), std::numeric_limits<unsigned>::max());
+  // A back-off set at the end of time stays there rather than wrapping into
+  // the past (which would send at once, again and again).
+  State state;
+  EXPECT_EQ(Apply(state, Said("911"), "84.17.2.1", fp, kMax - 10, 10), 30u);
+  EXPECT_EQ(state.retry_after, kMax);
+  EXPECT_EQ(CanRun(state, fp, kMax - 10), Gate::kWaiting);
+  // A failure count at its limit stays there.
+  state.failures = kMaxCountedFailures;
+  Apply(state, Said("911"), "84.17.2.1", fp, 1000, 10);
+  EXPECT_EQ(state.failures, kMaxCountedFailures);
+  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, "84.17.2.1", fp, 1000, 10);
+  EXPECT_EQ(state.failures, kMaxCountedFailures);
+  // A damaged time of the last update: the refresh neither overflows nor
+  // vanishes, and an update that cannot be dated is due.
+  State accepted;
+  accepted.last_address = "84.17.2.1";
+  accepted.accepted_for = fp;
+  accepted.last_update = kMax;
+  EXPECT_EQ(NextRefresh(accepted, 25), kMax);
+  EXPECT_EQ(UpdateDue(accepted, "84.17.2.1", fp, 1'700'000'000, 25), Due::kRefresh);
+  EXPECT_EQ(UpdateDue(accepted, "84.17.2.1", fp, kMin, 25), Due::kRefresh);
+  accepted.last_update = 1;
+  EXPECT_EQ(UpdateDue(accepted, "84.17.2.1", fp, kMax, 25), Due::kRefresh);
+  EXPECT_EQ(UpdateDue(accepted, "84.17.2.1", fp, kMin, 25), Due::kRefresh);
 }
 
 TEST(DyndnsCycle, StopLastsUntilTheSettingsChange) {

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "client/secret_store.h"
 #include "client_support.h"
 
+#include <sddl.h>
 #include <tlhelp32.h>
 
 namespace {
@@ -260,6 +262,25 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
     ASSERT_EQ(::RegSetKeyValueA(root, (std::string(path) + "\\Sub").c_str(), "TrayPassword",
                                 REG_SZ, "x", 2), ERROR_SUCCESS);
   }
+  // The machine's password in its subkey that only the system and
+  // administrators may open.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      qvr::kSecretAccessList, SDDL_REVISION_1, &descriptor, nullptr));
+  platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned_descriptor(descriptor);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  HKEY secret = nullptr;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                              (std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey).c_str(),
+                              0, nullptr, 0, KEY_SET_VALUE | WRITE_DAC, &attributes, &secret, nullptr),
+            ERROR_SUCCESS);
+  UniqueHkey owned_secret(secret);
+  // Wine ignores the list given at creation.
+  ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+  ASSERT_EQ(::RegSetValueExA(secret, qvr::kSecretValue, 0, REG_BINARY,
+                             reinterpret_cast<const BYTE*>("blob"), 4),
+            ERROR_SUCCESS);
+  owned_secret.Reset();
   StartService(exe);
   Process client(Quoted(exe));
   const std::string caption = kCaptionPrefix + std::string("v2.2.1");

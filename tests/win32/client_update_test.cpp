@@ -10,8 +10,11 @@
 #include "client/client_resources.h"
 #include "dyndns2_support.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 #include <wincrypt.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -67,7 +70,9 @@ class ClientUpdate : public ::testing::Test {
     EXPECT_FALSE(Contains(log, "Basic")) << log;
     DWORD type = 0;
     std::string stored;
-    ASSERT_TRUE(settings_.Get("Password", type, stored));
+    // The machine's password is not where every user may read it.
+    EXPECT_FALSE(settings_.Get("Password", type, stored));
+    ASSERT_TRUE(settings_.GetSecret(type, stored));
     EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
     EXPECT_FALSE(Contains(stored, kPassword));
     EXPECT_FALSE(Contains(stored, "s3cret"));
@@ -184,6 +189,151 @@ TEST_F(ClientUpdate, ServerTroubleBacksOffAtLeastHalfAnHour) {
     EXPECT_EQ(Once(), 6u);
     EXPECT_EQ(server_.Requests().size(), requests);
   }
+}
+
+TEST_F(ClientUpdate, AStoredWaitHoldsNoLongerThanItsBound) {
+  constexpr long long kHour = 60 * 60;
+  constexpr long long kYear = 365 * 24 * kHour;
+  struct Row {
+    const char* label;
+    DWORD interval;  // minutes
+    long long bound_s;
+  };
+  const Row rows[] = {
+      {"the longest back-off", 10, 8 * kHour},
+      {"an interval longer than that", 24 * 60, 24 * kHour},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Configure();
+    settings_.SetDword("Interval", row.interval);
+    server_.SetAddress(kAddress);
+    // Left by a clock that was set a year ahead once.
+    settings_.SetQword("RetryAfter", static_cast<unsigned long long>(UnixNow() + kYear));
+    settings_.SetDword("Failures", 1);
+    const size_t requests = server_.Requests().size();
+    const long long start = UnixNow();
+    EXPECT_EQ(Once(), 6u);
+    EXPECT_EQ(server_.Requests().size(), requests);
+    const long long bounded = static_cast<long long>(settings_.GetNumber("RetryAfter"));
+    EXPECT_GE(bounded, start + row.bound_s);
+    EXPECT_LE(bounded, UnixNow() + row.bound_s);
+    // The bound is kept, not counted again from every later cycle.
+    EXPECT_EQ(Once(), 6u);
+    EXPECT_EQ(static_cast<long long>(settings_.GetNumber("RetryAfter")), bounded);
+  }
+  // A wait of the wrong size (a cycle writes a QWORD) is not the client's
+  // own: ignored, and the update goes out.
+  Configure();
+  server_.SetAddress(kAddress);
+  settings_.SetDword("RetryAfter", static_cast<DWORD>(UnixNow() + kHour));
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 1u);
+}
+
+// Sets the machine's settings key's access list (SDDL); false when it cannot.
+bool SetMachineKeyAccess(const char* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+    return false;
+  }
+  platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, qvr::kSettingsKey, 0, WRITE_DAC, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  UniqueHkey open(key);
+  return ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+}
+
+// The machine's password where only the local system account (the service)
+// and administrators may read it: a subkey with its own access list. A
+// password kept the old way, in the settings key every user may read, moves
+// there on first use, as it is, so that the move sends nothing.
+TEST_F(ClientUpdate, TheMachinesPasswordMovesWhereOnlyTheSystemAndAdministratorsMayReadIt) {
+  // An access list on the settings key that every subkey would inherit.
+  ASSERT_TRUE(SetMachineKeyAccess("D:(A;CI;KA;;;WD)"));
+  struct Restore {
+    ~Restore() { EXPECT_TRUE(SetMachineKeyAccess("D:(A;;KA;;;WD)")); }
+  } restore;
+  server_.SetAddress(kAddress);
+  // Written in the clear: protected, then stored in the subkey.
+  ASSERT_EQ(Once(), 0u);
+  ASSERT_EQ(server_.Updates().size(), 1u);
+  ExpectNoSecretStored();
+  DWORD type = 0;
+  std::string blob;
+  ASSERT_TRUE(settings_.GetSecret(type, blob));
+
+  // The layout of an older client: the same blob in the settings key, the
+  // subkey not there yet. A wait is running, so the cycle sends nothing.
+  ASSERT_EQ(::RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(qvr::kMachineSettingsKey) + "\\" +
+                                                 qvr::kSecretSubkey).c_str()),
+            ERROR_SUCCESS);
+  settings_.SetBinary("Password", blob);
+  settings_.SetQword("RetryAfter", static_cast<unsigned long long>(UnixNow() + 3600));
+  EXPECT_EQ(Once(), 6u);
+  std::string moved;
+  EXPECT_FALSE(settings_.Get("Password", type, moved));
+  ASSERT_TRUE(settings_.GetSecret(type, moved));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(moved, blob);
+  // The move is no change of the settings: once the wait is over, nothing
+  // is sent for an address the server has, and the password still reads.
+  settings_.SetQword("RetryAfter", 0);
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 1u);
+  server_.SetAddress("84.17.2.8");
+  EXPECT_EQ(Once(), 0u);
+  const std::vector<Received> updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(updates[1].authorization, kAuthorization);
+
+  // The subkey's access list, read back as far as Wine keeps it.
+  HKEY raw = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                            (std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey).c_str(),
+                            0, READ_CONTROL, &raw),
+            ERROR_SUCCESS);
+  UniqueHkey secret(raw);
+  PSECURITY_DESCRIPTOR raw_descriptor = nullptr;
+  PACL dacl = nullptr;
+  ASSERT_EQ(::GetSecurityInfo(secret.Get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &raw_descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor(raw_descriptor);
+  char* sddl = nullptr;
+  ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorA(
+      descriptor.Get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, nullptr));
+  platform::win32::UniqueLocal<char*> sddl_text(sddl);
+  RecordProperty("secret_key_access_list", sddl);
+  std::printf("access list of the password's key as read back: %s\n", sddl);
+  ASSERT_NE(dacl, nullptr);
+  // Wine keeps the entries set on the key but neither the "protected" flag
+  // (it reads back without it) nor any inheritance (measured: it ignores the
+  // list given at creation and hands nothing down), so on Wine this shows
+  // that the list was set on the key; on Windows, also that the settings
+  // key's inheritable entry above did not reach it.
+  // Exactly two entries, both allowing full control, for local system and
+  // administrators; nothing inherited, nothing for anyone else.
+  ASSERT_EQ(dacl->AceCount, 2u) << sddl;
+  std::vector<WELL_KNOWN_SID_TYPE> granted;
+  for (WORD i = 0; i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    ASSERT_TRUE(::GetAce(dacl, i, reinterpret_cast<void**>(&header)));
+    ASSERT_EQ(header->AceType, ACCESS_ALLOWED_ACE_TYPE) << sddl;
+    EXPECT_EQ(header->AceFlags & INHERITED_ACE, 0) << sddl;
+    const auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    EXPECT_EQ(ace->Mask & KEY_ALL_ACCESS, static_cast<DWORD>(KEY_ALL_ACCESS)) << sddl;
+    PSID sid = const_cast<DWORD*>(&ace->SidStart);
+    for (WELL_KNOWN_SID_TYPE kind : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+      if (::IsWellKnownSid(sid, kind)) granted.push_back(kind);
+    }
+  }
+  std::sort(granted.begin(), granted.end());
+  EXPECT_EQ(granted, (std::vector<WELL_KNOWN_SID_TYPE>{WinLocalSystemSid, WinBuiltinAdministratorsSid}))
+      << sddl;
 }
 
 TEST_F(ClientUpdate, EachFailureClassHasItsExitCodeAndSendsNoUpdate) {
@@ -339,7 +489,8 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
 
   DWORD type = 0;
   std::string stored;
-  ASSERT_TRUE(settings_.Get("Password", type, stored));
+  EXPECT_FALSE(settings_.Get("Password", type, stored));
+  ASSERT_TRUE(settings_.GetSecret(type, stored));
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
   EXPECT_FALSE(Contains(stored, "n3w s"));
   EXPECT_FALSE(Contains(stored, "\xE2\x82\xAC"));
@@ -571,21 +722,6 @@ TEST_F(ClientUpdate, TheServiceActsOnASettingsEditWithinSecondsButNotOnItsOwnSta
                 "update home.example.org to 84.17.2.3: good", "service stopped"}));
 }
 
-// Sets the machine's settings key's access list (SDDL); false when it cannot.
-bool SetMachineKeyAccess(const char* sddl) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
-                                                              nullptr)) {
-    return false;
-  }
-  platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
-  HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, qvr::kSettingsKey, 0, WRITE_DAC, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  UniqueHkey open(key);
-  return ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
-}
 
 // A user without administrator rights (or an administrator's unelevated
 // window) may read the machine's settings but not change them. Wine runs
@@ -597,6 +733,29 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
   settings_.Set("CurrentAddress", "84.17.9.9");
   ::RegDeleteKeyA(HKEY_CURRENT_USER, qvr::kSettingsKey);
   ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
+  // The password where this user may not read it: the window shows the
+  // settings as complete all the same. The list lets administrators (this
+  // test) remove the key, not read it.
+  ASSERT_EQ(::RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey, "Password"),
+            ERROR_SUCCESS);
+  {
+    const std::string path = std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey;
+    ASSERT_EQ(::RegSetKeyValueA(HKEY_LOCAL_MACHINE, path.c_str(), qvr::kSecretValue, REG_BINARY,
+                                "blob", 4),
+              ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(A;;KA;;;SY)(A;;SDWD;;;BA)", SDDL_REVISION_1, &descriptor, nullptr));
+    platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
+    HKEY secret = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &secret), ERROR_SUCCESS);
+    UniqueHkey open(secret);
+    ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    HKEY read = nullptr;
+    EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &read),
+              ERROR_ACCESS_DENIED);
+    if (read) ::RegCloseKey(read);
+  }
   ASSERT_TRUE(SetMachineKeyAccess("D:(A;;KR;;;WD)"));
   struct Restore {
     ~Restore() { EXPECT_TRUE(SetMachineKeyAccess("D:(A;;KA;;;WD)")); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/secret_store.h"
 #include "client_support.h"
 
 namespace client_test {
@@ -183,6 +184,29 @@ class ClientSettings {
 
   void Clear() const {
     for (const char* name : kNames) ::RegDeleteValueA(key_.Get(), name);
+    ::RegDeleteKeyA(key_.Get(), qvr::kSecretSubkey);
+  }
+  // The machine's password in the subkey only the system and administrators
+  // may read; false when it is absent.
+  bool GetSecret(DWORD& type, std::string& data) const {
+    HKEY secret = nullptr;
+    if (::RegOpenKeyExA(key_.Get(), qvr::kSecretSubkey, 0, KEY_QUERY_VALUE, &secret) != ERROR_SUCCESS) {
+      return false;
+    }
+    UniqueHkey owned(secret);
+    DWORD size = 0;
+    if (::RegQueryValueExA(secret, qvr::kSecretValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+      return false;
+    }
+    data.assign(size, '\0');
+    return ::RegQueryValueExA(secret, qvr::kSecretValue, nullptr, &type,
+                              reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS;
+  }
+  void SetBinary(const char* name, const std::string& data) const {
+    EXPECT_EQ(::RegSetValueExA(key_.Get(), name, 0, REG_BINARY,
+                               reinterpret_cast<const BYTE*>(data.data()),
+                               static_cast<DWORD>(data.size())),
+              ERROR_SUCCESS);
   }
   // A string value written as UTF-16 from UTF-8 text, as the client now
   // writes them (Set writes through the ANSI code page, as earlier clients

@@ -1,0 +1,41 @@
+// Where the machine configuration's password lives: a subkey of the
+// machine's settings key whose access list gives the local system account
+// (the service) and administrators full control, nobody else anything, and
+// inherits nothing. The rest of the settings stay readable by every user,
+// because the unelevated window shows them.
+//
+// Not the system's private-data store for services: a key with its own access
+// list behaves the same for the service and an elevated process, and is
+// removed with the settings by the uninstaller's one tree deletion.
+//
+// The blob inside is still protected with the machine-scope data protection:
+// the access list keeps other accounts out while Windows runs, the
+// protection keeps a copy of the registry (a backup, a disk read elsewhere)
+// from giving the password away.
+#pragma once
+
+#include <string>
+
+namespace qvr {
+
+// Below the machine's settings key.
+inline constexpr char kSecretSubkey[] = "Secret";
+inline constexpr char kSecretValue[] = "Password";
+// The access list: local system and administrators full control, protected
+// from inheritance.
+inline constexpr char kSecretAccessList[] = "D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)";
+
+enum class SecretRead {
+  kFound,   // `blob` holds the stored (protected) bytes
+  kAbsent,  // no password stored there
+  kDenied,  // stored out of this account's reach (an unelevated user)
+};
+
+SecretRead ReadMachineSecret(std::string& blob);
+
+// Stores the protected blob, creating the subkey with its access list; on a
+// subkey that is already there the access list is set again, so that one
+// made by someone else cannot keep a wider list. False when any of it fails.
+bool StoreMachineSecret(const std::string& blob);
+
+}  // namespace qvr
