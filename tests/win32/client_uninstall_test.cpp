@@ -501,12 +501,14 @@ TEST_F(ClientUninstall, AsksFirstAndShowsWhatItDid) {
       for (int i = 0; i < 200 && ::IsWindow(question); ++i) ::Sleep(50);
       DWORD copy_id = 0;
       UniqueHandle copy;
-      for (int i = 0; i < 200 && !Valid(copy); ++i) {
+      for (int i = 0; i < 600 && !Valid(copy); ++i) {
         copy = ChildOf(uninstall.id(), copy_id);
         if (!Valid(copy)) ::Sleep(50);
       }
       ASSERT_TRUE(Valid(copy)) << "no copy started";
-      HWND report = WaitForWindow("#32770", "Orvex QVR", copy_id);
+      // The copy first waits for the uninstaller to end and then removes
+      // everything: generous under a loaded machine or the x86 emulator.
+      HWND report = WaitForWindow("#32770", "Orvex QVR", copy_id, 60000);
       ASSERT_NE(report, nullptr);
       const std::string text = DialogText(report);
       EXPECT_TRUE(Contains(text, "Remove Readme.txt: done")) << text;

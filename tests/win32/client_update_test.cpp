@@ -1017,9 +1017,12 @@ TEST_F(ClientUpdate, TextBeyondAsciiIsSentAsUtf8AndHostNamesInTheirIdnaForm) {
       EXPECT_EQ(updates.back().credentials, row.credentials);
       EXPECT_EQ(updates.back().target,
                 std::string("/nic/update?hostname=") + row.names + "&myip=" + address);
+      // The machine's password, moved where only the system and
+      // administrators may read it.
       DWORD type = 0;
       std::string blob;
-      ASSERT_TRUE(settings_.Get("Password", type, blob));
+      EXPECT_FALSE(settings_.Get("Password", type, blob));
+      ASSERT_TRUE(settings_.GetSecret(type, blob));
       EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
       if (run == 0) {
         first_blob = blob;

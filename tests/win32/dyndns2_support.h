@@ -246,12 +246,6 @@ class ClientSettings {
                                static_cast<DWORD>(value.size() + 1)),
               ERROR_SUCCESS);
   }
-  void SetBinary(const char* name, const std::string& data) const {
-    EXPECT_EQ(::RegSetValueExA(key_.Get(), name, 0, REG_BINARY,
-                               reinterpret_cast<const BYTE*>(data.data()),
-                               static_cast<DWORD>(data.size())),
-              ERROR_SUCCESS);
-  }
   void SetDword(const char* name, DWORD value) const {
     EXPECT_EQ(::RegSetValueExA(key_.Get(), name, 0, REG_DWORD,
                                reinterpret_cast<const BYTE*>(&value), sizeof value),
