@@ -15,6 +15,7 @@
 #include "platform/win32/ui_handles.h"
 #include "service_control.h"
 #include "settings.h"
+#include "unix_time.h"
 #include "settings_dialog.h"
 #include "tray_icon.h"
 #include "update_cycle.h"
@@ -93,14 +94,6 @@ WindowState* g = nullptr;
 
 std::string Or(const std::string& text, const char* otherwise) {
   return text.empty() ? std::string(otherwise) : text;
-}
-
-std::int64_t UnixNow() {
-  FILETIME ft{};
-  ::GetSystemTimeAsFileTime(&ft);
-  const unsigned long long ticks =
-      (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return static_cast<std::int64_t>((ticks - 116444736000000000ull) / 10000000ull);
 }
 
 bool Stopped(const Settings& s) {

@@ -17,17 +17,10 @@
 #include "client/secret.h"
 #include "service_control.h"
 #include "settings.h"
+#include "unix_time.h"
 
 namespace qvr {
 namespace {
-
-std::int64_t UnixNow() {
-  FILETIME ft{};
-  ::GetSystemTimeAsFileTime(&ft);
-  const unsigned long long ticks =
-      (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return static_cast<std::int64_t>((ticks - 116444736000000000ull) / 10000000ull);
-}
 
 std::string LocalTimeText() {
   SYSTEMTIME t{};
