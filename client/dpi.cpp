@@ -22,14 +22,18 @@ UINT SystemDpi() {
 
 UINT WindowDpi(HWND window) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto get = FromUser32<GetDpiForWindowFn>("GetDpiForWindow");
+  // Looked up on each call, not kept in a function-local static: such a
+  // static's thread-safe initialisation would link in the C++ library's
+  // guard, and with it the threading library and the unwinder (about
+  // 70 KB of the x86 client).
+  const auto get = FromUser32<GetDpiForWindowFn>("GetDpiForWindow");
   const UINT dpi = get && window ? get(window) : 0;
   return dpi != 0 ? dpi : SystemDpi();
 }
 
 bool OuterRectForDpi(RECT& client, DWORD style, DWORD ex_style, UINT dpi) {
   using AdjustFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto adjust = FromUser32<AdjustFn>("AdjustWindowRectExForDpi");
+  const auto adjust = FromUser32<AdjustFn>("AdjustWindowRectExForDpi");
   if (adjust) return adjust(&client, style, FALSE, ex_style, dpi) != FALSE;
   return ::AdjustWindowRectEx(&client, style, FALSE, ex_style) != FALSE;
 }

@@ -3,7 +3,6 @@
 // key and, when the cycle did something, one line in Events.log.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,16 @@
 namespace qvr {
 
 // Where a cycle learns the computer's interfaces and their IPv6 addresses:
-// the system's list, or in a test a list of the test's own.
-using InterfaceReader = std::function<std::vector<dyndns::NetworkInterface>()>;
+// the system's list, or in a test a list of the test's own. A function and
+// its argument rather than a std::function: the client is built without
+// exceptions, where std::function would bring in the library's own.
+struct InterfaceReader {
+  std::vector<dyndns::NetworkInterface> (*read)(void* argument) = nullptr;
+  void* argument = nullptr;
+
+  explicit operator bool() const { return read != nullptr; }
+  std::vector<dyndns::NetworkInterface> operator()() const { return read(argument); }
+};
 
 // The exit codes of "-once", one per class of result.
 enum class CycleResult : int {
@@ -39,7 +46,7 @@ struct CycleContext {
   bool leave_to_service = false;
   // The service follows the machine's proxy; a user's program, the user's.
   bool as_service = false;
-  InterfaceReader interfaces = ReadNetworkInterfaces;
+  InterfaceReader interfaces{[](void*) { return ReadNetworkInterfaces(); }, nullptr};
 };
 
 CycleOutcome RunCycle(const CycleContext& context);

@@ -26,7 +26,7 @@ struct KnownConversions {
       {"bad\xC3\xA9.example", "bad name.example"},
   };
   int calls = 0;
-  ToAsciiName Function() {
+  auto Function() {
     return [this](std::string_view utf8, std::string& ascii) {
       ++calls;
       const auto found = table.find(std::string(utf8));

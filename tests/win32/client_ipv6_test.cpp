@@ -62,7 +62,8 @@ class ClientIpv6 : public ::testing::Test {
 
   qvr::CycleResult Cycle() {
     qvr::CycleContext context;
-    context.interfaces = [this] { return interfaces_; };
+    context.interfaces = {[](void* self) { return static_cast<ClientIpv6*>(self)->interfaces_; },
+                          this};
     return qvr::RunCycle(context).result;
   }
 
