@@ -276,6 +276,10 @@ def check_client(pe, arch, version, c):
                                         "ProductName": "Orvex QVR", "OriginalFilename": "QVR20.exe"})
     c.expect(b"TQVR\0" in pe.data, "does not carry the window class TQVR")
     c.expect(b"Orvex QVR \0" in pe.data, "does not carry its caption prefix")
+    # Built without exceptions and the C++ library's threads: a thread-safe
+    # function-local static or a std::mutex would link the threading library
+    # (and the unwinder with it), most of the program's size again.
+    c.expect(b"winpthreads" not in pe.data, "links the threading library (winpthreads)")
 
 
 def check_installer(pe, arch, client_file, readme_file, c):
