@@ -217,7 +217,7 @@ void ShowState(HWND window) {
     ::SetDlgItemTextW(window, kFirstLabel + row, WidenUtf8(lines[row]).c_str());
   }
   // The shield says before the click that Windows will ask for rights.
-  ::SendDlgItemMessageA(window, IDC_SETTINGS_BUTTON, BCM_SETSHIELD, 0, s.choice.elevate_to_edit);
+  ::SendDlgItemMessageA(window, IDC_SETTINGS_BUTTON, BCM_SETSHIELD, 0, s.choice.ElevateToEdit());
   ShowTray(s);
 }
 
@@ -300,7 +300,7 @@ void UpdateNow(HWND window) {
 
 void EditSettings(HWND window) {
   const Settings s = ReadSettings();
-  if (s.choice.elevate_to_edit) {
+  if (s.choice.ElevateToEdit()) {
     if (g->settings_elsewhere) return;  // its dialog is open already
     g->settings_elsewhere = StartElevatedSettings(window, kSettingsEnded);
     return;

@@ -26,9 +26,10 @@ struct StoreChoice {
   Store store = Store::kUser;
   bool writable = true;
   CycleOwner cycles = CycleOwner::kThisProcess;
+
   // Changing the settings needs this program started with administrator
   // rights (the machine's settings, read-only here).
-  bool elevate_to_edit = false;
+  bool ElevateToEdit() const { return store == Store::kMachine && !writable; }
 };
 
 StoreChoice ChooseStore(const StoreFacts& facts);

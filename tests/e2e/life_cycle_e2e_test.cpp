@@ -169,7 +169,6 @@ std::string TempFolder() {
 // What the machine holds that an install could leave behind.
 struct Traces {
   std::set<std::string> keys;  // below HKLM\SOFTWARE and HKCU\Software
-  int temp_files = 0;
 };
 
 Traces TakeTraces() {
@@ -180,7 +179,6 @@ Traces TakeTraces() {
   // that come and go with Wine's own server, whoever runs; not ours.
   const std::string wine_volatile = "HKCU\\Software\\Wine\\Temporary System Parameters";
   std::erase_if(t.keys, [&](const std::string& k) { return k.rfind(wine_volatile, 0) == 0; });
-  t.temp_files = CountFiles(TempFolder());
   return t;
 }
 

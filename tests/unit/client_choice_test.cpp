@@ -50,9 +50,9 @@ TEST(ClientSettingsChoice, TheMachinesSettingsWinAndAreNeverDoubledByTheUsers) {
     EXPECT_EQ(choice.store, row.store);
     EXPECT_EQ(choice.writable, row.writable);
     EXPECT_EQ(choice.cycles, row.cycles);
-    EXPECT_EQ(choice.elevate_to_edit, row.elevate);
+    EXPECT_EQ(choice.ElevateToEdit(), row.elevate);
     // Whatever the facts, nothing is written where it cannot be.
-    EXPECT_FALSE(choice.writable && choice.elevate_to_edit);
+    EXPECT_FALSE(choice.writable && choice.ElevateToEdit());
     EXPECT_TRUE(choice.store == Store::kMachine || !row.facts.machine_exists);
   }
 }
