@@ -18,6 +18,7 @@ using client_test::WaitFor;
 const std::string kCaption = "Installing Orvex QVR v2.2.1";
 
 std::string ClientPath() { return e2e::DefaultInstallFolder() + "\\" + qvr::kClientExe; }
+std::string EventLog() { return e2e::DefaultInstallFolder() + "\\" + qvr::kEventLogFile; }
 
 class ClientUpdateE2e : public ::testing::Test {
  protected:
@@ -60,7 +61,10 @@ TEST_F(ClientUpdateE2e, TheInstalledClientUpdatesAsAProgramAndAsTheService) {
   {
     client_test::Process program(Quoted(ClientPath()));
     ASSERT_TRUE(program.started());
+    // The server sees the request before the client logs its answer: wait for
+    // the log line, so that the shutdown below comes after it.
     EXPECT_TRUE(WaitFor([&] { return server.Updates().size() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return client_test::LogEvents(EventLog()).size() >= 2; }));
     HWND window = client_test::WaitForWindow(
         qvr::kWindowClass, (std::string(qvr::kCaptionPrefix) + "v2.2.1").c_str(), program.id());
     ASSERT_NE(window, nullptr);
@@ -82,6 +86,7 @@ TEST_F(ClientUpdateE2e, TheInstalledClientUpdatesAsAProgramAndAsTheService) {
     ASSERT_TRUE(service) << ::GetLastError();
     ASSERT_TRUE(client_test::StartAndWaitRunning(service.Get()));
     EXPECT_TRUE(WaitFor([&] { return server.Updates().size() == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return client_test::LogEvents(EventLog()).size() >= 6; }));
     SERVICE_STATUS status{};
     EXPECT_TRUE(::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status));
     EXPECT_TRUE(WaitFor([&] {
@@ -96,7 +101,7 @@ TEST_F(ClientUpdateE2e, TheInstalledClientUpdatesAsAProgramAndAsTheService) {
   EXPECT_EQ(updates[1].target, "/nic/update?hostname=home.example.org&myip=84.17.2.21");
   // base64("tester:installed pw")
   EXPECT_EQ(updates[1].authorization, "Basic dGVzdGVyOmluc3RhbGxlZCBwdw==");
-  EXPECT_EQ(client_test::LogEvents(e2e::DefaultInstallFolder() + "\\" + qvr::kEventLogFile),
+  EXPECT_EQ(client_test::LogEvents(EventLog()),
             (std::vector<std::string>{
                 "started", "update home.example.org to 84.17.2.20: good", "shutdown requested",
                 "stopped", "service started", "update home.example.org to 84.17.2.21: good",
