@@ -15,6 +15,9 @@ inline constexpr unsigned kShutdownMessage = 12189;  // 0x2F9D
 inline constexpr char kServiceName[] = "OrvexQVRService";
 inline constexpr char kServiceSwitch[] = "-service";
 inline constexpr char kUninstallSwitch[] = "-uninstall";
+// After kUninstallSwitch: ask nothing and show no report (the uninstall
+// entry's QuietUninstallString).
+inline constexpr char kQuietUninstallSwitch[] = "/S";
 
 // Files in the install folder.
 inline constexpr char kClientExe[] = "QVR20.exe";

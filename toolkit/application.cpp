@@ -2,11 +2,27 @@
 
 #include "platform/platform.h"
 #include "toolkit/form.h"
+#include "toolkit/run_log.h"
 
 namespace toolkit {
 namespace {
 
 platform::NativeUi& Ui() { return platform::Current().ui(); }
+
+std::string_view AnswerName(int answer) {
+  switch (answer) {
+    case platform::id::kOk: return "OK";
+    case platform::id::kCancel: return "Cancel";
+    case platform::id::kAbort: return "Abort";
+    case platform::id::kRetry: return "Retry";
+    case platform::id::kIgnore: return "Ignore";
+    case platform::id::kYes: return "Yes";
+    case platform::id::kNo: return "No";
+    case platform::id::kTryAgain: return "Try Again";
+    case platform::id::kContinue: return "Continue";
+    default: return "closed unanswered";
+  }
+}
 
 }  // namespace
 
@@ -49,7 +65,12 @@ void Application::Terminate() {
 int Application::MessageBox(std::string_view text, std::string_view caption,
                             std::uint32_t flags) {
   const platform::WidgetId owner = main_form_ ? main_form_->Widget() : platform::kNoWidget;
-  return Ui().MessageBox(owner, text, caption, flags);
+  const int answer = Ui().MessageBox(owner, text, caption, flags);
+  if (Logging()) {
+    Log(std::string("Box \"") + std::string(caption) + "\": " + std::string(text) + " -> " +
+        std::string(AnswerName(answer)));
+  }
+  return answer;
 }
 
 void Application::ShowMessage(std::string_view text) {
@@ -64,10 +85,12 @@ bool Application::Confirm(std::string_view text) {
 }
 
 void Application::ShowException(const std::exception& e) {
+  ++errors_reported_;
   MessageBox(e.what(), title_, platform::mb::kOk | platform::mb::kIconError);
 }
 
 void Application::ReportUnknown() noexcept {
+  ++errors_reported_;
   try {
     MessageBox("An unknown error occurred.", title_,
                platform::mb::kOk | platform::mb::kIconError);
@@ -100,6 +123,7 @@ void Application::Reset() {
   title_.clear();
   terminated_ = false;
   main_form_ = nullptr;
+  errors_reported_ = 0;
 }
 
 }  // namespace toolkit

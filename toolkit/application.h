@@ -50,6 +50,8 @@ class Application {
   bool Confirm(std::string_view text);
   // Error box: error icon, OK, captioned with the title.
   void ShowException(const std::exception& e);
+  // How many errors the dispatch point has reported in this run.
+  int ErrorsReported() const { return errors_reported_; }
 
   // Runs `handler`; any error it raises (std::exception or anything else) is
   // reported in an error box and goes no further.
@@ -68,6 +70,7 @@ class Application {
   bool terminated_ = false;
   bool com_initialized_ = false;
   Form* main_form_ = nullptr;
+  int errors_reported_ = 0;
 };
 
 }  // namespace toolkit

@@ -84,6 +84,15 @@ void RegistryKey::WriteString(std::string_view name, std::string_view value) {
     throw RegistryError(Quoted("Failed to set data for", name));
 }
 
+void RegistryKey::WriteInteger(std::string_view name, std::uint32_t value) {
+  const std::uint8_t data[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                static_cast<std::uint8_t>(value >> 16),
+                                static_cast<std::uint8_t>(value >> 24)};
+  if (!key_ ||
+      Reg().SetValue(key_.Get(), name, platform::ValueType::kDword, data) != platform::err::kSuccess)
+    throw RegistryError(Quoted("Failed to set data for", name));
+}
+
 bool RegistryKey::ValueExists(std::string_view name) {
   if (!key_) return false;
   platform::ValueType type = platform::ValueType::kNone;

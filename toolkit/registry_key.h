@@ -47,6 +47,8 @@ class RegistryKey {
   std::string ReadString(std::string_view name);
   // Stores REG_SZ; raises RegistryError when the system refuses.
   void WriteString(std::string_view name, std::string_view value);
+  // Stores REG_DWORD; raises RegistryError when the system refuses.
+  void WriteInteger(std::string_view name, std::uint32_t value);
   bool ValueExists(std::string_view name);
   // Never raises.
   bool DeleteValue(std::string_view name);

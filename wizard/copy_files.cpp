@@ -13,6 +13,7 @@
 #include "toolkit/application.h"
 #include "toolkit/os_error.h"
 #include "toolkit/registry_key.h"
+#include "toolkit/run_log.h"
 #include "wizard/bounded_wait.h"
 #include "wizard/copy_files.h"
 #include "wizard/service_replacement.h"
@@ -74,17 +75,21 @@ void TOrvexInstaller::TabSheet3Show() {
   // Read once: the files, the uninstall entry and the service all name the
   // same folder.
   const std::string folder = InstallFolder();
+  toolkit::Log("Installing into \"" + folder + "\"");
   // Puts a service this run removed back on every way out but Replace.
   wizard::ServiceReplacement service(ClientPathIn(folder));
   if (ShutDownOldClient(ReadOldVersion(), service) == Shutdown::kProgramEnds) return;
   App().ProcessMessages();
   if (!InstallFiles(folder)) {
-    service.Restore();
+    (void)service.Restore();
+    outcome_ = wizard::InstallOutcome::kInstallFailed;
     ReportFailedInstall();
     return;
   }
   Button1.SetCaption("&Finish");
-  service.Replace();
+  outcome_ = service.Replace() ? wizard::InstallOutcome::kInstalled
+                               : wizard::InstallOutcome::kServiceNotBack;
+  toolkit::Log("Installation complete");
   // Not before: putting the service back pumps messages, and a press there
   // would run the Next handler of the page on which Next was pressed, which
   // is still the active one.
@@ -103,8 +108,14 @@ void TOrvexInstaller::LayOutStatusLines() {
 std::string TOrvexInstaller::ReadOldVersion() {
   toolkit::RegistryKey key;
   key.SetRootKey(platform::RegRoot::kLocalMachine);
-  if (!key.OpenKey(qvr::kUninstallKey, true)) return "";
-  return key.ReadString("DisplayVersion");
+  if (!key.OpenKey(qvr::kUninstallKey, true)) {
+    toolkit::Log("The uninstall entry cannot be opened: no earlier version is known");
+    return "";
+  }
+  std::string version = key.ReadString("DisplayVersion");
+  toolkit::Log(version.empty() ? std::string("No earlier version recorded")
+                               : "Earlier version recorded: " + version);
+  return version;
 }
 
 TOrvexInstaller::Shutdown TOrvexInstaller::ShutDownOldClient(const std::string& OldVersion,
@@ -113,29 +124,42 @@ TOrvexInstaller::Shutdown TOrvexInstaller::ShutDownOldClient(const std::string& 
   const bool nt = TheGlobals->IsNTPlatform();
   const bool running = Windows().FindTopLevel(qvr::kWindowClass, caption) != 0 ||
                        (nt && TheGlobals->ClientServiceRunning());
-  if (!running) return Shutdown::kNothingRunning;
+  if (!running) {
+    toolkit::Log("No earlier client is running");
+    return Shutdown::kNothingRunning;
+  }
 
+  if (nt && TheGlobals->ClientServiceRunning())
+    toolkit::Log("The earlier client's service " + std::string(ServiceName) + " is running");
   App().ProcessMessages();
   Label9.Show();
   Label9.SetFontBold(true);
 
   // Only an administrator can put a removed service back.
-  if (TheGlobals->ClientServiceRunning() && !HasAdminRights()) return EndWith(kRightsRefusal);
+  if (TheGlobals->ClientServiceRunning() && !HasAdminRights())
+    return EndWith(kRightsRefusal, wizard::InstallOutcome::kNoRightsForService);
   if (const platform::Handle window = Windows().FindTopLevel(qvr::kWindowClass, caption)) {
+    toolkit::Log("The earlier client's window \"" + caption + "\" is open: asking it to close");
     // Nothing has been stopped or written yet; leave it all as it is.
-    if (!CloseClientWindow(window, caption)) return EndWith(kClientDidNotClose);
+    if (!CloseClientWindow(window, caption))
+      return EndWith(kClientDidNotClose, wizard::InstallOutcome::kOldClientRunning);
+    toolkit::Log("The earlier client's window has closed");
   }
   if (nt && TheGlobals->ClientServiceRunning()) {
     // A service that could not be removed runs as it was found (or is said
     // not to); replacing its files would fail.
     const Removal removal = Service.Remove();
     switch (removal.outcome) {
-      case Removal::Outcome::kDidNotStop: return EndWith(kServiceDidNotStop);
-      case Removal::Outcome::kNotDeleted: return EndWith(ServiceNotRemoved(removal));
+      case Removal::Outcome::kDidNotStop:
+        return EndWith(kServiceDidNotStop, wizard::InstallOutcome::kOldClientRunning);
+      case Removal::Outcome::kNotDeleted:
+        return EndWith(ServiceNotRemoved(removal), wizard::InstallOutcome::kOldClientRunning);
       case Removal::Outcome::kRemoved: break;
     }
   }
 
+  toolkit::Log("Waiting " + std::to_string(wizard::kSettleAfterShutdownMs / 1000) +
+               " s for the earlier client's files to be released");
   System().Sleep(wizard::kSettleAfterShutdownMs);
   Label9.SetFontBold(false);
   Label10.Show();
@@ -143,7 +167,9 @@ TOrvexInstaller::Shutdown TOrvexInstaller::ShutDownOldClient(const std::string& 
 }
 
 // The warning, then the end of the program without the close question.
-TOrvexInstaller::Shutdown TOrvexInstaller::EndWith(std::string_view Warning) {
+TOrvexInstaller::Shutdown TOrvexInstaller::EndWith(std::string_view Warning,
+                                                  wizard::InstallOutcome Outcome) {
+  outcome_ = Outcome;
   wizard::Warn(Warning);
   App().Terminate();
   return Shutdown::kProgramEnds;

@@ -2,6 +2,7 @@
 // Extracts the client and its readme, builds the program group, registers
 // the uninstall entry and adjusts the client's settings, advancing the
 // status lines of the Copy Files page as it goes.
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
 #include "toolkit/resource_stream.h"
+#include "toolkit/run_log.h"
 #include "wizard/entry_snapshot.h"
 #include "wizard/unit1.h"
 
@@ -62,18 +64,43 @@ static_assert(SameLink(kProgramGroup[0].link_name, qvr::kProgramGroupLinks[0]) &
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 platform::FileSystem& Files() { return platform::Current().files(); }
 
+// Writes one payload resource to `path`, and says how many bytes it holds.
+std::size_t WritePayloadFile(std::string_view resource, const std::string& path) {
+  const toolkit::ResourceStream stream(resource, qvr::res::kPayloadType);
+  stream.SaveToFile(path);
+  toolkit::Log("Written: " + path + " (" + std::to_string(stream.Size()) + " bytes)");
+  return stream.Size();
+}
+
 // Each payload file is written beside its target and then put in its place,
 // so a client that cannot be replaced (still running, disk full) stays as it
-// was. Raises on the first failure.
-void ExtractPayload(const std::string& folder) {
-  toolkit::ResourceStream(qvr::res::kPayloadClient, qvr::res::kPayloadType)
-      .SaveToFile(ClientPathIn(folder));
-  toolkit::ResourceStream(qvr::res::kPayloadReadme, qvr::res::kPayloadType)
-      .SaveToFile(PathInFolder(folder, qvr::kReadmeFile));
+// was. Raises on the first failure. Returns the bytes written.
+std::size_t ExtractPayload(const std::string& folder) {
+  std::size_t bytes = WritePayloadFile(qvr::res::kPayloadClient, ClientPathIn(folder));
+  bytes += WritePayloadFile(qvr::res::kPayloadReadme, PathInFolder(folder, qvr::kReadmeFile));
   // The old client's event log goes with every install; one that cannot be
   // deleted is no reason to fail.
   const std::string log = PathInFolder(folder, qvr::kEventLogFile);
-  if (Files().FileExists(log)) (void)Files().DeleteFile(log);
+  if (Files().FileExists(log)) {
+    if (const platform::Error e = Files().DeleteFile(log))
+      toolkit::LogError("Deleting the old " + log + " failed", e);
+    else
+      toolkit::Log("Deleted the old " + log);
+  }
+  return bytes;
+}
+
+// Why the extraction failed, for the log: the box says only that it did.
+void LogExtractionFailure() {
+  try {
+    throw;
+  } catch (const toolkit::StreamError& e) {
+    toolkit::LogError(std::string("Writing the files failed (") + e.what() + ")", e.code());
+  } catch (const std::exception& e) {
+    toolkit::Log(std::string("Writing the files failed: ") + e.what());
+  } catch (...) {
+    toolkit::Log("Writing the files failed");
+  }
 }
 
 // Failures here are silent: a missing shortcut does not make the install
@@ -85,19 +112,36 @@ void CreateProgramGroup(const std::string& folder) {
   const std::string group = programs + "\\" + qvr::kProgramGroup + "\\";
   (void)Files().CreateDirectory(group);
   for (const Shortcut& link : kProgramGroup) {
-    (void)TheGlobals->CreateShortcut(PathInFolder(folder, link.target),
-                                     group + std::string(link.link_name), link.description,
-                                     link.arguments, link.icon_path, link.icon_index);
+    const std::string path = group + std::string(link.link_name);
+    const platform::HResult result = TheGlobals->CreateShortcut(
+        PathInFolder(folder, link.target), path, link.description, link.arguments,
+        link.icon_path, link.icon_index);
+    if (platform::hr::Succeeded(result)) {
+      toolkit::Log("Shortcut written: " + path + ".lnk");
+    } else {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+      toolkit::Log("Writing the shortcut " + path + ".lnk failed: " + code);
+    }
   }
 }
 
 constexpr std::string_view kUninstallValues[] = {
-    "DisplayIcon", "DisplayName", "DisplayVersion", "HelpLink",
-    "Publisher",   "UninstallString", "URLInfoAbout", "URLUpdateInfo"};
+    "DisplayIcon",   "DisplayName",     "DisplayVersion",       "HelpLink",
+    "Publisher",     "UninstallString", "URLInfoAbout",         "URLUpdateInfo",
+    "InstallLocation", "EstimatedSize", "QuietUninstallString"};
+
+// What the system's list of programs shows as the size: the files, in KB.
+std::uint32_t KiloBytes(std::size_t bytes) {
+  return static_cast<std::uint32_t>((bytes + 1023) / 1024);
+}
 
 // Writes the add/remove-programs entry, value by value in its order, and
-// returns the version it held before.
-std::string WriteUninstallEntry(toolkit::RegistryKey& key, const std::string& folder) {
+// returns the version it held before. After the classic values come those
+// that the system's apps list and package managers read: where it lives,
+// its size, and the uninstall that asks nothing.
+std::string WriteUninstallEntry(toolkit::RegistryKey& key, const std::string& folder,
+                                std::size_t bytes) {
   const std::string exe = ClientPathIn(folder);
   (void)key.OpenKey(qvr::kUninstallKey, true);
   key.WriteString("DisplayIcon", exe);
@@ -109,19 +153,32 @@ std::string WriteUninstallEntry(toolkit::RegistryKey& key, const std::string& fo
   key.WriteString("UninstallString", QuotedCommandLine(exe, qvr::kUninstallSwitch));
   key.WriteString("URLInfoAbout", std::string(kVendorSite) + "/");
   key.WriteString("URLUpdateInfo", std::string(kVendorSite) + "/downloads.php");
+  key.WriteString("InstallLocation", folder);
+  key.WriteInteger("EstimatedSize", KiloBytes(bytes));
+  key.WriteString("QuietUninstallString",
+                  QuotedCommandLine(exe, std::string(qvr::kUninstallSwitch) + " " +
+                                             std::string(qvr::kQuietUninstallSwitch)));
   key.CloseKey();
+  toolkit::Log("Uninstall entry written: HKEY_LOCAL_MACHINE\\" + std::string(qvr::kUninstallKey));
   return old_version;
 }
 
 // The same, all or nothing: registry errors are raised, not caught, and the
 // entry is first put back as it was, so that it never names one version's
 // files with another's details.
-std::string RegisterUninstallEntry(toolkit::RegistryKey& key, const std::string& folder) {
+std::string RegisterUninstallEntry(toolkit::RegistryKey& key, const std::string& folder,
+                                   std::size_t bytes) {
   const wizard::EntrySnapshot before(
       platform::RegRoot::kLocalMachine, qvr::kUninstallKey,
       std::vector<std::string_view>(std::begin(kUninstallValues), std::end(kUninstallValues)));
   try {
-    return WriteUninstallEntry(key, folder);
+    return WriteUninstallEntry(key, folder, bytes);
+  } catch (const std::exception& e) {
+    key.CloseKey();
+    before.Restore();
+    toolkit::Log(std::string("Writing the uninstall entry failed, and it was put back as it was: ") +
+                 e.what());
+    throw;
   } catch (...) {
     key.CloseKey();
     before.Restore();
@@ -134,8 +191,10 @@ std::string RegisterUninstallEntry(toolkit::RegistryKey& key, const std::string&
 void SetDefaultTrayPassword(toolkit::RegistryKey& key, const std::string& old_version) {
   (void)key.OpenKey(qvr::kMachineSettingsKey, true);
   if ((old_version.empty() || old_version == kVersionWithoutTrayPassword) &&
-      !key.ValueExists("TrayPassword"))
+      !key.ValueExists("TrayPassword")) {
     key.WriteString("TrayPassword", kDefaultTrayPassword);
+    toolkit::Log("The client's tray password set to its default");  // never the value
+  }
 }
 
 }  // namespace
@@ -152,11 +211,18 @@ bool TOrvexInstaller::InstallFiles(const std::string& folder) {
   // fail below. A folder made here gets its own access, not its parent's:
   // the service runs its program as the local system account. A folder that
   // already exists keeps what its owner gave it.
-  if (!Files().DirectoryExists(folder)) (void)Files().CreateProtectedDirectory(folder);
+  if (!Files().DirectoryExists(folder)) {
+    if (const platform::Error e = Files().CreateProtectedDirectory(folder))
+      toolkit::LogError("Creating the folder " + folder + " failed", e);
+    else
+      toolkit::Log("Folder created: " + folder);
+  }
 
+  std::size_t bytes = 0;
   try {
-    ExtractPayload(folder);
+    bytes = ExtractPayload(folder);
   } catch (...) {
+    LogExtractionFailure();
     return false;  // the caller tells the user
   }
 
@@ -171,10 +237,11 @@ bool TOrvexInstaller::InstallFiles(const std::string& folder) {
     toolkit::RegistryKey key;
     key.SetLazyWrite(false);
     key.SetRootKey(platform::RegRoot::kLocalMachine);
-    const std::string old_version = RegisterUninstallEntry(key, folder);
+    const std::string old_version = RegisterUninstallEntry(key, folder, bytes);
     SetDefaultTrayPassword(key, old_version);
   }
-  (void)TheGlobals->Registry->DeleteValue("DisplaySplash");
+  if (TheGlobals->Registry->DeleteValue("DisplaySplash"))
+    toolkit::Log("The client's DisplaySplash setting deleted");
 
   Label6.Show();
   Label5.SetFontBold(false);

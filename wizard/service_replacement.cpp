@@ -6,6 +6,7 @@
 #include "globals/client_paths.h"
 #include "globals/globals.h"
 #include "toolkit/os_error.h"
+#include "toolkit/run_log.h"
 #include "wizard/bounded_wait.h"
 #include "wizard/copy_files.h"
 #include "wizard/warning.h"
@@ -47,32 +48,44 @@ ServiceReplacement::~ServiceReplacement() {
 ServiceReplacement::Removal ServiceReplacement::Remove() {
   Removal removal;
   if (!TheGlobals->ClientServiceBinaryPath(old_command_)) old_command_.clear();
+  toolkit::Log("Stopping the service " + std::string(ServiceName) + " (" + old_command_ + ")");
   if (!StopWithinBound()) {
+    toolkit::Log("The service did not stop within " + std::to_string(kServiceStopBoundMs / 1000) +
+                 " s; it is left as it is");
     removal.outcome = Removal::Outcome::kDidNotStop;
     return removal;
   }
   if (const platform::Error refused = TheGlobals->DeleteClientService()) {
+    toolkit::LogError("The service stopped, but deleting it was refused", refused);
     removal.outcome = Removal::Outcome::kNotDeleted;
     removal.delete_error = refused;
     removal.restart_error = TheGlobals->LaunchClientService();  // as it was found
+    if (removal.restart_error)
+      toolkit::LogError("Starting the service again failed", removal.restart_error);
+    else
+      toolkit::Log("The service runs again as it was");
     return removal;
   }
   removed_ = true;
   const auto gone = [] { return TheGlobals->ClientServiceGone(); };
-  (void)(gone() || WaitUntil(kServiceRemovalBoundMs, kServicePollIntervalMs, gone));
+  const bool dropped = gone() || WaitUntil(kServiceRemovalBoundMs, kServicePollIntervalMs, gone);
+  toolkit::Log(dropped ? "The service stopped and was deleted"
+                       : "The service stopped and was deleted; the service manager still lists it");
   return removal;
 }
 
-void ServiceReplacement::Replace() {
-  if (!removed_) return;
+bool ServiceReplacement::Replace() {
+  if (!removed_) return true;
   removed_ = false;
-  Register(ServiceCommand(client_path_));
+  toolkit::Log("Registering the service for the new program");
+  return Register(ServiceCommand(client_path_));
 }
 
-void ServiceReplacement::Restore() {
-  if (!removed_) return;
+bool ServiceReplacement::Restore() {
+  if (!removed_) return true;
   removed_ = false;
-  Register(old_command_.empty() ? ServiceCommand(client_path_) : Requoted(old_command_));
+  toolkit::Log("Putting the service back as it was");
+  return Register(old_command_.empty() ? ServiceCommand(client_path_) : Requoted(old_command_));
 }
 
 bool ServiceReplacement::StopWithinBound() {
@@ -92,7 +105,7 @@ bool ServiceReplacement::StopWithinBound() {
 
 // A failure is told, with what to do about it, since nothing else would
 // show that the service is missing or not running.
-void ServiceReplacement::Register(const std::string& command) {
+bool ServiceReplacement::Register(const std::string& command) {
   // The old registration may still be on its way out (someone holds a
   // handle to it): the manager refuses a new one until it has gone, so that
   // is waited for within the bound. Any other refusal is tried a few more
@@ -112,18 +125,24 @@ void ServiceReplacement::Register(const std::string& command) {
     });
   }
   if (e != err::kSuccess) {
+    toolkit::LogError("Registering the service (" + command + ") failed", e);
     Warn("The Orvex QVR service could not be registered again.\r\n" +
          toolkit::OsErrorMessage(e) +
          "\r\n\r\nThe Orvex QVR will not run as a service.  Please restart Windows, then "
          "have an administrator register the service \"" + std::string(ServiceName) +
          "\" (automatic start) with the command line:\r\n" + command);
-    return;
+    return false;
   }
+  toolkit::Log("Service registered: " + command);
   if (const platform::Error failed = TheGlobals->LaunchClientService()) {
+    toolkit::LogError("Starting the service failed", failed);
     Warn("The Orvex QVR service could not be started.\r\n" + toolkit::OsErrorMessage(failed) +
          "\r\n\r\nIt is registered and will start with Windows.  To start it now, open "
          "Services in the Administrative Tools and start \"" + std::string(ServiceName) + "\".");
+    return false;
   }
+  toolkit::Log("Service started");
+  return true;
 }
 
 }  // namespace wizard

@@ -39,15 +39,16 @@ class ServiceReplacement {
   // running could never be registered again.
   Removal Remove();
   // The install is committed: the removed service is registered for the new
-  // program and started.
-  void Replace();
+  // program and started. False when it is not running again (the user has
+  // been told).
+  bool Replace();
   // The install did not happen: the removed service is registered again as
-  // it was (quoted) and started.
-  void Restore();
+  // it was (quoted) and started. False as for Replace.
+  bool Restore();
 
  private:
   bool StopWithinBound();
-  void Register(const std::string& command);
+  bool Register(const std::string& command);
 
   std::string client_path_;
   std::string old_command_;  // as registered before; empty when it could not be read

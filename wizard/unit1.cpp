@@ -5,6 +5,7 @@
 #include "globals/globals.h"
 #include "platform/platform.h"
 #include "toolkit/application.h"
+#include "toolkit/run_log.h"
 #include "wizard/form_layout.h"
 #include "wizard/install_folder.h"
 #include "wizard/release_history.h"
@@ -90,10 +91,13 @@ void TOrvexInstaller::Button1Click() {
     if (const std::string problem =
             wizard::InstallFolderProblem(folder, wizard::PreviousInstallFolder());
         !problem.empty()) {
+      toolkit::Log("The install folder \"" + folder + "\" is refused");
+      outcome_ = wizard::InstallOutcome::kRefused;
       wizard::Warn(problem);
       return;
     }
     if (platform::Current().files().DirectoryExists(folder)) {
+      toolkit::Log("The install folder \"" + folder + "\" exists");
       const int answer = App().MessageBox(kExistingFolderQuestion, App().Title(),
                                           platform::mb::kYesNo | platform::mb::kIconQuestion);
       if (answer == platform::id::kNo) {
@@ -128,17 +132,30 @@ void TOrvexInstaller::FormClose(toolkit::CloseAction& /*Action*/) {
     // program (C:\Program.exe for C:\Program Files\...). A double quote
     // cannot occur in a real path; such a text names nothing to start.
     const std::string exe = ClientPathIn(folder);
-    if (exe.find('"') == std::string::npos)
-      (void)shell.Exec(QuotedCommandLine(exe), platform::kSwShowNormal);
+    if (exe.find('"') == std::string::npos) {
+      // WinExec answers above 31 when it started the program, else an error.
+      const std::uint32_t result = shell.Exec(QuotedCommandLine(exe), platform::kSwShowNormal);
+      if (result > 31) toolkit::Log("Started " + exe);
+      else toolkit::LogError("Starting " + exe + " failed", result);
+    }
   }
-  if (CheckBox3.Checked())
-    (void)shell.Execute(0, "Open", PathInFolder(folder, qvr::kReadmeFile), "", "",
-                        platform::kSwShowNormal);
+  if (CheckBox3.Checked()) {
+    const std::string readme = PathInFolder(folder, qvr::kReadmeFile);
+    // The shell answers above 32 when it opened the file, else an error.
+    const std::intptr_t result = shell.Execute(0, "Open", readme, "", "", platform::kSwShowNormal);
+    if (result > 32) toolkit::Log("Opened " + readme);
+    else toolkit::LogError("Opening " + readme + " failed", static_cast<platform::Error>(result));
+  }
 }
 
 // Proposed afresh each time the page shows, over whatever was typed. When a
 // value cannot be read the error leaves here and the text stays as it was.
-void TOrvexInstaller::TabSheet2Show() { DirectoryEdit1.SetText(wizard::ProposedInstallFolder()); }
+void TOrvexInstaller::TabSheet2Show() {
+  const std::string folder = has_given_folder_ ? given_folder_ : wizard::ProposedInstallFolder();
+  DirectoryEdit1.SetText(folder);
+  toolkit::Log("Install folder proposed: \"" + folder + "\"" +
+               (has_given_folder_ ? " (given on the command line)" : ""));
+}
 
 void TOrvexInstaller::DirectoryEdit1AfterDialog(std::string& Name, bool& Action) {
   wizard::NormalisePickedFolder(Name, Action);

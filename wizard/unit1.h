@@ -7,6 +7,7 @@
 
 #include "platform/types.h"
 #include "toolkit/controls.h"
+#include "wizard/install_outcome.h"
 
 namespace wizard {
 class ServiceReplacement;
@@ -62,14 +63,29 @@ class TOrvexInstaller : public toolkit::Form {
   // The install folder: the folder edit's text, exactly as typed or set.
   std::string InstallFolder() const { return DirectoryEdit1.Text(); }
 
+  // A folder given on the command line (/D=): the Installer Setup page
+  // proposes it in place of its own choice.
+  void SetGivenFolder(std::string folder) {
+    given_folder_ = std::move(folder);
+    has_given_folder_ = true;
+  }
+
+  // How the run has ended so far: kError until the Copy Files page has
+  // installed or said why it did not.
+  wizard::InstallOutcome Outcome() const { return outcome_; }
+
  private:
   // The steps of the Copy Files sequence (wizard/copy_files.cpp).
   enum class Shutdown { kNothingRunning, kDone, kProgramEnds };
   void LayOutStatusLines();
   std::string ReadOldVersion();
   Shutdown ShutDownOldClient(const std::string& OldVersion, wizard::ServiceReplacement& Service);
-  Shutdown EndWith(std::string_view Warning);
+  Shutdown EndWith(std::string_view Warning, wizard::InstallOutcome Outcome);
   bool CloseClientWindow(platform::Handle Window, const std::string& Caption);
   bool InstallFiles(const std::string& Folder);
   void ReportFailedInstall();
+
+  wizard::InstallOutcome outcome_ = wizard::InstallOutcome::kError;
+  std::string given_folder_;
+  bool has_given_folder_ = false;
 };

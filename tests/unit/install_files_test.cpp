@@ -80,7 +80,8 @@ class InstallFilesTest : public ::testing::Test {
   std::vector<std::string> Writes() {
     std::vector<std::string> out;
     for (const std::string& e : Sim().journal().entries())
-      for (const char* prefix : {"files.", "link.Save", "registry.SetStringValue", "registry.DeleteValue"})
+      for (const char* prefix :
+           {"files.", "link.Save", "registry.SetStringValue", "registry.SetValue", "registry.DeleteValue"})
         if (e.rfind(prefix, 0) == 0) out.push_back(e);
     return out;
   }
@@ -141,6 +142,10 @@ TEST_F(InstallFilesTest, FreshInstallWritesFilesGroupEntryAndSettingsInOrder) {
       entry + "UninstallString=\"" + kExe + "\" -uninstall",
       entry + "URLInfoAbout=" + kSite + "/",
       entry + "URLUpdateInfo=" + kSite + "/downloads.php",
+      // What the system's apps list and package managers read.
+      entry + "InstallLocation=" + kFolder,
+      std::string("registry.SetValue ") + kUninstallShown + "\\EstimatedSize type=4 size=4",
+      entry + "QuietUninstallString=\"" + kExe + "\" -uninstall /S",
       std::string("registry.SetStringValue HKEY_LOCAL_MACHINE\\SOFTWARE\\Brastow\\QVR\\TrayPassword=") +
           kTrayPassword,
       "registry.DeleteValue HKEY_LOCAL_MACHINE\\SOFTWARE\\Brastow\\QVR\\DisplaySplash",
@@ -157,6 +162,11 @@ TEST_F(InstallFilesTest, FreshInstallWritesFilesGroupEntryAndSettingsInOrder) {
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->type, ValueType::kString);
   }
+  // The size is the files', in KB rounded up: 11 + 10 bytes make 1 KB.
+  const auto size = Reg().GetValue(RegRoot::kLocalMachine, kUninstall, "EstimatedSize");
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->type, ValueType::kDword);
+  EXPECT_EQ(size->data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
   EXPECT_FALSE(Reg().GetValue(RegRoot::kLocalMachine, kUserSettings, "DisplaySplash").has_value());
   // Every key the step opened is flushed and closed; TheGlobals' stays.
   EXPECT_GE(Sim().journal().Find("registry.FlushKey " + std::string(kUninstallShown)), 0);
