@@ -56,10 +56,12 @@ DWORD Installer::HandleCount() const {
   return count;
 }
 
-Installer::Installer(const std::string& exe, const std::string& caption) {
+Installer::Installer(const std::string& exe, const std::string& caption,
+                     const std::string& arguments) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   std::string command = "\"" + exe + "\"";
+  if (!arguments.empty()) command += " " + arguments;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &si, &pi))

@@ -15,8 +15,10 @@ namespace e2e {
 
 class Installer {
  public:
-  // Starts the program and waits for its main window with `caption`.
-  Installer(const std::string& exe, const std::string& caption);
+  // Starts the program (with `arguments` after its quoted path) and waits
+  // for its main window with `caption`.
+  Installer(const std::string& exe, const std::string& caption,
+            const std::string& arguments = "");
   ~Installer();  // kills the process if it is still running
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;

@@ -298,6 +298,65 @@ int FilesOfUninstallCopies() {
   return files;
 }
 
+// A run of the installer with switches, waited for as a package manager
+// waits: its exit code, and the class of every top-level window its process
+// ever had while it ran (there must be none).
+struct UnattendedRun {
+  std::optional<DWORD> exit_code;
+  std::set<std::string> windows;
+};
+
+struct WindowsOf {
+  DWORD process_id;
+  std::set<std::string>* classes;
+};
+
+BOOL CALLBACK NoteWindowOf(HWND window, LPARAM context) {
+  auto* of = reinterpret_cast<WindowsOf*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == of->process_id) {
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    of->classes->insert(name);
+  }
+  return TRUE;
+}
+
+UnattendedRun RunInstaller(const std::string& arguments) {
+  UnattendedRun run;
+  const std::string exe = FromBin("OrvexSetup.exe");
+  std::string line = "\"" + exe + "\" " + arguments;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
+    return run;
+  platform::win32::UniqueHandle process(pi.hProcess);
+  platform::win32::UniqueHandle thread(pi.hThread);
+  WindowsOf of{pi.dwProcessId, &run.windows};
+  // The old client's bounds are 30 s in all; a little more for Wine.
+  for (int waited = 0; waited < 90000; waited += 10) {
+    EnumWindows(NoteWindowOf, reinterpret_cast<LPARAM>(&of));
+    if (WaitForSingleObject(process.Get(), 10) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(process.Get(), &code);
+      run.exit_code = code;
+      return run;
+    }
+  }
+  TerminateProcess(process.Get(), 99);
+  WaitForSingleObject(process.Get(), 5000);
+  return run;
+}
+
+std::string Joined(const std::set<std::string>& names) {
+  std::string text;
+  for (const auto& n : names) text += n + " ";
+  return text;
+}
+
 class LifeCycleE2e : public ::testing::Test {
  protected:
   void SetUp() override { e2e::RemoveInstallation(); }
@@ -322,8 +381,8 @@ class LifeCycleE2e : public ::testing::Test {
 
   // Walks to the Copy Files page with nothing to start at the end; `existing`
   // answers the question about the existing folder.
-  void WalkToCopyFiles(bool existing) {
-    installer_ = std::make_unique<e2e::Installer>(FromBin("OrvexSetup.exe"), kCaption);
+  void WalkToCopyFiles(bool existing, const std::string& arguments = "") {
+    installer_ = std::make_unique<e2e::Installer>(FromBin("OrvexSetup.exe"), kCaption, arguments);
     ASSERT_TRUE(installer_->started());
     auto& w = *installer_;
     w.Click("Button1");
@@ -348,7 +407,6 @@ class LifeCycleE2e : public ::testing::Test {
   // The uninstall as the system's Add/Remove list runs it, without
   // questions; nothing of the client is left afterwards.
   void UninstallThroughTheEntry() {
-    const std::string group = e2e::ProgramGroupFolder();
     const std::optional<std::string> uninstall = ReadString(qvr::kUninstallKey, "UninstallString");
     ASSERT_EQ(uninstall, std::optional<std::string>("\"" + ClientPath() + "\" -uninstall"));
     const std::optional<std::string> report = RunToTheEnd(*uninstall + " -quiet");
@@ -356,25 +414,31 @@ class LifeCycleE2e : public ::testing::Test {
     EXPECT_NE(report->find("Remove the folder " + Folder() + ": done\r\n"), std::string::npos)
         << *report;
     EXPECT_EQ(report->find("failed"), std::string::npos) << *report;
+    ExpectNothingLeft(Folder());
+  }
 
+  // Nothing of the client is left, without a restart.
+  static void ExpectNothingLeft(const std::string& folder) {
+    const std::string group = e2e::ProgramGroupFolder();
     EXPECT_FALSE(KeyExists(qvr::kUninstallKey));
     EXPECT_FALSE(QueryClientService().exists);
     EXPECT_EQ(FindWindowA(qvr::kWindowClass, nullptr), nullptr);
     for (const char* link : qvr::kProgramGroupLinks)
       EXPECT_FALSE(Exists(group + "\\" + link)) << link;
     EXPECT_FALSE(Exists(group));
-    EXPECT_FALSE(Exists(Folder() + "\\" + qvr::kReadmeFile));
-    EXPECT_FALSE(Exists(Folder() + "\\" + qvr::kEventLogFile));
-    // Without a restart.
-    EXPECT_FALSE(Exists(ClientPath()));
-    EXPECT_FALSE(Exists(Folder()));
+    EXPECT_FALSE(Exists(folder + "\\" + qvr::kReadmeFile));
+    EXPECT_FALSE(Exists(folder + "\\" + qvr::kEventLogFile));
+    EXPECT_FALSE(Exists(folder + "\\" + qvr::kClientExe));
+    EXPECT_FALSE(Exists(folder));
   }
 
   std::unique_ptr<e2e::Installer> installer_;
 };
 
 TEST_F(LifeCycleE2e, FreshInstallThenUninstallThroughTheEntry) {
-  WalkToCopyFiles(/*existing=*/false);
+  // Arguments that are none of the installer's switches change nothing: the
+  // wizard as always.
+  WalkToCopyFiles(/*existing=*/false, "/verysilent -x \"some thing\" /DIR=C:\\Elsewhere");
   ASSERT_TRUE(installer_->WaitInstallEnded());
   EXPECT_FALSE(installer_->Visible("Label9"));
   EXPECT_TRUE(installer_->Screenshot(ShotPath("5-fresh-install-finished")));
@@ -442,6 +506,91 @@ TEST_F(LifeCycleE2e, UpgradeOverARunningWindowAndServiceOfV216ThenUninstall) {
   Finish();
 
   UninstallThroughTheEntry();  // the service as well
+}
+
+// Unattended, as administrators' scripts and package managers run it: a hung
+// old client ends the run with 2 and changes nothing; an upgrade over a
+// running v2.1.6 window and service, and a fresh install into a folder with
+// blanks given last on the line, end with 0; no run ever makes a window; the
+// log tells each step; the entry's quiet uninstall, waited for on the
+// process it starts, ends with 0 and leaves nothing.
+TEST_F(LifeCycleE2e, UnattendedRunsEndWithTheirCodesAndTheQuietUninstallLeavesNothing) {
+  const std::string log_path = TempFolder() + "qvr setup.log";
+  const std::string log_switch = "\"/LOG=" + log_path + "\"";
+  InstallOldVersion();
+  {
+    Started hung(FromBin("hung_client.exe"));
+    ASSERT_NE(WaitForWindow(qvr::kWindowClass, kOldCaption.c_str(), 15000), nullptr);
+    const std::string old_client = ReadAll(ClientPath());
+    const UnattendedRun run = RunInstaller("/S " + log_switch);
+    EXPECT_EQ(run.exit_code, std::optional<DWORD>(2));
+    EXPECT_TRUE(run.windows.empty()) << Joined(run.windows);
+    EXPECT_EQ(ReadAll(ClientPath()), old_client);
+    EXPECT_EQ(ReadString(qvr::kUninstallKey, "DisplayVersion"), std::optional<std::string>("v2.1.6"));
+    EXPECT_EQ(ReadString(qvr::kMachineSettingsKey, "DisplaySplash"), std::optional<std::string>("1"));
+    EXPECT_FALSE(Exists(e2e::ProgramGroupFolder()));
+    const std::string log = ReadAll(log_path);
+    EXPECT_NE(log.find("is open: asking it to close"), std::string::npos) << log;
+    EXPECT_NE(log.find("did not close when asked to."), std::string::npos) << log;
+    EXPECT_NE(log.find("Exit code 2: "), std::string::npos) << log;
+  }
+
+  const std::string service_command = "\"" + ClientPath() + "\" -service";
+  ASSERT_TRUE(StartClientService(service_command));
+  Started old_window("\"" + ClientPath() + "\"");
+  ASSERT_NE(WaitForWindow(qvr::kWindowClass, kOldCaption.c_str(), 15000), nullptr);
+  {
+    const UnattendedRun run = RunInstaller(log_switch + " /S");
+    EXPECT_EQ(run.exit_code, std::optional<DWORD>(0));
+    EXPECT_TRUE(run.windows.empty()) << Joined(run.windows);
+    EXPECT_EQ(old_window.WaitExit(5000), std::optional<DWORD>(0));
+    const ServiceState service = QueryClientService();
+    EXPECT_EQ(service.command, service_command);
+    EXPECT_EQ(service.state, static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_EQ(ReadAll(ClientPath()), ReadAll(FromBin("..\\client\\QVR20.exe")));
+    EXPECT_EQ(ReadString(qvr::kMachineSettingsKey, "TrayPassword"),
+              std::optional<std::string>("the user's own"));
+    EXPECT_FALSE(ReadString(qvr::kMachineSettingsKey, "DisplaySplash").has_value());
+    // Silent installers start nothing at the end.
+    Sleep(1000);
+    EXPECT_EQ(FindWindowA(qvr::kWindowClass, nullptr), nullptr);
+    const std::string log = ReadAll(log_path);
+    std::size_t at = 0;
+    for (const char* step : {"unattended", "exists", "The target directory already exists",
+                             "Earlier version recorded: v2.1.6", "asking it to close",
+                             "window has closed", "Stopping the service",
+                             "stopped and was deleted", "Written: ", "Shortcut written: ",
+                             "Uninstall entry written", "Service registered: ",
+                             "Service started", "Exit code 0: installed"}) {
+      const std::size_t found = log.find(step, at);
+      EXPECT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(log.find("the user's own"), std::string::npos) << "a password in the log";
+  }
+  const auto quiet_uninstall = [](const std::string& folder) {
+    const std::optional<std::string> quiet = ReadString(qvr::kUninstallKey, "QuietUninstallString");
+    ASSERT_EQ(quiet, std::optional<std::string>("\"" + folder + "\\QVR20.exe\" -uninstall /S"));
+    Started uninstall(*quiet);
+    ASSERT_TRUE(uninstall.started());
+    EXPECT_EQ(uninstall.WaitExit(60000), std::optional<DWORD>(0));
+    ExpectNothingLeft(folder);
+  };
+  quiet_uninstall(Folder());
+
+  const std::string parent = "C:\\Some Folder";
+  const std::string blanks = parent + "\\With Blanks";
+  CreateDirectoryA(parent.c_str(), nullptr);
+  {
+    const UnattendedRun run = RunInstaller("/S /D=" + blanks);
+    EXPECT_EQ(run.exit_code, std::optional<DWORD>(0));
+    EXPECT_TRUE(run.windows.empty()) << Joined(run.windows);
+    EXPECT_TRUE(Exists(blanks + "\\" + qvr::kClientExe));
+    EXPECT_EQ(ReadString(qvr::kUninstallKey, "InstallLocation"), std::optional<std::string>(blanks));
+    quiet_uninstall(blanks);
+  }
+  RemoveDirectoryA(parent.c_str());
+  DeleteFileA(log_path.c_str());
 }
 
 TEST_F(LifeCycleE2e, AHungOldClientIsReportedAndNothingChanges) {
