@@ -1,10 +1,11 @@
 // QVR20.exe: the Orvex QVR dynamic-DNS client. Without arguments it runs
 // interactively; "-service" runs it under the service control manager;
-// "-uninstall" removes an installation ("-quiet" as well: no questions, the
-// report on standard output), finished by a temporary copy of the program
-// started with "-uninstall-copy"; "-once" runs one update cycle and exits with
-// its result class, for scheduled tasks; "-settings" shows the settings
-// dialog alone (the window starts it elevated for the machine's settings).
+// "-uninstall" removes an installation ("-quiet" or "/S" as well: no
+// questions, the report on standard output, the exit code says how it went),
+// finished by a temporary copy of the program started with "-uninstall-copy";
+// "-once" runs one update cycle and exits with its result class, for
+// scheduled tasks; "-settings" shows the settings dialog alone (the window
+// starts it elevated for the machine's settings).
 #include <windows.h>
 
 #include <cstdlib>
@@ -33,7 +34,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::win32::RestrictDllSearchToSystemFolder();
   if (HasSwitch(qvr::kServiceSwitch)) return qvr::RunService();
   if (HasSwitch(qvr::kUninstallCopySwitch)) return qvr::ContinueUninstallInCopy(__argc, __argv);
-  if (HasSwitch(qvr::kUninstallSwitch)) return qvr::RunUninstall(HasSwitch("-quiet"));
+  // "/S" is what package managers and the add/remove-programs entry's quiet
+  // command pass; "/s" too, as the comparison ignores case.
+  if (HasSwitch(qvr::kUninstallSwitch)) {
+    return qvr::RunUninstall(HasSwitch("-quiet") || HasSwitch("/S"));
+  }
   if (HasSwitch(qvr::kSettingsSwitch)) return qvr::RunSettingsAlone(instance);
   if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
   return qvr::RunInteractive(instance);

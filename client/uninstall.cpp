@@ -9,6 +9,7 @@
 #include "uninstall_copy.h"
 #include "uninstall_report.h"
 #include "uninstall_steps.h"
+#include "uninstall_verdict.h"
 
 namespace qvr {
 
@@ -18,7 +19,10 @@ int RunUninstall(bool quiet) {
     return 1;
   }
   const std::string folder = InstallFolder();
-  if (!folder.empty() && StartUninstallCopy(folder, quiet)) return 0;
+  platform::win32::UniqueHandle verdict;
+  if (!folder.empty() && StartUninstallCopy(folder, quiet, verdict)) {
+    return AwaitVerdict(verdict.Get());
+  }
   // Without a copy this program removes what it can; its own file, and so
   // its folder, can only go at the next restart.
   UninstallReport report;
@@ -26,7 +30,7 @@ int RunUninstall(bool quiet) {
   const std::string exe = OwnExePath();
   const std::string own_folder = OwnFolder();
   RemoveInstalledFiles(report, own_folder, exe.substr(own_folder.size() + 1),
-                       /*exe_running=*/true);
+                       /*park_exe_at=*/{});
   ShowReport(report, quiet);
   return report.AnyFailed() ? 2 : 0;
 }
@@ -41,15 +45,23 @@ int ContinueUninstallInCopy(int argc, char** argv) {
   UninstallReport report;
   ConfirmedInstall install;
   std::string why;
-  if (ConfirmInstall(argc, argv, install, why)) {
+  std::string parked;
+  const bool confirmed = ConfirmInstall(argc, argv, install, why);
+  if (confirmed) {
+    parked = ParkingPath(install.exe_name);
     RemoveRegistrations(report);
-    RemoveInstalledFiles(report, install.folder, install.exe_name, /*exe_running=*/false);
+    RemoveInstalledFiles(report, install.folder, install.exe_name, parked);
   } else {
     report.Failed("Confirm the install folder", why);
   }
   ShowReport(report, quiet);
+  const int code = report.AnyFailed() ? 2 : 0;
+  // The report comes first: the uninstaller ends with the outcome, and
+  // whoever waits for it may read the report then.
+  SendVerdict(argc, argv, code);
+  if (confirmed) RemoveUninstallerFile(install, parked);
   ScheduleCopyRemoval();
-  return report.AnyFailed() ? 2 : 0;
+  return code;
 }
 
 }  // namespace qvr

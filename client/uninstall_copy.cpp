@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "client/contract.h"
 #include "platform/win32/owned.h"
 #include "paths.h"
 #include "uninstall.h"
+#include "uninstall_verdict.h"
 
 namespace qvr {
 
@@ -23,7 +25,7 @@ namespace {
 // The copy's folder: this prefix and a random name, below the temporary
 // folder.
 constexpr char kCopyFolderPrefix[] = "QVR-uninstall-";
-// The installed program ends right after starting the copy; one that has
+// The uninstaller ends as soon as it has the copy's outcome; one that has
 // not ended by then is not ending.
 constexpr DWORD kParentEndBoundMs = 30000;
 constexpr DWORD kMaxPath = 32767;
@@ -135,11 +137,21 @@ bool SameContents(const std::string& a, const std::string& b) {
   return ReadFileData(a, data_a) && ReadFileData(b, data_b) && data_a == data_b;
 }
 
+// True when this program runs from a folder StartUninstallCopy made.
+bool RunsInCopyFolder() {
+  const std::string folder = OwnFolder();
+  const std::string temp = TempFolder();
+  return !temp.empty() && folder.size() > temp.size() &&
+         SameText(folder.substr(0, temp.size()), temp) &&
+         folder.compare(temp.size(), sizeof kCopyFolderPrefix - 1, kCopyFolderPrefix) == 0 &&
+         folder.find('\\', temp.size()) == std::string::npos;
+}
+
 }  // namespace
 
 std::string InstallFolder() { return FolderOf(ImagePath(::GetCurrentProcess())); }
 
-bool StartUninstallCopy(const std::string& folder, bool quiet) {
+bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& verdict) {
   const std::string exe = OwnExePath();
   const std::string copy_folder = MakePrivateFolder();
   if (exe.empty() || copy_folder.empty()) return false;
@@ -155,11 +167,18 @@ bool StartUninstallCopy(const std::string& folder, bool quiet) {
     ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(),
                       &raw_self, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
     UniqueHandle self(raw_self);
+    // Only the reading end outlives this function here: once the copy has
+    // the writing end, its end is the pipe's end.
+    UniqueHandle verdict_read;
+    UniqueHandle verdict_write;
+    const bool pipe = MakeVerdictPipe(verdict_read, verdict_write);
     char system[MAX_PATH] = {};
     const UINT system_length = ::GetSystemDirectoryA(system, MAX_PATH);
-    if (image && self && system_length > 0 && system_length < MAX_PATH) {
+    if (image && self && pipe && system_length > 0 && system_length < MAX_PATH) {
       std::string line = Quoted(copy) + " " + kUninstallCopySwitch + " -parent " +
-                         std::to_string(reinterpret_cast<std::uintptr_t>(self.Get())) +
+                         std::to_string(reinterpret_cast<std::uintptr_t>(self.Get())) + " " +
+                         kVerdictSwitch + " " +
+                         std::to_string(reinterpret_cast<std::uintptr_t>(verdict_write.Get())) +
                          " -folder " + Quoted(folder) + (quiet ? " -quiet" : "");
       STARTUPINFOA startup{};
       startup.cb = sizeof startup;
@@ -177,6 +196,7 @@ bool StartUninstallCopy(const std::string& folder, bool quiet) {
       if (started) {
         UniqueHandle process_handle(process.hProcess);
         UniqueHandle thread_handle(process.hThread);
+        verdict = std::move(verdict_read);
       }
     }
     if (!started && !image) ::DeleteFileA(copy.c_str());
@@ -211,31 +231,47 @@ bool ConfirmInstall(int argc, char** argv, ConfirmedInstall& install, std::strin
     why = "the folder is not the uninstaller's";
     return false;
   }
-  if (::WaitForSingleObject(parent.Get(), kParentEndBoundMs) != WAIT_OBJECT_0) {
-    why = "the uninstaller did not end";
-    return false;
-  }
+  // The uninstaller keeps running until it has this copy's outcome: its
+  // file is readable, only not deletable.
   if (!SameContents(image, own_exe)) {
     why = "the program there is not this one";
     return false;
   }
   install.folder = folder;
   install.exe_name = image.substr(folder.size() + 1);
+  install.parent = std::move(parent);
   return true;
 }
 
+std::string ParkingPath(const std::string& exe_name) {
+  // Beside the copy's own file, under another name; the folder is this
+  // copy's alone (see MakePrivateFolder).
+  return RunsInCopyFolder() ? OwnFolder() + "\\uninstalled-" + exe_name : std::string{};
+}
+
+void RemoveUninstallerFile(const ConfirmedInstall& install, const std::string& parked) {
+  if (::WaitForSingleObject(install.parent.Get(), kParentEndBoundMs) != WAIT_OBJECT_0) return;
+  if (!parked.empty() && ::GetFileAttributesA(parked.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // A read-only install's program stays read-only when moved.
+    (void)::SetFileAttributesA(parked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Scheduled otherwise, before the copy's folder (ScheduleCopyRemoval).
+    if (!::DeleteFileA(parked.c_str())) {
+      (void)::MoveFileExA(parked.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+    return;
+  }
+  // Not moved (the temporary folder is on another volume): the file and
+  // then the folder, when nothing else is in it, go now.
+  if (::DeleteFileA((install.folder + "\\" + install.exe_name).c_str())) {
+    (void)::RemoveDirectoryA(install.folder.c_str());
+  }
+}
+
 void ScheduleCopyRemoval() {
-  const std::string folder = OwnFolder();
-  const std::string temp = TempFolder();
-  const bool made_by_start = !temp.empty() && folder.size() > temp.size() &&
-                             SameText(folder.substr(0, temp.size()), temp) &&
-                             folder.compare(temp.size(), sizeof kCopyFolderPrefix - 1,
-                                            kCopyFolderPrefix) == 0 &&
-                             folder.find('\\', temp.size()) == std::string::npos;
-  if (!made_by_start) return;
+  if (!RunsInCopyFolder()) return;
   // In this order: the folder is empty by the time its turn comes.
   (void)::MoveFileExA(OwnExePath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  (void)::MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  (void)::MoveFileExA(OwnFolder().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace qvr

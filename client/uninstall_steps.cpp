@@ -214,12 +214,33 @@ bool ClearReadOnly(const std::string& path) {
 
 enum class Outcome { kGone, kAtRestart, kKept };
 
+// Moves the running program's file to `park_at`: the system refuses to
+// delete it while the program runs, yet lets it be renamed within its
+// volume. ERROR_SUCCESS, a missing file's error, or ERROR_ACCESS_DENIED
+// (it stays where it is, in use).
+DWORD ParkRunningFile(const std::string& path, const std::string& park_at) {
+  if (park_at.empty()) return ERROR_ACCESS_DENIED;
+  if (::MoveFileExA(path.c_str(), park_at.c_str(), 0)) return ERROR_SUCCESS;
+  const DWORD error = ::GetLastError();
+  return IsMissing(error) ? error : ERROR_ACCESS_DENIED;
+}
+
 // Removes one of the install's files now, or, when a program holds it (or
-// it is the running program), at the next restart.
+// it is the running program and cannot be parked), at the next restart.
 Outcome RemoveInstalledFile(UninstallReport& report, const std::string& action,
-                            const std::string& path, bool running) {
+                            const std::string& path, bool running, const std::string& park_at) {
   DWORD error = ERROR_ACCESS_DENIED;
-  if (!running) {
+  if (running) {
+    error = ParkRunningFile(path, park_at);
+    if (error == ERROR_SUCCESS) {
+      report.Done(action);
+      return Outcome::kGone;
+    }
+    if (IsMissing(error)) {
+      report.Absent(action);
+      return Outcome::kGone;
+    }
+  } else {
     bool deleted = ::DeleteFileA(path.c_str()) != FALSE;
     error = deleted ? ERROR_SUCCESS : ::GetLastError();
     if (error == ERROR_ACCESS_DENIED && ClearReadOnly(path)) {
@@ -297,13 +318,13 @@ void RemoveRegistrations(UninstallReport& report) {
 
 // Only the names an install writes; other files there are the user's.
 void RemoveInstalledFiles(UninstallReport& report, const std::string& folder,
-                          const std::string& exe_name, bool exe_running) {
+                          const std::string& exe_name, const std::string& park_exe_at) {
   std::vector<std::string> at_restart;
   for (const std::string& name :
        {std::string(kReadmeFile), std::string(kEventLogFile), exe_name}) {
-    const bool running = exe_running && name == exe_name;
-    if (RemoveInstalledFile(report, "Remove " + name, folder + "\\" + name, running) ==
-        Outcome::kAtRestart) {
+    const bool running = name == exe_name;
+    if (RemoveInstalledFile(report, "Remove " + name, folder + "\\" + name, running,
+                            park_exe_at) == Outcome::kAtRestart) {
       at_restart.push_back(name);
     }
   }

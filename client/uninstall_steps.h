@@ -15,11 +15,14 @@ void RemoveRegistrations(UninstallReport& report);
 
 // The files an install writes into `folder` (the readme, the event log and
 // the program `exe_name`), then the folder when nothing else is in it.
-// `exe_running`: the program is the one running this, so it can only be
-// removed at the next restart. A file held open by another program is
+// The program is running (it is this one, or the uninstaller waiting for
+// its copy), so it cannot be deleted, only renamed: it is moved to
+// `park_exe_at`, out of the folder, for the caller to delete once it has
+// ended; without that path, or where the move fails (another volume), it
+// goes at the next restart. A file held open by another program is
 // scheduled for the next restart too, and the folder after it.
 void RemoveInstalledFiles(UninstallReport& report, const std::string& folder,
-                          const std::string& exe_name, bool exe_running);
+                          const std::string& exe_name, const std::string& park_exe_at);
 
 // With `quiet` on standard output, else in a message box.
 void ShowReport(const UninstallReport& report, bool quiet);

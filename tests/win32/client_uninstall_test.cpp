@@ -1,7 +1,8 @@
 // "QVR20.exe -uninstall": removes exactly what an install put in place and
-// reports each step; asks first unless "-quiet". The removal runs in a copy
-// of the program in a temporary folder, so that the program and its folder
-// are gone when the report comes.
+// reports each step; asks first unless "-quiet" or "/S". The removal runs in
+// a copy of the program in a temporary folder, so that the program and its
+// folder are gone when the report comes; the program started waits for the
+// copy and ends with its outcome.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -135,6 +136,32 @@ std::string RunForOutput(const std::string& command, DWORD& exit_code) {
   return output;
 }
 
+// Starts `command` as a package manager does and waits for that process
+// alone, then takes what its standard output holds by then: a report that
+// comes later, or a removal still going on, is the caller's to find missing.
+std::string RunWaitingForItAlone(const std::string& command, DWORD& exit_code) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_raw = nullptr;
+  HANDLE write_raw = nullptr;
+  EXPECT_TRUE(::CreatePipe(&read_raw, &write_raw, &inherit, 1 << 16));
+  UniqueHandle read(read_raw);
+  UniqueHandle write(write_raw);
+  ::SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0);
+  Process program(command, write.Get());
+  write.Reset();
+  // Generous: the removal waits for the client and the service to go.
+  exit_code = program.WaitExit(60000);
+  DWORD available = 0;
+  std::string output;
+  if (::PeekNamedPipe(read.Get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    output.assign(available, '\0');
+    DWORD n = 0;
+    if (!::ReadFile(read.Get(), output.data(), available, &n, nullptr)) n = 0;
+    output.resize(n);
+  }
+  return output;
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -152,6 +179,52 @@ std::string DialogText(HWND dialog) {
   }
   return text;
 }
+
+// A key that nobody may change or delete any more, as a broken access list
+// leaves one; the full-access handle kept from before unlocks and removes it
+// again.
+class LockedKey {
+ public:
+  LockedKey(HKEY root, const char* path) : root_(root), path_(path) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+      return;
+    }
+    key_.Reset(key);
+    HKEY probe = nullptr;
+    locked_ = SetAccess("D:P(A;OICI;KR;;;WD)") &&
+              ::RegOpenKeyExA(root, path, 0, KEY_READ | KEY_WRITE, &probe) == ERROR_ACCESS_DENIED;
+    if (probe) ::RegCloseKey(probe);
+  }
+  LockedKey(const LockedKey&) = delete;
+  LockedKey& operator=(const LockedKey&) = delete;
+  ~LockedKey() {
+    if (key_) SetAccess("D:P(A;OICI;KA;;;WD)");
+    key_.Reset();
+    ::RegDeleteTreeA(root_, path_.c_str());
+    const std::string vendor = path_.substr(0, path_.rfind('\\'));
+    ::RegDeleteKeyA(root_, vendor.c_str());  // refused while not empty
+  }
+  // False when the system let the key be changed all the same.
+  bool locked() const { return locked_; }
+
+ private:
+  bool SetAccess(const char* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                                nullptr)) {
+      return false;
+    }
+    platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
+    return ::RegSetKeySecurity(key_.Get(), DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+  }
+
+  HKEY root_;
+  std::string path_;
+  UniqueHkey key_;
+  bool locked_ = false;
+};
 
 class ClientUninstall : public ::testing::Test {
  protected:
@@ -197,10 +270,20 @@ class ClientUninstall : public ::testing::Test {
                                 nullptr, &key, nullptr),
               ERROR_SUCCESS);
     UniqueHkey owned(key);
-    const std::string command = Quoted(exe) + " " + kUninstallSwitch;
-    ::RegSetValueExA(key, "UninstallString", 0, REG_SZ,
-                     reinterpret_cast<const BYTE*>(command.c_str()),
-                     static_cast<DWORD>(command.size() + 1));
+    // As the installer writes it.
+    const std::string folder = exe.substr(0, exe.find_last_of('\\'));
+    const std::string values[][2] = {
+        {"UninstallString", Quoted(exe) + " " + kUninstallSwitch},
+        {"QuietUninstallString", Quoted(exe) + " " + kUninstallSwitch + " /S"},
+        {"InstallLocation", folder},
+    };
+    for (const auto& [name, text] : values) {
+      ::RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+    }
+    const DWORD size_kb = 1024;
+    ::RegSetValueExA(key, "EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size_kb),
+                     sizeof size_kb);
   }
 
   void MakeGroup() {
@@ -242,93 +325,124 @@ class ClientUninstall : public ::testing::Test {
   bool had_pending_ = false;
 };
 
+// Run as the entry's QuietUninstallString runs it, too: the program started
+// must not end before everything has gone.
 TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
-  ScratchFolder install;
-  const std::string exe = install.AddClient(ClientV221());
-  WriteAll(install.File(kReadmeFile), "readme\r\n");
-  WriteAll(install.File(kEventLogFile), "2020-01-01 00:00:00 started\r\n");
-  WriteAll(install.File("My notes.txt"), "mine");
-  MakeUninstallEntry(exe);
-  MakeGroup();
-  // The log of a window that could not write beside the program.
-  char local[MAX_PATH] = {};
-  ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
-  const std::string users_log_folder = std::string(local) + "\\" + qvr::kProductName;
-  ::CreateDirectoryA(users_log_folder.c_str(), nullptr);
-  WriteAll(users_log_folder + "\\" + kEventLogFile, "2020-01-01 00:00:00 started\r\n");
-  // The settings, machine-wide and the user's.
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    const char* path = root == HKEY_LOCAL_MACHINE ? qvr::kMachineSettingsKey : qvr::kSettingsKey;
-    ASSERT_EQ(::RegSetKeyValueA(root, (std::string(path) + "\\Sub").c_str(), "TrayPassword",
-                                REG_SZ, "x", 2), ERROR_SUCCESS);
+  for (const char* quiet : {"-quiet", "/S"}) {
+    SCOPED_TRACE(quiet);
+    ScratchFolder install;
+    const std::string exe = install.AddClient(ClientV221());
+    WriteAll(install.File(kReadmeFile), "readme\r\n");
+    WriteAll(install.File(kEventLogFile), "2020-01-01 00:00:00 started\r\n");
+    WriteAll(install.File("My notes.txt"), "mine");
+    MakeUninstallEntry(exe);
+    MakeGroup();
+    // The log of a window that could not write beside the program.
+    char local[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
+    const std::string users_log_folder = std::string(local) + "\\" + qvr::kProductName;
+    ::CreateDirectoryA(users_log_folder.c_str(), nullptr);
+    WriteAll(users_log_folder + "\\" + kEventLogFile, "2020-01-01 00:00:00 started\r\n");
+    // The settings, machine-wide and the user's.
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      const char* path = root == HKEY_LOCAL_MACHINE ? qvr::kMachineSettingsKey : qvr::kSettingsKey;
+      ASSERT_EQ(::RegSetKeyValueA(root, (std::string(path) + "\\Sub").c_str(), "TrayPassword",
+                                  REG_SZ, "x", 2), ERROR_SUCCESS);
+    }
+    // The machine's password in its subkey that only the system and
+    // administrators may open.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        qvr::kSecretAccessList, SDDL_REVISION_1, &descriptor, nullptr));
+    platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned_descriptor(descriptor);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HKEY secret = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                                (std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey).c_str(),
+                                0, nullptr, 0, KEY_SET_VALUE | WRITE_DAC, &attributes, &secret, nullptr),
+              ERROR_SUCCESS);
+    UniqueHkey owned_secret(secret);
+    // Wine ignores the list given at creation.
+    ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExA(secret, qvr::kSecretValue, 0, REG_BINARY,
+                               reinterpret_cast<const BYTE*>("blob"), 4),
+              ERROR_SUCCESS);
+    owned_secret.Reset();
+    StartService(exe);
+    Process client(Quoted(exe));
+    const std::string caption = kCaptionPrefix + std::string("v2.2.1");
+    HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
+    ASSERT_NE(window, nullptr);
+
+    DWORD exit_code = STILL_ACTIVE;
+    const std::string report =
+        RunWaitingForItAlone(Quoted(exe) + " " + kUninstallSwitch + " " + quiet, exit_code);
+    EXPECT_EQ(exit_code, 0u) << report;
+
+    EXPECT_EQ(client.WaitExit(0), 0u);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_TRUE(ServiceGone());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
+    for (const char* link : kProgramGroupLinks) EXPECT_FALSE(Exists(group_ + "\\" + link)) << link;
+    if (group_is_ours_) {
+      EXPECT_FALSE(Exists(group_));
+    }
+    EXPECT_FALSE(Exists(install.File(kReadmeFile)));
+    // Gone for good: neither the closed client nor the stopped service wrote it again.
+    EXPECT_FALSE(Exists(install.File(kEventLogFile)));
+    EXPECT_EQ(ReadAll(install.File("My notes.txt")), "mine");
+    EXPECT_FALSE(Exists(exe));
+    EXPECT_FALSE(ScheduledForRemoval(exe));
+    EXPECT_FALSE(ScheduledForRemoval(install.path()));
+    EXPECT_TRUE(CopiesLeftNoFile());
+    EXPECT_FALSE(Exists(users_log_folder));
+
+    const std::vector<std::string> expected = {
+        "Close the running Orvex QVR: done",
+        "Remove the service OrvexQVRService: done",
+        "Remove the Start-menu link Orvex QVR.lnk: done",
+        "Remove the Start-menu link Readme.lnk: done",
+        "Remove the Start-menu link Uninstall Orvex QVR.lnk: done",
+        "Remove the add/remove-programs entry: done",
+        "Remove the machine-wide settings: done",
+        "Remove the user's settings: done",
+        "Remove the user's log: done",
+        "Remove the folder " + users_log_folder + ": done",
+        "Remove Readme.txt: done",
+        "Remove Events.log: done",
+        "Remove QVR20.exe: done",
+        "Remove the folder " + install.path() + ": kept (not empty)",
+    };
+    for (const std::string& line : expected) {
+      EXPECT_TRUE(Contains(report, line + "\r\n")) << "missing: " << line << "\nin:\n" << report;
+    }
   }
-  // The machine's password in its subkey that only the system and
-  // administrators may open.
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-      qvr::kSecretAccessList, SDDL_REVISION_1, &descriptor, nullptr));
-  platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned_descriptor(descriptor);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-  HKEY secret = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE,
-                              (std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey).c_str(),
-                              0, nullptr, 0, KEY_SET_VALUE | WRITE_DAC, &attributes, &secret, nullptr),
-            ERROR_SUCCESS);
-  UniqueHkey owned_secret(secret);
-  // Wine ignores the list given at creation.
-  ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
-  ASSERT_EQ(::RegSetValueExA(secret, qvr::kSecretValue, 0, REG_BINARY,
-                             reinterpret_cast<const BYTE*>("blob"), 4),
-            ERROR_SUCCESS);
-  owned_secret.Reset();
-  StartService(exe);
-  Process client(Quoted(exe));
-  const std::string caption = kCaptionPrefix + std::string("v2.2.1");
-  HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
-  ASSERT_NE(window, nullptr);
+}
 
-  DWORD exit_code = STILL_ACTIVE;
-  const std::string report = RunQuiet(exe, exit_code);
-  EXPECT_EQ(exit_code, 0u) << report;
+// Something that stays (here the user's settings, under an access list that
+// lets nobody change them) makes the program started end with 2, after the
+// rest has gone.
+TEST_F(ClientUninstall, QuietEndsWithTwoWhenSomethingStays) {
+  for (const char* quiet : {"-quiet", "/S", "/s"}) {
+    SCOPED_TRACE(quiet);
+    ScratchFolder install;
+    const std::string exe = install.AddClient(ClientV221());
+    WriteAll(install.File(kReadmeFile), "readme\r\n");
+    MakeUninstallEntry(exe);
+    LockedKey settings(HKEY_CURRENT_USER, qvr::kSettingsKey);
+    ASSERT_TRUE(settings.locked());
 
-  EXPECT_EQ(client.WaitExit(0), 0u);
-  EXPECT_FALSE(::IsWindow(window));
-  EXPECT_TRUE(ServiceGone());
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, qvr::kMachineSettingsKey));
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
-  for (const char* link : kProgramGroupLinks) EXPECT_FALSE(Exists(group_ + "\\" + link)) << link;
-  if (group_is_ours_) {
-    EXPECT_FALSE(Exists(group_));
-  }
-  EXPECT_FALSE(Exists(install.File(kReadmeFile)));
-  // Gone for good: neither the closed client nor the stopped service wrote it again.
-  EXPECT_FALSE(Exists(install.File(kEventLogFile)));
-  EXPECT_EQ(ReadAll(install.File("My notes.txt")), "mine");
-  EXPECT_FALSE(Exists(exe));
-  EXPECT_FALSE(ScheduledForRemoval(exe));
-  EXPECT_FALSE(ScheduledForRemoval(install.path()));
-  EXPECT_TRUE(CopiesLeftNoFile());
-  EXPECT_FALSE(Exists(users_log_folder));
-
-  const std::vector<std::string> expected = {
-      "Close the running Orvex QVR: done",
-      "Remove the service OrvexQVRService: done",
-      "Remove the Start-menu link Orvex QVR.lnk: done",
-      "Remove the Start-menu link Readme.lnk: done",
-      "Remove the Start-menu link Uninstall Orvex QVR.lnk: done",
-      "Remove the add/remove-programs entry: done",
-      "Remove the machine-wide settings: done",
-      "Remove the user's settings: done",
-      "Remove the user's log: done",
-      "Remove the folder " + users_log_folder + ": done",
-      "Remove Readme.txt: done",
-      "Remove Events.log: done",
-      "Remove QVR20.exe: done",
-      "Remove the folder " + install.path() + ": kept (not empty)",
-  };
-  for (const std::string& line : expected) {
-    EXPECT_TRUE(Contains(report, line + "\r\n")) << "missing: " << line << "\nin:\n" << report;
+    DWORD exit_code = STILL_ACTIVE;
+    const std::string report =
+        RunWaitingForItAlone(Quoted(exe) + " " + kUninstallSwitch + " " + quiet, exit_code);
+    EXPECT_EQ(exit_code, 2u) << report;
+    EXPECT_TRUE(Contains(report, "Remove the user's settings: failed (error 5)\r\n")) << report;
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, qvr::kSettingsKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(Exists(exe));
+    EXPECT_FALSE(Exists(install.path()));
   }
 }
 
