@@ -37,7 +37,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // "/S" is what package managers and the add/remove-programs entry's quiet
   // command pass; "/s" too, as the comparison ignores case.
   if (HasSwitch(qvr::kUninstallSwitch)) {
-    return qvr::RunUninstall(HasSwitch("-quiet") || HasSwitch("/S"));
+    return qvr::RunUninstall(HasSwitch("-quiet") || HasSwitch(qvr::kQuietUninstallSwitch));
   }
   if (HasSwitch(qvr::kSettingsSwitch)) return qvr::RunSettingsAlone(instance);
   if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
