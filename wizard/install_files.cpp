@@ -2,7 +2,6 @@
 // Extracts the client and its readme, builds the program group, registers
 // the uninstall entry and adjusts the client's settings, advancing the
 // status lines of the Copy Files page as it goes.
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -103,6 +102,14 @@ void LogExtractionFailure() {
   }
 }
 
+// A COM result as Windows writes it: 0x80070005.
+std::string HexCode(platform::HResult result) {
+  const auto value = static_cast<std::uint32_t>(result);
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(value >> shift) & 0xF];
+  return text;
+}
+
 // Failures here are silent: a missing shortcut does not make the install
 // fail. Without a Programs folder there is no group at all, rather than one
 // at the root of the current drive.
@@ -119,9 +126,7 @@ void CreateProgramGroup(const std::string& folder) {
     if (platform::hr::Succeeded(result)) {
       toolkit::Log("Shortcut written: " + path + ".lnk");
     } else {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-      toolkit::Log("Writing the shortcut " + path + ".lnk failed: " + code);
+      toolkit::Log("Writing the shortcut " + path + ".lnk failed: " + HexCode(result));
     }
   }
 }
