@@ -437,8 +437,10 @@ class LifeCycleE2e : public ::testing::Test {
 
 TEST_F(LifeCycleE2e, FreshInstallThenUninstallThroughTheEntry) {
   // Arguments that are none of the installer's switches change nothing: the
-  // wizard as always.
-  WalkToCopyFiles(/*existing=*/false, "/verysilent -x \"some thing\" /DIR=C:\\Elsewhere");
+  // wizard as always. A log is kept of a wizard run too.
+  const std::string log_path = TempFolder() + "qvr wizard.log";
+  WalkToCopyFiles(/*existing=*/false, "/verysilent -x \"some thing\" /DIR=C:\\Elsewhere \"/LOG=" +
+                                          log_path + "\"");
   ASSERT_TRUE(installer_->WaitInstallEnded());
   EXPECT_FALSE(installer_->Visible("Label9"));
   EXPECT_TRUE(installer_->Screenshot(ShotPath("5-fresh-install-finished")));
@@ -454,6 +456,12 @@ TEST_F(LifeCycleE2e, FreshInstallThenUninstallThroughTheEntry) {
             std::optional<std::string>(ClientPath()));
   EXPECT_TRUE(ReadString(qvr::kMachineSettingsKey, "TrayPassword").has_value());
   EXPECT_FALSE(QueryClientService().exists) << "a fresh install registers no service";
+  const std::string log = ReadAll(log_path);
+  EXPECT_NE(log.find("Install folder proposed: \"" + Folder() + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Written: " + ClientPath()), std::string::npos) << log;
+  EXPECT_NE(log.find("Installation complete"), std::string::npos) << log;
+  EXPECT_EQ(log.find("unattended"), std::string::npos) << log;
+  DeleteFileA(log_path.c_str());
 
   UninstallThroughTheEntry();
 }
