@@ -211,8 +211,9 @@ TEST(UnattendedInstall, EachOutcomeEndsWithItsCodeAndRefusalsChangeNothing) {
     } else {
       ASSERT_NE(now, nullptr);
       // One that was asked to stop and never did is left stopping.
-      if (service != "as before")
+      if (service != "as before") {
         EXPECT_EQ(m.sim.sim_services().State(kService), ServiceState::kRunning);
+      }
       // Put back quoted, as every service path of ours is.
       EXPECT_EQ(now->binary_path, service == "as before" ? command_before : kNewCommand);
     }
