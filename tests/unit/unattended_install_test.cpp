@@ -279,3 +279,21 @@ TEST(UnattendedInstall, ASystemErrorIsLoggedWithItsCodeAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// /D= in a run with the wizard: the Installer Setup page proposes it, over
+// the previous installation's folder, and the user may still change it.
+TEST(GivenFolder, TheWizardProposesItOverThePreviousFolder) {
+  InstallerMachine m(kClient, kReadme);
+  m.sim.sim_registry().SeedString(RegRoot::kLocalMachine, kUninstall, "DisplayIcon",
+                                  "D:\\Tools\\Orvex\\QVR20.exe");
+  TOrvexInstaller& wizard = m.Form();
+  wizard.TabSheet2Show();
+  EXPECT_EQ(wizard.InstallFolder(), "D:\\Tools\\Orvex");
+  wizard.SetGivenFolder("E:\\Apps\\Orvex");
+  wizard.TabSheet2Show();
+  EXPECT_EQ(wizard.InstallFolder(), "E:\\Apps\\Orvex");
+}
+
+}  // namespace
