@@ -151,10 +151,10 @@ void TOrvexInstaller::FormClose(toolkit::CloseAction& /*Action*/) {
 // Proposed afresh each time the page shows, over whatever was typed. When a
 // value cannot be read the error leaves here and the text stays as it was.
 void TOrvexInstaller::TabSheet2Show() {
-  const std::string folder = has_given_folder_ ? given_folder_ : wizard::ProposedInstallFolder();
+  const std::string folder = given_folder_ ? *given_folder_ : wizard::ProposedInstallFolder();
   DirectoryEdit1.SetText(folder);
   toolkit::Log("Install folder proposed: \"" + folder + "\"" +
-               (has_given_folder_ ? " (given on the command line)" : ""));
+               (given_folder_ ? " (given on the command line)" : ""));
 }
 
 void TOrvexInstaller::DirectoryEdit1AfterDialog(std::string& Name, bool& Action) {

@@ -2,6 +2,7 @@
 // Setup, Changes, Copy Files) and the Next/Finish and Cancel buttons.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,10 +66,7 @@ class TOrvexInstaller : public toolkit::Form {
 
   // A folder given on the command line (/D=): the Installer Setup page
   // proposes it in place of its own choice.
-  void SetGivenFolder(std::string folder) {
-    given_folder_ = std::move(folder);
-    has_given_folder_ = true;
-  }
+  void SetGivenFolder(std::string folder) { given_folder_ = std::move(folder); }
 
   // How the run has ended so far: kError until the Copy Files page has
   // installed or said why it did not.
@@ -86,6 +84,5 @@ class TOrvexInstaller : public toolkit::Form {
   void ReportFailedInstall();
 
   wizard::InstallOutcome outcome_ = wizard::InstallOutcome::kError;
-  std::string given_folder_;
-  bool has_given_folder_ = false;
+  std::optional<std::string> given_folder_;
 };

@@ -211,6 +211,7 @@ class Started {
                        &pi)) {
       process_.Reset(pi.hProcess);
       platform::win32::UniqueHandle thread(pi.hThread);
+      process_id_ = pi.dwProcessId;
     }
   }
   ~Started() {
@@ -222,6 +223,7 @@ class Started {
   Started(const Started&) = delete;
   Started& operator=(const Started&) = delete;
   bool started() const { return static_cast<bool>(process_); }
+  DWORD process_id() const { return process_id_; }
   std::optional<DWORD> WaitExit(DWORD timeout_ms) const {
     if (!process_ || WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0)
       return std::nullopt;
@@ -232,6 +234,7 @@ class Started {
 
  private:
   platform::win32::UniqueHandle process_;
+  DWORD process_id_ = 0;
 };
 
 // Runs `command` with a pipe as standard output and reads it until every
@@ -529,6 +532,11 @@ TEST_F(LifeCycleE2e, UnattendedRunsEndWithTheirCodesAndTheQuietUninstallLeavesNo
   {
     Started hung(FromBin("hung_client.exe"));
     ASSERT_NE(WaitForWindow(qvr::kWindowClass, kOldCaption.c_str(), 15000), nullptr);
+    // The window count below means something: it finds the hung client's.
+    std::set<std::string> hung_windows;
+    WindowsOf of_hung{hung.process_id(), &hung_windows};
+    EnumWindows(NoteWindowOf, reinterpret_cast<LPARAM>(&of_hung));
+    ASSERT_EQ(hung_windows.count(qvr::kWindowClass), 1u) << Joined(hung_windows);
     const std::string old_client = ReadAll(ClientPath());
     const UnattendedRun run = RunInstaller("/S " + log_switch);
     EXPECT_EQ(run.exit_code, std::optional<DWORD>(2));

@@ -57,13 +57,7 @@ struct Machine : InstallerMachine {
     return window;
   }
   void Service(ServiceState state, const char* command = kNewCommand) {
-    platform::ServiceConfig config;
-    config.name = kService;
-    config.display_name = kService;
-    config.service_type = 0x110;
-    config.start_type = 2;
-    config.binary_path = command;
-    sim.sim_services().AddService(config, state);
+    AddClientService(command, state);
   }
   // The old client's file, held by a process that still runs.
   void ExeInUse() {

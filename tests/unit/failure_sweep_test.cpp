@@ -93,13 +93,7 @@ struct Upgrade : InstallerMachine {
                         kOldPassword);
     registry.SeedString(RegRoot::kLocalMachine, qvr::kMachineSettingsKey, "DisplaySplash", "1");
 
-    platform::ServiceConfig service;
-    service.name = qvr::kServiceName;
-    service.display_name = qvr::kServiceName;
-    service.service_type = 0x110;
-    service.start_type = 2;
-    service.binary_path = kOldCommand;
-    sim.sim_services().AddService(service, ServiceState::kRunning);
+    AddClientService(kOldCommand, ServiceState::kRunning);
     // It takes a few status queries to stop, as a real one does.
     sim.sim_services().SetBehaviour(qvr::kServiceName, {0, 2});
 

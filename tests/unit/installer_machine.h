@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "client/contract.h"
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
@@ -35,6 +37,17 @@ struct InstallerMachine {
   }
   InstallerMachine(const InstallerMachine&) = delete;
   InstallerMachine& operator=(const InstallerMachine&) = delete;
+
+  // The client's service as an earlier installer registered it.
+  void AddClientService(std::string_view command, platform::ServiceState state) {
+    platform::ServiceConfig config;
+    config.name = qvr::kServiceName;
+    config.display_name = qvr::kServiceName;
+    config.service_type = 0x110;  // own process, interactive
+    config.start_type = 2;        // automatic
+    config.binary_path = std::string(command);
+    sim.sim_services().AddService(config, state);
+  }
 
   TOrvexInstaller& Form() {
     GlobalsStartup();

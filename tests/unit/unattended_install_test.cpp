@@ -14,7 +14,6 @@
 #include "platform/headless_ui.h"
 #include "platform/with_ui.h"
 #include "tests/unit/installer_machine.h"
-#include "tests/unit/journal_order.h"
 #include "toolkit/run_log.h"
 #include "wizard/command_line.h"
 #include "wizard/unattended_install.h"
@@ -23,7 +22,6 @@ namespace {
 
 using platform::RegRoot;
 using platform::ServiceState;
-using platform::sim::HiveAccess;
 using platform::sim::ServiceBehaviour;
 using platform::sim::WindowBehaviour;
 using wizard::InstallOutcome;
@@ -93,15 +91,7 @@ struct Silent : InstallerMachine {
     sim.sim_registry().SeedString(RegRoot::kLocalMachine, kUninstall, "DisplayIcon", kExe);
     sim.sim_files().SeedFile(kExe, "old client");
   }
-  void Service(const char* command = kOldCommand) {
-    platform::ServiceConfig config;
-    config.name = kService;
-    config.display_name = kService;
-    config.service_type = 0x110;
-    config.start_type = 2;
-    config.binary_path = command;
-    sim.sim_services().AddService(config, ServiceState::kRunning);
-  }
+  void Service() { AddClientService(kOldCommand, ServiceState::kRunning); }
   InstallOutcome Run(const char* command_line) {
     GlobalsStartup();
     sim.journal().Clear();
@@ -134,6 +124,7 @@ struct Case {
   std::function<void(Silent&)> setup;
   const char* command_line;
   InstallOutcome outcome;
+  int exit_code;        // as the README promises scripts and package managers
   const char* service;  // "none", "as before", "recreated", "restored"
   bool installed;       // the new client is in the folder
   bool changed;         // anything at all was written
@@ -148,44 +139,44 @@ TEST(UnattendedInstall, EachOutcomeEndsWithItsCodeAndRefusalsChangeNothing) {
     m.Service();
   };
   const Case cases[] = {
-      {"fresh install", admin, "/S", InstallOutcome::kInstalled, "none", true, true},
-      {"upgrade over a running window and service", upgrade, "/S", InstallOutcome::kInstalled,
+      {"fresh install", admin, "/S", InstallOutcome::kInstalled, 0, "none", true, true},
+      {"upgrade over a running window and service", upgrade, "/S", InstallOutcome::kInstalled, 0,
        "recreated", true, true},
-      {"a folder the rules refuse", admin, "/S /D=Orvex", InstallOutcome::kRefused, "none", false,
+      {"a folder the rules refuse", admin, "/S /D=Orvex", InstallOutcome::kRefused, 1, "none", false,
        false},
-      {"an empty folder", admin, "/S /D=", InstallOutcome::kRefused, "none", false, false},
-      {"not an administrator", [](Silent& m) { m.Admin(false); }, "/S", InstallOutcome::kRefused,
+      {"an empty folder", admin, "/S /D=", InstallOutcome::kRefused, 1, "none", false, false},
+      {"not an administrator", [](Silent& m) { m.Admin(false); }, "/S", InstallOutcome::kRefused, 1,
        "none", false, false},
       {"not an administrator, and the old service runs",
        [](Silent& m) { m.Admin(false); m.OldVersion("v2.1.6"); m.Service(); }, "/S",
-       InstallOutcome::kNoRightsForService, "as before", false, false},
+       InstallOutcome::kNoRightsForService, 4, "as before", false, false},
       {"the old window hangs",
        [](Silent& m) {
          m.Admin(true); m.OldVersion("v2.1.6");
          m.sim.sim_windows().AddWindow("TQVR", "Orvex QVR v2.1.6", kHung); m.Service(); },
-       "/S", InstallOutcome::kOldClientRunning, "as before", false, false},
+       "/S", InstallOutcome::kOldClientRunning, 2, "as before", false, false},
       {"the old service does not stop",
        [](Silent& m) {
          m.Admin(true); m.OldVersion("v2.1.6"); m.Service();
          m.sim.sim_services().SetBehaviour(kService, {0, ServiceBehaviour::kForever}); },
-       "/S", InstallOutcome::kOldClientRunning, "as before", false, true},
+       "/S", InstallOutcome::kOldClientRunning, 2, "as before", false, true},
       {"the old program cannot be replaced",
        [](Silent& m) {
          m.Admin(true); m.OldVersion("v2.1.6"); m.Service();
          m.sim.sim_files().SetInUse(kExe, true); },
-       "/S", InstallOutcome::kInstallFailed, "restored", false, true},
+       "/S", InstallOutcome::kInstallFailed, 3, "restored", false, true},
       {"the uninstall entry is refused",
        [](Silent& m) {
          m.Admin(true); m.OldVersion("v2.1.6"); m.Service();
          m.sim.sim_registry().FailNextSet("Publisher"); },
-       "/S", InstallOutcome::kError, "restored", true, true},
+       "/S", InstallOutcome::kError, 5, "restored", true, true},
       {"the previous folder is stored with the wrong type",
        [](Silent& m) {
          m.Admin(true);
          const std::uint8_t dword[4] = {1, 0, 0, 0};
          m.sim.sim_registry().SeedValue(RegRoot::kLocalMachine, kUninstall, "DisplayIcon",
                                         platform::ValueType::kDword, dword); },
-       "/S", InstallOutcome::kError, "none", false, false},
+       "/S", InstallOutcome::kError, 5, "none", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +185,7 @@ TEST(UnattendedInstall, EachOutcomeEndsWithItsCodeAndRefusalsChangeNothing) {
     const auto* before = m.sim.sim_services().Config(kService);
     const std::string command_before = before ? before->binary_path : "";
     EXPECT_EQ(m.Run(c.command_line), c.outcome);
+    EXPECT_EQ(wizard::ExitCode(c.outcome), c.exit_code);
 
     // No window and no box ever reached the screen.
     EXPECT_EQ(m.sim.sim_ui().widget_count(), 0u);
@@ -219,10 +211,40 @@ TEST(UnattendedInstall, EachOutcomeEndsWithItsCodeAndRefusalsChangeNothing) {
     }
     // The log ends with the code and never holds the tray password.
     ASSERT_FALSE(m.log.empty());
-    const std::string last = "Exit code " + std::to_string(wizard::ExitCode(c.outcome)) + ": ";
+    const std::string last = "Exit code " + std::to_string(c.exit_code) + ": ";
     EXPECT_EQ(m.log.back().rfind(last, 0), 0u) << m.Log();
     EXPECT_EQ(m.Log().find("Qw=="), std::string::npos);
   }
+}
+
+// Installed, but the service the run removed would not start again: a
+// script must learn that the client no longer runs as a service.
+TEST(UnattendedInstall, AServiceThatDoesNotStartAgainEndsWithSix) {
+  const auto upgrade = [](Silent& m) {
+    m.Admin(true);
+    m.OldVersion("v2.1.6");
+    m.Service();
+  };
+  int start_call = 0;
+  {
+    Silent clean;
+    upgrade(clean);
+    clean.sim.faults().FailCall(0);
+    ASSERT_EQ(clean.Run("/S"), InstallOutcome::kInstalled);
+    const auto& calls = clean.sim.faults().calls();
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].name.rfind("services.Start", 0) == 0) start_call = static_cast<int>(i) + 1;
+    ASSERT_GT(start_call, 0);
+  }
+  Silent m;
+  upgrade(m);
+  m.sim.faults().FailCall(start_call);
+  EXPECT_EQ(m.Run("/S"), InstallOutcome::kServiceNotBack);
+  EXPECT_EQ(wizard::ExitCode(InstallOutcome::kServiceNotBack), 6);
+  EXPECT_EQ(m.sim.sim_files().Contents(kExe), kClient);
+  EXPECT_NE(m.Log().find("Starting the service failed: System Error.  Code: "), std::string::npos)
+      << m.Log();
+  EXPECT_EQ(m.log.back().rfind("Exit code 6: ", 0), 0u) << m.Log();
 }
 
 TEST(UnattendedInstall, TheLogTellsEveryStepOfAnUpgradeInOrder) {

@@ -166,6 +166,13 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// Every line of `expected` stands in the uninstall's report as a line of its own.
+void ExpectReportLines(const std::string& report, const std::vector<std::string>& expected) {
+  for (const std::string& line : expected) {
+    EXPECT_TRUE(Contains(report, line + "\r\n")) << "missing: " << line << "\nin:\n" << report;
+  }
+}
+
 // Texts of a dialog's static controls, each followed by a line break.
 std::string DialogText(HWND dialog) {
   std::string text;
@@ -415,9 +422,7 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
         "Remove QVR20.exe: done",
         "Remove the folder " + install.path() + ": kept (not empty)",
     };
-    for (const std::string& line : expected) {
-      EXPECT_TRUE(Contains(report, line + "\r\n")) << "missing: " << line << "\nin:\n" << report;
-    }
+    ExpectReportLines(report, expected);
   }
 }
 
@@ -474,9 +479,7 @@ TEST_F(ClientUninstall, QuietRemovesTheProgramAndItsFolderAtOnce) {
       "Remove QVR20.exe: done",
       "Remove the folder " + install.path() + ": done",
   };
-  for (const std::string& line : expected) {
-    EXPECT_TRUE(Contains(report, line + "\r\n")) << "missing: " << line << "\nin:\n" << report;
-  }
+  ExpectReportLines(report, expected);
 }
 
 // Where no copy can be made (here: a temporary folder that does not exist),
