@@ -1,0 +1,98 @@
+#include "event_log_file.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "client/log_rotation.h"
+#include "platform/win32/owned.h"
+
+namespace qvr {
+
+using platform::win32::UniqueHandle;
+
+namespace {
+
+// The window and the service may write at the same time, and another
+// writer's rotation renames the file under an open handle.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A file of its own: neither a reparse point nor a directory, and no other
+// name of the same file anywhere (a hard link to a file elsewhere).
+bool IsPlainFile(HANDLE file, std::uint64_t& size) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return false;
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+      info.nNumberOfLinks != 1) {
+    return false;
+  }
+  size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
+}
+
+// Removes the name the handle was opened by (the link itself, not what it
+// points at) once the handle is closed.
+bool RemoveOnClose(HANDLE file) {
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
+}
+
+// Renames the very file the handle holds, so that the file checked is the
+// one renamed even where another writer renamed it first.
+bool RenameTo(HANDLE file, const char* path) {
+  const UINT code_page = ::AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  const int chars = ::MultiByteToWideChar(code_page, 0, path, -1, nullptr, 0);
+  if (chars <= 1) return false;
+  const std::size_t name_bytes = static_cast<std::size_t>(chars - 1) * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  if (::MultiByteToWideChar(code_page, 0, path, -1, rename->FileName, chars) != chars) return false;
+  return ::SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size())) != FALSE;
+}
+
+// Opens the log for appending (creating it when missing) and gives its size.
+// Append-only access makes every write land at the current end of file, so
+// lines from two processes never overwrite each other. What is found under
+// the name and is not a plain file is removed and the log made anew; a
+// second such find (someone planting again) gives up.
+UniqueHandle OpenLog(const char* path, std::uint64_t& size) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UniqueHandle file(::CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | DELETE, kShareAll,
+                                    nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return UniqueHandle();
+    if (IsPlainFile(file.Get(), size)) return file;
+    if (!RemoveOnClose(file.Get())) return UniqueHandle();
+  }
+  return UniqueHandle();
+}
+
+}  // namespace
+
+void AppendToEventLog(const char* path, const char* old_path, std::string_view line) {
+  std::uint64_t size = 0;
+  UniqueHandle file = OpenLog(path, size);
+  if (!file) return;
+  if (StartsNewLog(size, line.size())) {
+    // Where the full log cannot become the old one, the line is dropped
+    // rather than the bound given up.
+    if (!RenameTo(file.Get(), old_path)) return;
+    file = OpenLog(path, size);
+    if (!file) return;
+  }
+  DWORD written = 0;
+  ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+bool CanWriteEventLog(const char* path) {
+  std::uint64_t size = 0;
+  return static_cast<bool>(OpenLog(path, size));
+}
+
+}  // namespace qvr
