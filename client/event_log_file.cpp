@@ -3,7 +3,6 @@
 #include "platform/win32/windows_api.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "client/log_rotation.h"
 #include "platform/win32/owned.h"
@@ -15,7 +14,7 @@ using platform::win32::UniqueHandle;
 namespace {
 
 // The window and the service may write at the same time, and another
-// writer's rotation renames the file under an open handle.
+// writer's rotation renames the file while it is open.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A file of its own: neither a reparse point nor a directory, and no other
@@ -37,23 +36,6 @@ bool RemoveOnClose(HANDLE file) {
   FILE_DISPOSITION_INFO dispose{};
   dispose.DeleteFile = TRUE;
   return ::SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
-}
-
-// Renames the very file the handle holds, so that the file checked is the
-// one renamed even where another writer renamed it first.
-bool RenameTo(HANDLE file, const char* path) {
-  const UINT code_page = ::AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-  const int chars = ::MultiByteToWideChar(code_page, 0, path, -1, nullptr, 0);
-  if (chars <= 1) return false;
-  const std::size_t name_bytes = static_cast<std::size_t>(chars - 1) * sizeof(wchar_t);
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(name_bytes);
-  if (::MultiByteToWideChar(code_page, 0, path, -1, rename->FileName, chars) != chars) return false;
-  return ::SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                      static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 // Opens the log for appending (creating it when missing) and gives its size.
@@ -80,9 +62,13 @@ void AppendToEventLog(const char* path, const char* old_path, std::string_view l
   UniqueHandle file = OpenLog(path, size);
   if (!file) return;
   if (StartsNewLog(size, line.size())) {
-    // Where the full log cannot become the old one, the line is dropped
-    // rather than the bound given up.
-    if (!RenameTo(file.Get(), old_path)) return;
+    // A rename moves the name, never what a planted old log points at. Two
+    // writers that meet the bound at the same moment may both rename, and
+    // the second then keeps a short log as the old one: only history is
+    // lost. Where the full log cannot become the old one, the line is
+    // dropped rather than the bound given up.
+    file.Reset();
+    if (!::MoveFileExA(path, old_path, MOVEFILE_REPLACE_EXISTING)) return;
     file = OpenLog(path, size);
     if (!file) return;
   }
