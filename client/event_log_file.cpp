@@ -33,8 +33,8 @@ bool IsPlainFile(HANDLE file, std::uint64_t& size) {
 // Removes the name the handle was opened by (the link itself, not what it
 // points at) once the handle is closed.
 bool RemoveOnClose(HANDLE file) {
-  FILE_DISPOSITION_INFO dispose{};
-  dispose.DeleteFile = TRUE;
+  // Its one member (DeleteFile, a name <windows.h> takes as a macro).
+  FILE_DISPOSITION_INFO dispose{TRUE};
   return ::SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
 }
 

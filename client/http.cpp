@@ -102,6 +102,9 @@ class Deadline {
  public:
   explicit Deadline(unsigned long ms) : end_(::GetTickCount64() + ms) {}
   bool Spent() const { return ::GetTickCount64() >= end_; }
+  // Why a step failed: a wait cut by the deadline says so, whichever error
+  // the library gives for it (Wine's is the socket's own).
+  DWORD Error() const { return Spent() ? ERROR_WINHTTP_TIMEOUT : ::GetLastError(); }
   // What is left, at most `cap`; never 0, which WinHTTP reads as "no limit".
   int Left(int cap) const {
     const ULONGLONG now = ::GetTickCount64();
@@ -210,7 +213,7 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   const BOOL sent = send(request.Get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                          headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0,
                          0, 0);
-  const DWORD send_error = ::GetLastError();
+  const DWORD send_error = deadline.Error();
   ::SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
   if (!sent) {
     answer.error = send_error;
@@ -218,7 +221,7 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   }
   if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline) ||
       !receive(request.Get(), nullptr)) {
-    answer.error = ::GetLastError();
+    answer.error = deadline.Error();
     return answer;
   }
   DWORD status = 0;
@@ -237,13 +240,13 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
     DWORD ready = 0;
     if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline) ||
         !available(request.Get(), &ready)) {
-      answer.error = ::GetLastError();
+      answer.error = deadline.Error();
       return answer;
     }
     if (ready == 0) break;
     DWORD n = 0;
     if (!read(request.Get(), buffer, ready < sizeof buffer ? ready : sizeof buffer, &n)) {
-      answer.error = ::GetLastError();
+      answer.error = deadline.Error();
       return answer;
     }
     if (n == 0) break;

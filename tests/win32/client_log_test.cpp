@@ -52,7 +52,9 @@ TEST(ClientEventLog, APlantedHardLinkIsReplacedNeverWrittenThrough) {
     EXPECT_EQ(LinkCount(victim), 1u);
     EXPECT_EQ(ReadAll(log), line);
     EXPECT_EQ(LinkCount(log), 1u);
-    if (!row.log_before.empty()) EXPECT_EQ(ReadAll(old_log), row.log_before);
+    if (!row.log_before.empty()) {
+      EXPECT_EQ(ReadAll(old_log), row.log_before);
+    }
   }
 }
 
