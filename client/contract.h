@@ -23,6 +23,8 @@ inline constexpr char kQuietUninstallSwitch[] = "/S";
 inline constexpr char kClientExe[] = "QVR20.exe";
 inline constexpr char kReadmeFile[] = "Readme.txt";
 inline constexpr char kEventLogFile[] = "Events.log";
+// The log as it was when it reached its bound (the client renames it).
+inline constexpr char kOldEventLogFile[] = "Events.old.log";
 
 // The client's settings: below HKEY_LOCAL_MACHINE for administrators, else
 // below HKEY_CURRENT_USER. The machine-wide spelling is the one the installer

@@ -1,6 +1,7 @@
 #include "client/dyndns.h"
 
 #include "client/ipv6.h"
+#include "client/server_text.h"
 
 #include <limits>
 #include <utility>
@@ -105,7 +106,9 @@ Verdict JudgeLine(std::string_view line, std::string_view host, std::string_view
   const std::string_view code = line.substr(0, blank);
   const std::string_view rest = blank == std::string_view::npos ? std::string_view{}
                                                                 : Trim(line.substr(blank + 1));
-  Verdict v{Outcome::kServerTrouble, std::string(code.substr(0, 32)), std::string(host), 0};
+  // The code is the server's text: it reaches the log, the settings and the
+  // window, so no control character of it gets there.
+  Verdict v{Outcome::kServerTrouble, PrintableText(code.substr(0, 32)), std::string(host), 0};
   if (code == "good") {
     // The agreed sign that the server threw the update away: it answers with
     // the loopback address we did not send.

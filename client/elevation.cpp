@@ -23,14 +23,16 @@ struct Waiter {
 DWORD WINAPI WaitForEnd(LPVOID param) {
   Waiter* waiter = static_cast<Waiter*>(param);
   ::WaitForSingleObject(waiter->process.Get(), INFINITE);
-  ::PostMessageA(waiter->window, waiter->ended, 0, 0);
+  DWORD exit_code = 1;
+  if (!::GetExitCodeProcess(waiter->process.Get(), &exit_code)) exit_code = 1;
+  ::PostMessageA(waiter->window, waiter->ended, exit_code, 0);
   delete waiter;
   return 0;
 }
 
 }  // namespace
 
-bool StartElevatedSettings(HWND window, UINT ended) {
+bool StartElevated(HWND window, const char* switch_name, UINT ended) {
   // The program's own full path, never a name looked up elsewhere.
   const std::string exe = OwnExePath();
   if (exe.empty()) return false;
@@ -40,7 +42,7 @@ bool StartElevatedSettings(HWND window, UINT ended) {
   info.hwnd = window;
   info.lpVerb = "runas";
   info.lpFile = exe.c_str();
-  info.lpParameters = kSettingsSwitch;
+  info.lpParameters = switch_name;
   info.nShow = SW_SHOWNORMAL;
   if (!::ShellExecuteExA(&info)) return false;
   UniqueHandle process(info.hProcess);
@@ -48,8 +50,8 @@ bool StartElevatedSettings(HWND window, UINT ended) {
   auto* waiter = new Waiter{std::move(process), window, ended};
   UniqueHandle thread(::CreateThread(nullptr, 0, WaitForEnd, waiter, 0, nullptr));
   if (!thread) {
-    // The dialog is up all the same; the window learns of the change from
-    // the settings key's watch.
+    // The process runs all the same; the window learns of what it changed
+    // from the settings key's watch.
     delete waiter;
   }
   return true;

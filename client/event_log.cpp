@@ -4,57 +4,51 @@
 #include <shlobj.h>
 
 #include "client/contract.h"
-#include "platform/win32/owned.h"
+#include "event_log_file.h"
 #include "paths.h"
 
 namespace qvr {
 
-using platform::win32::UniqueHandle;
-
 namespace {
 
-// Opens (creating when missing) a log for appending. Append-only access makes
-// every write land at the current end of file, so lines from two processes
-// never overwrite each other.
-UniqueHandle OpenForAppend(const char* path) {
-  return UniqueHandle(::CreateFileA(path, FILE_APPEND_DATA,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-// The path, chosen once: a plain buffer rather than a std::string, since a
+// The paths, chosen once: plain buffers rather than std::strings, since a
 // cycle abandoned at a stop may still log while the statics are torn down.
 INIT_ONCE g_chosen = INIT_ONCE_STATIC_INIT;
 char g_path[MAX_PATH * 2] = {};
+char g_old_path[MAX_PATH * 2] = {};
+
+void Keep(const std::string& folder) {
+  const std::string log = folder + "\\" + kEventLogFile;
+  const std::string old = folder + "\\" + kOldEventLogFile;
+  if (old.size() >= sizeof g_old_path) return;
+  lstrcpynA(g_path, log.c_str(), sizeof g_path);
+  lstrcpynA(g_old_path, old.c_str(), sizeof g_old_path);
+}
 
 BOOL CALLBACK Choose(PINIT_ONCE, PVOID, PVOID*) {
-  const std::string beside = InOwnFolder(kEventLogFile);
-  if (beside.size() < sizeof g_path && OpenForAppend(beside.c_str())) {
-    lstrcpynA(g_path, beside.c_str(), sizeof g_path);
-    return TRUE;
-  }
+  const std::string beside = OwnFolder();
+  Keep(beside);
+  if (g_path[0] != '\0' && CanWriteEventLog(g_path)) return TRUE;
   // No right to write beside the program (a protected program folder): the
   // user's own log, in a folder of the product's below local app data.
   char local[MAX_PATH] = {};
   if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local))) {
-    lstrcpynA(g_path, beside.c_str(), sizeof g_path);
     return TRUE;
   }
   const std::string folder = std::string(local) + "\\" + kProductName;
   ::CreateDirectoryA(folder.c_str(), nullptr);
-  const std::string own = folder + "\\" + kEventLogFile;
-  lstrcpynA(g_path, (own.size() < sizeof g_path ? own : beside).c_str(), sizeof g_path);
+  Keep(folder);
   return TRUE;
 }
 
-const char* ChosenPath() {
-  ::InitOnceExecuteOnce(&g_chosen, Choose, nullptr, nullptr);
-  return g_path;
-}
+void ChoosePaths() { ::InitOnceExecuteOnce(&g_chosen, Choose, nullptr, nullptr); }
 
 }  // namespace
 
-std::string EventLogPath() { return ChosenPath(); }
+std::string EventLogPath() {
+  ChoosePaths();
+  return g_path;
+}
 
 void LogEvent(const char* event) {
   SYSTEMTIME t{};
@@ -64,11 +58,9 @@ void LogEvent(const char* event) {
   const int n = ::wsprintfA(line, "%04u-%02u-%02u %02u:%02u:%02u %.960s\r\n", t.wYear, t.wMonth,
                             t.wDay, t.wHour, t.wMinute, t.wSecond, event);
   if (n <= 0) return;
-  const DWORD size = static_cast<DWORD>(n);
-  UniqueHandle file = OpenForAppend(ChosenPath());
-  if (!file) return;
-  DWORD written = 0;
-  ::WriteFile(file.Get(), line, size, &written, nullptr);
+  ChoosePaths();
+  if (g_path[0] == '\0') return;
+  AppendToEventLog(g_path, g_old_path, std::string_view(line, static_cast<std::size_t>(n)));
 }
 
 }  // namespace qvr

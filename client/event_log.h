@@ -3,7 +3,8 @@
 // this process may write there (the service, an administrator's window), as
 // the installer expects; else the user's own, below the user's local
 // application data, so that a window without rights still logs. The window
-// and the service may append at the same time.
+// and the service may append at the same time. Every log is bounded: at
+// 1 MiB it becomes "Events.old.log" beside it (event_log_file.h).
 #pragma once
 
 #include <string>

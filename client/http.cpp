@@ -24,6 +24,7 @@ using SetOptionFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, DWORD);
 using SendRequestFn = BOOL(WINAPI*)(HINTERNET, LPCWSTR, DWORD, LPVOID, DWORD, DWORD, DWORD_PTR);
 using ReceiveResponseFn = BOOL(WINAPI*)(HINTERNET, LPVOID);
 using QueryHeadersFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPCWSTR, LPVOID, LPDWORD, LPDWORD);
+using QueryDataAvailableFn = BOOL(WINAPI*)(HINTERNET, LPDWORD);
 using ReadDataFn = BOOL(WINAPI*)(HINTERNET, LPVOID, DWORD, LPDWORD);
 using CloseHandleFn = BOOL(WINAPI*)(HINTERNET);
 
@@ -94,11 +95,49 @@ constexpr int kConnectMs = 5000;
 constexpr int kSendMs = 5000;
 constexpr int kReceiveMs = 10000;
 
+// The end of a request's time. WinHTTP's timeouts bound each step, and the
+// receive timeout each read, not the request: every wait is given what is
+// left of the whole instead, so that the last one ends at the deadline.
+class Deadline {
+ public:
+  explicit Deadline(unsigned long ms) : end_(::GetTickCount64() + ms) {}
+  bool Spent() const { return ::GetTickCount64() >= end_; }
+  // Why a step failed: a wait cut by the deadline says so, whichever error
+  // the library gives for it (Wine's is the socket's own).
+  DWORD Error() const { return Spent() ? ERROR_WINHTTP_TIMEOUT : ::GetLastError(); }
+  // What is left, at most `cap`; never 0, which WinHTTP reads as "no limit".
+  int Left(int cap) const {
+    const ULONGLONG now = ::GetTickCount64();
+    const ULONGLONG left = now >= end_ ? 1 : end_ - now;
+    return static_cast<int>(left < static_cast<ULONGLONG>(cap) ? left : cap);
+  }
+
+ private:
+  ULONGLONG end_;
+};
+
+// Cuts the handle's timeouts to what is left before a step that waits;
+// false (with ERROR_WINHTTP_TIMEOUT) once nothing is left.
+bool CutTimeouts(SetTimeoutsFn set_timeouts, SetOptionFn set_option, HINTERNET handle,
+                 const Deadline& deadline) {
+  if (deadline.Spent()) {
+    ::SetLastError(ERROR_WINHTTP_TIMEOUT);
+    return false;
+  }
+  set_timeouts(handle, deadline.Left(kResolveMs), deadline.Left(kConnectMs),
+               deadline.Left(kSendMs), deadline.Left(kReceiveMs));
+  // All the answer's headers (Windows bounds them as a whole with this).
+  DWORD headers = static_cast<DWORD>(deadline.Left(0x7fffffff));
+  set_option(handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headers, sizeof headers);
+  return true;
+}
+
 }  // namespace
 
 HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
                    const HttpOptions& options) {
   HttpAnswer answer;
+  const Deadline deadline(options.deadline_ms);
   const HMODULE m = LoadWinHttp();
   if (!m) {
     answer.error = ::GetLastError();
@@ -112,10 +151,11 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   const auto send = Export<SendRequestFn>(m, "WinHttpSendRequest");
   const auto receive = Export<ReceiveResponseFn>(m, "WinHttpReceiveResponse");
   const auto query = Export<QueryHeadersFn>(m, "WinHttpQueryHeaders");
+  const auto available = Export<QueryDataAvailableFn>(m, "WinHttpQueryDataAvailable");
   const auto read = Export<ReadDataFn>(m, "WinHttpReadData");
   const InternetTraits closer{Export<CloseHandleFn>(m, "WinHttpCloseHandle")};
   if (!open || !connect || !open_request || !set_timeouts || !set_option || !send || !receive ||
-      !query || !read || !closer.close) {
+      !query || !available || !read || !closer.close) {
     answer.error = ERROR_PROC_NOT_FOUND;
     return answer;
   }
@@ -131,7 +171,10 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
     answer.error = ::GetLastError();
     return answer;
   }
-  set_timeouts(session.Get(), kResolveMs, kConnectMs, kSendMs, kReceiveMs);
+  if (!CutTimeouts(set_timeouts, set_option, session.Get(), deadline)) {
+    answer.error = ::GetLastError();
+    return answer;
+  }
   AskForModernTls(set_option, session.Get());
   const std::wstring host = WidenAscii(UrlHost(url));
   UniqueInternet connection(connect(session.Get(), host.c_str(), url.port, 0), closer);
@@ -162,13 +205,23 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
     for (char c : authorization.text()) headers += WidenAscii(c);
     headers += L"\r\n";
   }
+  if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline)) {
+    answer.error = ::GetLastError();
+    ::SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
+    return answer;
+  }
   const BOOL sent = send(request.Get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                          headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0,
                          0, 0);
-  const DWORD send_error = ::GetLastError();
+  const DWORD send_error = deadline.Error();
   ::SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
-  if (!sent || !receive(request.Get(), nullptr)) {
-    answer.error = sent ? ::GetLastError() : send_error;
+  if (!sent) {
+    answer.error = send_error;
+    return answer;
+  }
+  if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline) ||
+      !receive(request.Get(), nullptr)) {
+    answer.error = deadline.Error();
     return answer;
   }
   DWORD status = 0;
@@ -178,16 +231,32 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
     answer.error = ::GetLastError();
     return answer;
   }
+  // Read as it arrives: a read of a whole buffer waits until it is full.
+  // An answer cut short (by the deadline or the connection) is no answer:
+  // part of a check page may look like a whole address.
+  std::string body;
+  char buffer[1024];
+  while (body.size() < kMaxHttpBody) {
+    DWORD ready = 0;
+    if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline) ||
+        !available(request.Get(), &ready)) {
+      answer.error = deadline.Error();
+      return answer;
+    }
+    if (ready == 0) break;
+    DWORD n = 0;
+    if (!read(request.Get(), buffer, ready < sizeof buffer ? ready : sizeof buffer, &n)) {
+      answer.error = deadline.Error();
+      return answer;
+    }
+    if (n == 0) break;
+    const std::size_t room = kMaxHttpBody - body.size();
+    body.append(buffer, n < room ? n : room);
+  }
   answer.received = true;
   answer.status = status;
   answer.retry_after = RetryAfter(query, request.Get());
-  char buffer[1024];
-  while (answer.body.size() < kMaxHttpBody) {
-    DWORD n = 0;
-    if (!read(request.Get(), buffer, sizeof buffer, &n) || n == 0) break;
-    const std::size_t room = kMaxHttpBody - answer.body.size();
-    answer.body.append(buffer, n < room ? n : room);
-  }
+  answer.body = std::move(body);
   return answer;
 }
 

@@ -26,17 +26,25 @@ enum class ProxySource {
              // fixed proxy), the machine's where the user has none
 };
 
+// What one request may take in all, from resolving the name to the last
+// byte of the answer: a server that sends a byte every few seconds would
+// otherwise hold a cycle (and a service stop behind it) for hours.
+inline constexpr unsigned long kHttpDeadlineMs = 60 * 1000;
+
 struct HttpOptions {
   ProxySource proxy = ProxySource::kMachine;
   // The "Proxy" setting, "host:port"; when not empty it overrides both.
   std::string named_proxy;
+  // The whole request's bound; the tests set a shorter one.
+  unsigned long deadline_ms = kHttpDeadlineMs;
 };
 
 // `authorization`, when not empty, is sent as the whole value of the
 // Authorization header. Redirects are not followed: the credentials go to
 // the configured host or nowhere. HTTPS asks for TLS 1.2 (and 1.3 where the
 // system has it) and keeps the certificate checks. Every step has a timeout,
-// so a call ends within about a minute at worst.
+// and the whole request options.deadline_ms: an answer not complete by then
+// is no answer (ERROR_WINHTTP_TIMEOUT), never a part of one.
 HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
                    const HttpOptions& options);
 

@@ -4,8 +4,9 @@
 // questions, the report on standard output, the exit code says how it went),
 // finished by a temporary copy of the program started with "-uninstall-copy";
 // "-once" runs one update cycle and exits with its result class, for
-// scheduled tasks; "-settings" shows the settings dialog alone (the window
-// starts it elevated for the machine's settings).
+// scheduled tasks; "-settings" shows the settings dialog alone and
+// "-update-now" lifts a stop of the machine's settings and asks the service
+// for a cycle (the window starts both elevated).
 #include <windows.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "service.h"
 #include "uninstall.h"
 #include "update_cycle.h"
+#include "update_now.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     return qvr::RunUninstall(HasSwitch("-quiet") || HasSwitch(qvr::kQuietUninstallSwitch));
   }
   if (HasSwitch(qvr::kSettingsSwitch)) return qvr::RunSettingsAlone(instance);
+  if (HasSwitch(qvr::kUpdateNowSwitch)) return qvr::RunElevatedUpdateNow();
   if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
   return qvr::RunInteractive(instance);
 }

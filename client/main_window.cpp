@@ -38,6 +38,8 @@ constexpr UINT kCycleDone = WM_APP + 2;
 constexpr UINT kTrayCallback = WM_APP + 3;
 // The elevated settings dialog's process has ended.
 constexpr UINT kSettingsEnded = WM_APP + 4;
+// The elevated Update now has ended; its exit code is the wparam.
+constexpr UINT kUpdateNowEnded = WM_APP + 5;
 // Newer than the headers this is built with.
 constexpr UINT kDpiChanged = 0x02E0;
 #ifndef BCM_SETSHIELD
@@ -274,6 +276,13 @@ void OpenLog(HWND window) {
   }
 }
 
+void ServiceNotRunning(HWND window) {
+  ::MessageBoxA(window,
+                "The service that updates the computer's settings is not running, so no update "
+                "can be made now. Start the service, or restart the computer.",
+                kProductName, MB_OK | MB_ICONWARNING);
+}
+
 void UpdateNow(HWND window) {
   const Settings s = ReadSettings();
   const bool here = s.choice.cycles == CycleOwner::kThisProcess ||
@@ -288,21 +297,29 @@ void UpdateNow(HWND window) {
     if (g->loop) g->loop->WakeNow();
     return;
   }
+  // The machine's settings, updated by the service. Lifting their stop is a
+  // change of them: done here where this window may make it, else by this
+  // program started elevated (Windows asks), which then asks the service
+  // itself. Declined, the service still runs a cycle, which keeps the stop.
+  if (Stopped(s)) {
+    if (s.choice.writable) {
+      g->lifter.Lift();
+    } else if (StartElevated(window, kUpdateNowSwitch, kUpdateNowEnded)) {
+      return;
+    }
+  }
   if (AskServiceToUpdateNow()) {
     LogEvent("update now (asked of the service)");
     return;
   }
-  ::MessageBoxA(window,
-                "The service that updates the computer's settings is not running, so no update "
-                "can be made now. Start the service, or restart the computer.",
-                kProductName, MB_OK | MB_ICONWARNING);
+  ServiceNotRunning(window);
 }
 
 void EditSettings(HWND window) {
   const Settings s = ReadSettings();
   if (s.choice.ElevateToEdit()) {
     if (g->settings_elsewhere) return;  // its dialog is open already
-    g->settings_elsewhere = StartElevatedSettings(window, kSettingsEnded);
+    g->settings_elsewhere = StartElevated(window, kSettingsSwitch, kSettingsEnded);
     return;
   }
   if (ShowSettingsDialog(g->instance, window)) {
@@ -381,6 +398,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     case kSettingsEnded:
       g->settings_elsewhere = false;
+      ShowState(window);
+      return 0;
+    case kUpdateNowEnded:
+      if (wparam != 0) ServiceNotRunning(window);
       ShowState(window);
       return 0;
     case kDpiChanged: {

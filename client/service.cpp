@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "client/contract.h"
+#include "client/update_now_gate.h"
 #include "event_log.h"
 #include "platform/win32/owned.h"
 #include "service_control.h"
-#include "settings.h"
 #include "update_loop.h"
 
 namespace qvr {
@@ -83,11 +83,14 @@ void WINAPI ServiceMain(DWORD, LPSTR*) {
     UpdateLoop loop(CycleContext{false, true}, nullptr, 0);
     loop.Start();
     const HANDLE events[] = {g_stop_event, g_update_now_event};
-    StopLifter lifter;
+    UpdateNowGate gate;
     while (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-      // A user's Update now: the stop the server caused is lifted (the user
-      // says the account is fixed) and a cycle runs, sending only what is due.
-      lifter.Lift();
+      // Any user's Update now: a cycle runs, sending only what is due. It
+      // never lifts a stop the server caused, which is a change of the
+      // machine's settings and an administrator's (the window does it, with
+      // the rights to, before it asks). Requests beyond one a minute leave
+      // no trace at all, not even a log line.
+      if (!gate.Admit(::GetTickCount64())) continue;
       LogEvent("update now");
       loop.WakeNow();
     }

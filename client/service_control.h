@@ -5,8 +5,10 @@
 
 namespace qvr {
 
-// The service's own control: clear a stop the server caused and run a
-// cycle now (user-defined controls are 128 to 255).
+// The service's own control: run a cycle now, at most one a minute
+// (user-defined controls are 128 to 255). Any user may send it, so it lifts
+// no stop the server caused: that is an administrator's change of the
+// machine's settings, made before asking.
 inline constexpr unsigned long kUpdateNowControl = 128;
 
 bool ServiceRunning();

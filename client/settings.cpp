@@ -7,6 +7,7 @@
 
 #include "ascii_text.h"
 #include "client/contract.h"
+#include "client/server_text.h"
 #include "platform/win32/owned.h"
 #include "protect.h"
 #include "secret_store.h"
@@ -284,6 +285,9 @@ Settings ReadSettings() {
   ReadString(k, "CurrentAddress6", s.current_address6);
   ReadString(k, "LastResult", s.last_result);
   ReadString(k, "LastResultTime", s.last_result_time);
+  // What an earlier client stored of a server's answer as it was sent.
+  s.state.blocked_code = dyndns::PrintableText(s.state.blocked_code);
+  s.last_result = dyndns::PrintableText(s.last_result);
 
   std::string tray;
   s.tray_password_set = ReadString(k, "TrayPassword", tray) && !tray.empty();

@@ -95,8 +95,8 @@ void ForgetBackoff();
 bool ClearStop();
 
 // Lifts a stop at most once a minute however often Update now is asked for
-// (any user may ask the service): each lift may send the refused request
-// again, and a provider counts a quick series of those as abuse.
+// in one window: each lift may send the refused request again, and a
+// provider counts a quick series of those as abuse.
 class StopLifter {
  public:
   void Lift();

@@ -321,7 +321,8 @@ void RemoveInstalledFiles(UninstallReport& report, const std::string& folder,
                           const std::string& exe_name, const std::string& park_exe_at) {
   std::vector<std::string> at_restart;
   for (const std::string& name :
-       {std::string(kReadmeFile), std::string(kEventLogFile), exe_name}) {
+       {std::string(kReadmeFile), std::string(kEventLogFile), std::string(kOldEventLogFile),
+        exe_name}) {
     const bool running = name == exe_name;
     if (RemoveInstalledFile(report, "Remove " + name, folder + "\\" + name, running,
                             park_exe_at) == Outcome::kAtRestart) {

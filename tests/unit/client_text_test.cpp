@@ -10,6 +10,7 @@
 #include "client/dyndns.h"
 #include "client/host_ascii.h"
 #include "client/password_encoding.h"
+#include "client/server_text.h"
 
 namespace {
 
@@ -123,6 +124,32 @@ TEST(ClientText, StoredPasswordsSayWhetherTheyAreUtf8) {
 TEST(ClientText, BasicCredentialsCarryTheUtf8Bytes) {
   // base64 of "tester:p\u00e4ss\u20ac" in UTF-8, as a provider decodes it.
   EXPECT_EQ(Base64("tester:p\xC3\xA4ss\xE2\x82\xAC"), "dGVzdGVyOnDDpHNz4oKs");
+}
+
+// What a server or a check page sent reaches the log, the settings and the
+// window with every control character replaced, and nothing else changed.
+TEST(ClientText, ServerTextKeepsNoControlCharacter) {
+  struct Row {
+    const char* label;
+    std::string sent;
+    std::string kept;
+  };
+  const Row rows[] = {
+      {"plain", "badauth", "badauth"},
+      {"empty", "", ""},
+      {"CR LF that would start a forged log line", "abuse\r\n2026-01-01 00:00:00 settings changed",
+       "abuse??2026-01-01 00:00:00 settings changed"},
+      {"tab, escape, DEL", "a\tb\x1b[31mc\x7f", "a?b?[31mc?"},
+      {"a zero inside", std::string("nochg\0x", 7), "nochg?x"},
+      {"every C0 control", std::string("\x01\x02\x08\x0b\x0c\x1f"), "??????"},
+      {"C1 controls in UTF-8 (NEL, CSI)", "a\xC2\x85" "b\xC2\x9B" "c", "a?b?c"},
+      {"other UTF-8 stays", "m\xC3\xBCnchen \xC2\xA0\xE2\x82\xAC", "m\xC3\xBCnchen \xC2\xA0\xE2\x82\xAC"},
+      {"a lead byte at the end stays", "x\xC2", "x\xC2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(PrintableText(row.sent), row.kept);
+  }
 }
 
 }  // namespace

@@ -368,6 +368,11 @@ TEST(DyndnsAnswer, EveryDocumentedAnswerAndStatusHasItsVerdict) {
       {"interval", 200, "", "interval", &one, Outcome::kTooOften, "interval", "a.example.org", 10},
       {"unknown word", 200, "", "something new", &one, Outcome::kServerTrouble, "something", "a.example.org", 0},
       {"words are exact", 200, "", "GOOD 84.17.2.1", &one, Outcome::kServerTrouble, "GOOD", "a.example.org", 0},
+      // The code goes to the log, the settings and the window: never a
+      // control character of the server's (a CR that starts a forged log
+      // line, an escape sequence).
+      {"control characters", 200, "", "bad\rauth\x1b[2J\x7f 84.17.2.1", &one, Outcome::kServerTrouble, "bad?auth?[2J?", "a.example.org", 0},
+      {"a tab inside the word", 200, "", "nochg\t84.17.2.1", &one, Outcome::kServerTrouble, "nochg?84.17.2.1", "a.example.org", 0},
       {"empty", 200, "", "", &one, Outcome::kServerTrouble, "no answer", "a.example.org", 0},
       {"blank lines only", 200, "", "\r\n\r\n", &one, Outcome::kServerTrouble, "no answer", "a.example.org", 0},
       // One line per name, in the order sent: the worst decides, and names it.

@@ -9,6 +9,7 @@ target_sources(win32_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/client/wide_text.cpp
   ${PROJECT_SOURCE_DIR}/client/secret_store.cpp
   ${PROJECT_SOURCE_DIR}/client/event_log.cpp
+  ${PROJECT_SOURCE_DIR}/client/event_log_file.cpp
   ${PROJECT_SOURCE_DIR}/client/paths.cpp
   ${PROJECT_SOURCE_DIR}/client/service_control.cpp
   ${PROJECT_SOURCE_DIR}/client/adapter_addresses.cpp)

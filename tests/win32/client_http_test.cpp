@@ -2,9 +2,12 @@
 // test's own that gives one canned answer per connection: the headers a
 // cycle needs come back, and a redirect is reported, never followed.
 #include <winsock2.h>
+#include <winhttp.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,10 +25,19 @@ struct SocketTraits {
 };
 using UniqueSocket = platform::Unique<SOCKET, SocketTraits>;
 
-// Answers every connection with `answer` and keeps each request's head.
+// What a slow server sends after the answer's first part: one byte at a
+// time, each after a pause.
+struct Trickle {
+  std::string bytes;
+  DWORD every_ms = 0;
+};
+
+// Answers every connection with `answer` (then `trickle`, when given) and
+// keeps each request's head.
 class CannedHttpServer {
  public:
-  explicit CannedHttpServer(std::string answer) : answer_(std::move(answer)) {
+  explicit CannedHttpServer(std::string answer, Trickle trickle = {})
+      : answer_(std::move(answer)), trickle_(std::move(trickle)) {
     WSADATA data;
     started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     listener_.Reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
@@ -45,7 +57,8 @@ class CannedHttpServer {
   CannedHttpServer(const CannedHttpServer&) = delete;
   CannedHttpServer& operator=(const CannedHttpServer&) = delete;
   ~CannedHttpServer() {
-    // A closed listener ends the pending accept.
+    // A closed listener ends the pending accept; the flag, a trickle.
+    stopping_ = true;
     listener_.Reset();
     if (thread_.joinable()) thread_.join();
     if (started_) ::WSACleanup();
@@ -74,11 +87,17 @@ class CannedHttpServer {
         requests_.push_back(head);
       }
       ::send(client.Get(), answer_.data(), static_cast<int>(answer_.size()), 0);
+      for (char byte : trickle_.bytes) {
+        ::Sleep(trickle_.every_ms);
+        if (stopping_ || ::send(client.Get(), &byte, 1, 0) != 1) break;
+      }
       ::shutdown(client.Get(), SD_SEND);
     }
   }
 
   std::string answer_;
+  Trickle trickle_;
+  std::atomic<bool> stopping_{false};
   bool started_ = false;
   UniqueSocket listener_;
   std::uint16_t port_ = 0;
@@ -143,6 +162,31 @@ TEST(ClientHttp, ARedirectIsReportedAndTheCredentialsGoNowhereElse) {
   EXPECT_NE(requests[0].find("\r\nAuthorization: Basic dGVzdGVyOnNlY3JldA==\r\n"), std::string::npos)
       << requests[0];
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// A server that sends its answer a byte every half second never starves a
+// read (each byte comes well within the receive timeout), yet the request
+// ends at its deadline, and what came by then is no answer: part of a page
+// may look like a whole one. The product's deadline is a minute; the test
+// sets three seconds, against a trickle that would take twenty.
+TEST(ClientHttp, ATricklingServerHoldsARequestNoLongerThanItsDeadline) {
+  CannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 40\r\nConnection: close\r\n\r\n",
+                          Trickle{std::string(40, '7'), 500});
+  ASSERT_NE(server.port(), 0);
+  qvr::HttpOptions options;
+  options.deadline_ms = 3000;
+  const ULONGLONG start = ::GetTickCount64();
+  const qvr::HttpAnswer answer =
+      qvr::HttpGet(Loopback(server.port(), "/checkip"), "test agent", qvr::Secret(), options);
+  const ULONGLONG took = ::GetTickCount64() - start;
+  std::printf("trickled request ended after %llu ms (deadline %lu ms)\n", took, options.deadline_ms);
+  EXPECT_FALSE(answer.received);
+  EXPECT_EQ(answer.error, static_cast<unsigned long>(ERROR_WINHTTP_TIMEOUT));
+  EXPECT_TRUE(answer.body.empty());
+  // The bound with a margin for a loaded machine, far below the trickle's
+  // own twenty seconds.
+  EXPECT_LT(took, options.deadline_ms + 2000u);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 }  // namespace

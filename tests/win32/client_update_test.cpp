@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/client_resources.h"
+#include "client/service_control.h"
 #include "dyndns2_support.h"
 
 #include <aclapi.h>
@@ -824,81 +825,141 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
 }
 
 // "Update now" in the window (and its icon's menu, which sends the same
-// command): a cycle at once, done by the window or, while it runs, asked of
-// the service. It lifts a stop the server caused, since the providers expect
-// the user to re-enable updates by hand after fixing the account, yet never
-// sends an address the server already has.
+// command) where the window makes the updates: a cycle at once. It lifts a
+// stop the server caused, since the providers expect the user to re-enable
+// updates by hand after fixing the account, yet never sends an address the
+// server already has.
 TEST_F(ClientUpdate, UpdateNowLiftsAServerStopAndSendsOnlyWhatIsDue) {
-  for (const bool with_service : {false, true}) {
-    SCOPED_TRACE(with_service ? "the service makes the updates" : "the window makes the updates");
-    Configure();
-    const size_t first = server_.Updates().size();
-    server_.SetAddress(with_service ? "84.17.6.1" : "84.17.5.1");
-    server_.SetAnswer("good {ip}\ngood {ip}");
-    std::unique_ptr<ServiceRun> service;
-    if (with_service) {
-      service = std::make_unique<ServiceRun>(exe_);
-      ASSERT_TRUE(service->running());
+  Configure();
+  const size_t first = server_.Updates().size();
+  server_.SetAddress("84.17.5.1");
+  server_.SetAnswer("good {ip}\ngood {ip}");
+  Process client(Quoted(exe_));
+  const std::string caption = std::string(kCaptionPrefix) + "v2.2.1";
+  HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 1; }));
+  const auto update_now = [&] {
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(::SendMessageTimeoutA(window, WM_COMMAND, MAKEWPARAM(IDC_UPDATE_NOW, 0), 0,
+                                      SMTO_ABORTIFHUNG, 5000, &answer));
+  };
+
+  // A new address meets a stopping answer: updates stop.
+  const std::string changed = "84.17.5.2";
+  server_.SetAddress(changed);
+  server_.SetAnswer("badauth");
+  update_now();
+  ASSERT_TRUE(WaitFor([&] { return settings_.GetString("Blocked") == "badauth"; }));
+  EXPECT_EQ(server_.Updates().size(), first + 2);
+
+  // The user fixed the account: one update, of the address the server lacks.
+  server_.SetAnswer("good {ip}\ngood {ip}");
+  update_now();
+  EXPECT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 3; }));
+  EXPECT_TRUE(WaitFor([&] { return settings_.GetString("LastAddress") == changed; }));
+  EXPECT_EQ(settings_.GetString("Blocked"), "");
+  ASSERT_EQ(server_.Updates().size(), first + 3);
+  EXPECT_TRUE(Contains(server_.Updates().back().target, "myip=" + changed));
+
+  // Again: a cycle runs (the address is checked), and nothing is sent.
+  const size_t checks = server_.Requests("/checkip").size();
+  update_now();
+  EXPECT_TRUE(WaitFor([&] { return server_.Requests("/checkip").size() > checks; }));
+  ::Sleep(1000);
+  EXPECT_EQ(server_.Updates().size(), first + 3);
+
+  // A stop is lifted at most once a minute, however often the user asks: a
+  // quick series of refused requests is what providers block for.
+  server_.SetAddress("84.17.5.3");
+  server_.SetAnswer("badauth");
+  update_now();
+  ASSERT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 4; }));
+  EXPECT_TRUE(WaitFor([&] { return settings_.GetString("Blocked") == "badauth"; }));
+  const size_t checks_stopped = server_.Requests("/checkip").size();
+  update_now();
+  ::Sleep(2000);
+  EXPECT_EQ(server_.Requests("/checkip").size(), checks_stopped);
+  EXPECT_EQ(server_.Updates().size(), first + 4);
+  EXPECT_EQ(settings_.GetString("Blocked"), "badauth");
+
+  DWORD_PTR answer = 1;
+  ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_EQ(client.WaitExit(10000), 0u);
+  const std::string log = Log();
+  EXPECT_TRUE(Contains(log, "update now")) << log;
+  EXPECT_TRUE(Contains(log, "to " + changed + ": badauth")) << log;
+  EXPECT_TRUE(Contains(log, "to " + changed + ": good")) << log;
+}
+
+// Any local user may send the service its Update now control, as fast as
+// they can. It runs one cycle a minute at most and drops the rest without
+// a log line (each cycle asks the check pages, and the log is on the system
+// drive), and it never lifts a stop of the machine's settings: the window
+// does that where it has the right to change them, before it asks.
+TEST_F(ClientUpdate, TheServiceTakesUpdateNowOnceAMinuteAndLiftsNoStopItself) {
+  Configure();
+  const size_t first = server_.Updates().size();
+  server_.SetAddress("84.17.6.1");
+  server_.SetAnswer("good {ip}\ngood {ip}");
+  ServiceRun service(exe_);
+  ASSERT_TRUE(service.running());
+  ASSERT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 1; }));
+  const auto ask_service = [] {
+    UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    UniqueServiceHandle client_service(
+        manager ? ::OpenServiceA(manager.Get(), kServiceName, SERVICE_USER_DEFINED_CONTROL)
+                : nullptr);
+    SERVICE_STATUS status{};
+    EXPECT_TRUE(client_service &&
+                ::ControlService(client_service.Get(), qvr::kUpdateNowControl, &status))
+        << ::GetLastError();
+  };
+  const auto update_now_lines = [&] {
+    size_t lines = 0;
+    for (const std::string& event : LogEvents(folder_.File(kEventLogFile))) {
+      lines += event == "update now" ? 1 : 0;
     }
-    Process client(Quoted(exe_));
-    const std::string caption = std::string(kCaptionPrefix) + "v2.2.1";
-    HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 1; }));
-    const auto update_now = [&] {
-      DWORD_PTR answer = 0;
-      ASSERT_TRUE(::SendMessageTimeoutA(window, WM_COMMAND, MAKEWPARAM(IDC_UPDATE_NOW, 0), 0,
-                                        SMTO_ABORTIFHUNG, 5000, &answer));
-    };
+    return lines;
+  };
 
-    // A new address meets a stopping answer: updates stop.
-    const std::string changed = with_service ? "84.17.6.2" : "84.17.5.2";
-    server_.SetAddress(changed);
-    server_.SetAnswer("badauth");
-    update_now();
-    ASSERT_TRUE(WaitFor([&] { return settings_.GetString("Blocked") == "badauth"; }));
-    EXPECT_EQ(server_.Updates().size(), first + 2);
+  // The first request of a minute runs a cycle: the new address meets a
+  // stopping answer.
+  server_.SetAddress("84.17.6.2");
+  server_.SetAnswer("badauth");
+  ask_service();
+  ASSERT_TRUE(WaitFor([&] { return settings_.GetString("Blocked") == "badauth"; }));
+  EXPECT_EQ(server_.Updates().size(), first + 2);
+  EXPECT_EQ(update_now_lines(), 1u);
 
-    // The user fixed the account: one update, of the address the server lacks.
-    server_.SetAnswer("good {ip}\ngood {ip}");
-    update_now();
-    EXPECT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 3; }));
-    EXPECT_TRUE(WaitFor([&] { return settings_.GetString("LastAddress") == changed; }));
-    EXPECT_EQ(settings_.GetString("Blocked"), "");
-    ASSERT_EQ(server_.Updates().size(), first + 3);
-    EXPECT_TRUE(Contains(server_.Updates().back().target, "myip=" + changed));
+  // A stream of requests within the minute: no cycle, no log line, and the
+  // stop stays.
+  server_.SetAnswer("good {ip}\ngood {ip}");
+  const size_t checks = server_.Requests("/checkip").size();
+  for (int i = 0; i < 20; ++i) ask_service();
+  ::Sleep(2000);
+  EXPECT_EQ(server_.Requests("/checkip").size(), checks);
+  EXPECT_EQ(server_.Updates().size(), first + 2);
+  EXPECT_EQ(settings_.GetString("Blocked"), "badauth");
+  EXPECT_EQ(update_now_lines(), 1u);
 
-    // Again: a cycle runs (the address is checked), and nothing is sent.
-    const size_t checks = server_.Requests("/checkip").size();
-    update_now();
-    EXPECT_TRUE(WaitFor([&] { return server_.Requests("/checkip").size() > checks; }));
-    ::Sleep(1000);
-    EXPECT_EQ(server_.Updates().size(), first + 3);
-
-    // A stop is lifted at most once a minute, however often the user (any
-    // user, through the service) asks: a quick series of refused requests
-    // is what providers block for.
-    server_.SetAddress(with_service ? "84.17.6.3" : "84.17.5.3");
-    server_.SetAnswer("badauth");
-    update_now();
-    ASSERT_TRUE(WaitFor([&] { return server_.Updates().size() == first + 4; }));
-    EXPECT_TRUE(WaitFor([&] { return settings_.GetString("Blocked") == "badauth"; }));
-    const size_t checks_stopped = server_.Requests("/checkip").size();
-    update_now();
-    ::Sleep(2000);
-    EXPECT_EQ(server_.Requests("/checkip").size(), checks_stopped);
-    EXPECT_EQ(server_.Updates().size(), first + 4);
-    EXPECT_EQ(settings_.GetString("Blocked"), "badauth");
-
-    DWORD_PTR answer = 1;
-    ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
-    EXPECT_EQ(client.WaitExit(10000), 0u);
-    service.reset();
-    const std::string log = Log();
-    EXPECT_TRUE(Contains(log, "update now")) << log;
-    EXPECT_TRUE(Contains(log, "to " + changed + ": badauth")) << log;
-    EXPECT_TRUE(Contains(log, "to " + changed + ": good")) << log;
-  }
+  // The window of a user who may change the machine's settings (everybody
+  // under Wine) lifts the stop itself, at once; the service's cycle waits
+  // for the minute all the same.
+  Process client(Quoted(exe_));
+  const std::string caption = std::string(kCaptionPrefix) + "v2.2.1";
+  HWND window = WaitForWindow(kWindowClass, caption.c_str(), client.id());
+  ASSERT_NE(window, nullptr);
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(::SendMessageTimeoutA(window, WM_COMMAND, MAKEWPARAM(IDC_UPDATE_NOW, 0), 0,
+                                    SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_TRUE(WaitFor([&] { return settings_.GetString("Blocked").empty(); }));
+  ::Sleep(1000);
+  EXPECT_EQ(server_.Requests("/checkip").size(), checks);
+  EXPECT_EQ(update_now_lines(), 1u);
+  ASSERT_TRUE(::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_EQ(client.WaitExit(10000), 0u);
+  EXPECT_TRUE(Contains(Log(), "update now (asked of the service)")) << Log();
 }
 
 TEST_F(ClientUpdate, TheProxySettingCarriesEveryRequestThroughTheNamedProxy) {
