@@ -69,9 +69,9 @@ TEST(FolderAccess, AProtectedFolderReadsBackWithoutAccessForOthers) {
   } else {
     EXPECT_TRUE(made.protected_from_parent);
     EXPECT_EQ(made.entries,
-              (std::vector<AccessEntry>{{"S-1-5-18", 0x1F01FF, true, false},
-                                        {"S-1-5-32-544", 0x1F01FF, true, false},
-                                        {"S-1-5-32-545", 0x1200A9, true, false}}));
+              (std::vector<AccessEntry>{{"S-1-5-18", 0x1F01FF, platform::ace::kPassedOn},
+                                        {"S-1-5-32-544", 0x1F01FF, platform::ace::kPassedOn},
+                                        {"S-1-5-32-545", 0x1200A9, platform::ace::kPassedOn}}));
   }
   EXPECT_TRUE(RemoveDirectoryA(protected_dir.c_str()));
   EXPECT_TRUE(RemoveDirectoryA(plain_dir.c_str()));
