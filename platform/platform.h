@@ -169,19 +169,31 @@ class Shell {
 };
 
 // ------------------------------------------------------------------ files
-// One entry of a folder's access list: what CreateProtectedDirectory gives,
-// in the terms the simulation keeps it and the tests read it back
-// (tests/support/test_operations.h).
+// The inheritance flags of an access entry, with Windows' values.
+namespace ace {
+inline constexpr std::uint8_t kObjectInherit = 0x1;     // passed on to files below
+inline constexpr std::uint8_t kContainerInherit = 0x2;  // passed on to folders below
+inline constexpr std::uint8_t kNoPropagate = 0x4;       // one level only
+inline constexpr std::uint8_t kInheritOnly = 0x8;       // not for the object itself
+inline constexpr std::uint8_t kInherited = 0x10;        // came from the parent
+inline constexpr std::uint8_t kPassedOn = kObjectInherit | kContainerInherit;
+}  // namespace ace
+
+// One allow entry of a file's or folder's access list, in the terms the
+// simulation keeps it and the tests read it back. Deny entries are not
+// reported: whoever reads the list for safety judges without them, which can
+// only make it stricter.
 struct AccessEntry {
   std::string sid;         // "S-1-5-32-544"
-  std::uint32_t mask = 0;  // the rights granted (allow entries only)
-  bool passed_on = false;  // inherited by the files and folders below
-  bool inherited = false;  // came from the parent
+  std::uint32_t mask = 0;  // the rights granted
+  std::uint8_t flags = 0;  // ace::k...
   bool operator==(const AccessEntry&) const = default;
 };
 struct FolderAccess {
+  std::string owner;                   // a SID; empty when the object has none (FAT)
   bool protected_from_parent = false;  // the parent's entries do not apply
-  std::vector<AccessEntry> entries;
+  bool reparse_point = false;          // a link or junction, read as itself
+  std::vector<AccessEntry> entries;    // the object's own first, then inherited ones
 };
 
 class FileSystem {
@@ -198,11 +210,31 @@ class FileSystem {
   // be replaceable by any user. Where the system has no access control (the
   // 9x family) the folder is a plain one.
   [[nodiscard]] virtual Error CreateProtectedDirectory(std::string_view path) = 0;
+  // An empty folder.
+  [[nodiscard]] virtual Error RemoveDirectory(std::string_view path) = 0;
+  // The names of the files and folders directly in a folder, without "."
+  // and "..", in no particular order.
+  [[nodiscard]] virtual Error ListDirectory(std::string_view path,
+                                            std::vector<std::string>& names) = 0;
+  // Owner and allow entries of a file or folder as the system keeps them; a
+  // link at the last name is read itself, never what it points to. Where
+  // the system keeps no access lists (the 9x family) kCallNotImplemented.
+  [[nodiscard]] virtual Error QueryAccess(std::string_view path, FolderAccess& access) = 0;
+  // Makes an existing folder what CreateProtectedDirectory makes, in one
+  // call: owner the Administrators group, the same protected list, passed
+  // on to what is in it.
+  [[nodiscard]] virtual Error SecureDirectory(std::string_view path) = 0;
   [[nodiscard]] virtual Error DeleteFile(std::string_view path) = 0;
   // Writes beside the target and then replaces it, so a failure never leaves
-  // a half-written file in place of the old one.
+  // a half-written file in place of the old one. The file beside is always
+  // made new: a file or link found under its name is never opened. A link
+  // in the target's place is replaced, never followed.
   [[nodiscard]] virtual Error WriteFile(std::string_view path,
                                         std::span<const std::uint8_t> bytes) = 0;
+  // The same, with the protected list of CreateProtectedDirectory as the
+  // file's own instead of what its folder passes on.
+  [[nodiscard]] virtual Error WriteProtectedFile(std::string_view path,
+                                                 std::span<const std::uint8_t> bytes) = 0;
 };
 
 // ---------------------------------------- resources of the running program
@@ -224,6 +256,8 @@ class Security {
   [[nodiscard]] virtual Error OpenProcessToken(UniqueToken& out) = 0;
   // The token's group identifiers as strings ("S-1-5-32-544"), any attributes.
   [[nodiscard]] virtual Error TokenGroups(Handle token, std::vector<std::string>& sids) = 0;
+  // The token's user as a string ("S-1-5-21-...").
+  [[nodiscard]] virtual Error TokenUser(Handle token, std::string& sid) = 0;
   virtual Error CloseToken(Handle token) = 0;
 };
 

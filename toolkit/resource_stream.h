@@ -37,7 +37,9 @@ class ResourceStream {
   // Creates the file, or replaces it when it exists, with exactly these
   // bytes. A failed write leaves an existing file as it was. Raises
   // StreamError ("Cannot create file ...") naming the file and the reason.
-  void SaveToFile(std::string_view path) const;
+  // With `own_protected_list` the file gets the install folder's protected
+  // list as its own instead of what its folder passes on.
+  void SaveToFile(std::string_view path, bool own_protected_list = false) const;
 
  private:
   std::string name_;

@@ -17,6 +17,8 @@
 #include "toolkit/resource_stream.h"
 #include "toolkit/run_log.h"
 #include "wizard/entry_snapshot.h"
+#include "wizard/install_folder.h"
+#include "wizard/install_folder_access.h"
 #include "wizard/unit1.h"
 
 #ifndef QVR_DEFAULT_TRAY_PASSWORD
@@ -64,19 +66,21 @@ toolkit::Application& App() { return toolkit::Application::Instance(); }
 platform::FileSystem& Files() { return platform::Current().files(); }
 
 // Writes one payload resource to `path`, and says how many bytes it holds.
-std::size_t WritePayloadFile(std::string_view resource, const std::string& path) {
+std::size_t WritePayloadFile(std::string_view resource, const std::string& path, bool own_list) {
   const toolkit::ResourceStream stream(resource, qvr::res::kPayloadType);
-  stream.SaveToFile(path);
+  stream.SaveToFile(path, own_list);
   toolkit::Log("Written: " + path + " (" + std::to_string(stream.Size()) + " bytes)");
   return stream.Size();
 }
 
 // Each payload file is written beside its target and then put in its place,
 // so a client that cannot be replaced (still running, disk full) stays as it
-// was. Raises on the first failure. Returns the bytes written.
-std::size_t ExtractPayload(const std::string& folder) {
-  std::size_t bytes = WritePayloadFile(qvr::res::kPayloadClient, ClientPathIn(folder));
-  bytes += WritePayloadFile(qvr::res::kPayloadReadme, PathInFolder(folder, qvr::kReadmeFile));
+// was. Raises on the first failure. Returns the bytes written. `own_list`:
+// each file gets the protected list as its own.
+std::size_t ExtractPayload(const std::string& folder, bool own_list) {
+  std::size_t bytes = WritePayloadFile(qvr::res::kPayloadClient, ClientPathIn(folder), own_list);
+  bytes += WritePayloadFile(qvr::res::kPayloadReadme, PathInFolder(folder, qvr::kReadmeFile),
+                            own_list);
   // The old client's event log goes with every install; one that cannot be
   // deleted is no reason to fail.
   const std::string log = PathInFolder(folder, qvr::kEventLogFile);
@@ -87,6 +91,69 @@ std::size_t ExtractPayload(const std::string& folder) {
       toolkit::Log("Deleted the old " + log);
   }
   return bytes;
+}
+
+// The folders this run made, outermost first, removed again innermost first
+// while they are empty: a failed install leaves no empty folders behind.
+void RemoveMadeFolders(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (Files().RemoveDirectory(*it) == platform::err::kSuccess)
+      toolkit::Log("Folder removed again: " + *it);
+}
+
+// Files under the installer's temporary names in a folder that users could
+// change until now: theirs, perhaps, and never needed.
+void RemoveLeftoverTemporaryFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  if (Files().ListDirectory(folder, names) != platform::err::kSuccess) return;
+  for (const std::string& name : names) {
+    if (!wizard::IsLeftoverTemporaryFile(name)) continue;
+    const std::string path = PathInFolder(folder, name);
+    if (const platform::Error e = Files().DeleteFile(path))
+      toolkit::LogError("Deleting " + path + " failed", e);
+    else
+      toolkit::Log("Deleted the leftover " + path);
+  }
+}
+
+// Judges the folder again (it may have changed since the page took it) and
+// makes it ready for the files: the previous installation's folder made
+// safe when users could change it, every missing folder on the way made with
+// the protected list. False, logged, when it cannot be; what this run made
+// is gone again then. `own_lists`: the files need lists of their own.
+bool PrepareFolder(const std::string& folder, bool& own_lists, std::vector<std::string>& made) {
+  using Verdict = wizard::InstallFolderAccess::Verdict;
+  const wizard::InstallFolderAccess access =
+      wizard::CheckInstallFolderAccess(folder, wizard::PreviousInstallFolder());
+  if (access.verdict == Verdict::kRefused) {
+    toolkit::Log("The install folder is refused: " + wizard::FolderAccessProblem(access));
+    return false;
+  }
+  if (access.verdict == Verdict::kSecurePrevious) {
+    if (const platform::Error e = Files().SecureDirectory(folder)) {
+      toolkit::LogError("Making the folder " + folder + " safe failed", e);
+      return false;
+    }
+    toolkit::Log("Users other than administrators could change the previous installation's "
+                 "folder " + folder + ": made safe (owner Administrators, changed by "
+                 "administrators and the system only)");
+    RemoveLeftoverTemporaryFiles(folder);
+  }
+  for (const std::string& level : access.missing) {
+    if (const platform::Error e = Files().CreateProtectedDirectory(level)) {
+      toolkit::LogError("Creating the folder " + level + " failed", e);
+      RemoveMadeFolders(made);
+      made.clear();
+      return false;
+    }
+    made.push_back(level);
+    toolkit::Log("Folder created: " + level);
+  }
+  own_lists = access.files_need_own_list;
+  if (own_lists)
+    toolkit::Log("What " + folder + " passes on would let users change the files: each gets "
+                 "its own list");
+  return true;
 }
 
 // Why the extraction failed, for the log: the box says only that it did.
@@ -212,22 +279,19 @@ bool TOrvexInstaller::InstallFiles(const std::string& folder) {
   if (group_wanted) Label5.Show();
   App().ProcessMessages();
 
-  // One level only: a folder whose parent is missing makes the extraction
-  // fail below. A folder made here gets its own access, not its parent's:
-  // the service runs its program as the local system account. A folder that
-  // already exists keeps what its owner gave it.
-  if (!Files().DirectoryExists(folder)) {
-    if (const platform::Error e = Files().CreateProtectedDirectory(folder))
-      toolkit::LogError("Creating the folder " + folder + " failed", e);
-    else
-      toolkit::Log("Folder created: " + folder);
-  }
+  // The service runs the program as the local system account: nothing is
+  // written into a folder that users other than administrators may change.
+  // Folders made here get their own access, not their parent's.
+  bool own_lists = false;
+  std::vector<std::string> made;
+  if (!PrepareFolder(folder, own_lists, made)) return false;  // the caller tells the user
 
   std::size_t bytes = 0;
   try {
-    bytes = ExtractPayload(folder);
+    bytes = ExtractPayload(folder, own_lists);
   } catch (...) {
     LogExtractionFailure();
+    RemoveMadeFolders(made);
     return false;  // the caller tells the user
   }
 

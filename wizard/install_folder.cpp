@@ -84,9 +84,9 @@ namespace {
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The same folder text, but for the case of A to Z and trailing backslashes
-// ("C:" and "c:\" are one folder).
-bool SameFolder(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool IsSameFolder(std::string_view a, std::string_view b) {
   while (!a.empty() && a.back() == '\\') a.remove_suffix(1);
   while (!b.empty() && b.back() == '\\') b.remove_suffix(1);
   if (a.size() != b.size()) return false;
@@ -99,6 +99,8 @@ bool SameFolder(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
 constexpr const char* kFullPathProblem =
     "Please enter the full path of the folder, such as C:\\Program Files\\Orvex.";
 
@@ -106,7 +108,7 @@ constexpr const char* kFullPathProblem =
 
 std::string InstallFolderProblem(const std::string& Folder, const std::string& PreviousFolder) {
   if (Folder.empty()) return "Please enter the folder to install the Orvex QVR into.";
-  const bool upgrade = !PreviousFolder.empty() && SameFolder(Folder, PreviousFolder);
+  const bool upgrade = !PreviousFolder.empty() && IsSameFolder(Folder, PreviousFolder);
   const bool network = Folder.rfind("\\\\", 0) == 0 || Folder.rfind("//", 0) == 0;
   if (network && !upgrade)
     return "The Orvex QVR runs as a service from its folder, which must be on a drive of this "

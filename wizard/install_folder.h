@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace wizard {
 
@@ -27,6 +28,10 @@ void NormalisePickedFolder(std::string& Name, bool& Action);
 // there is none, or when the entry cannot be read. Never raises.
 std::string PreviousInstallFolder();
 
+// The same folder text, but for the case of A to Z and trailing
+// backslashes ("C:" and "c:\" are one folder).
+bool IsSameFolder(std::string_view a, std::string_view b);
+
 // Why a folder text cannot take the install, in words for the user; empty
 // when it can. The folder must be a full path on a drive of this computer
 // (the service runs from it as the local system account, which has no
@@ -39,9 +44,11 @@ std::string PreviousInstallFolder();
 //
 // One exception: the folder of the previous installation (`PreviousFolder`,
 // compared without regard to the case of A to Z or trailing backslashes) may
-// be a drive's root or a network path. Upgrading in place makes nothing
-// worse than it is, while a new folder would leave the old files behind and
-// move the uninstall entry.
+// be a drive's root or a network path, as far as its text goes: a new folder
+// would leave the old files behind and move the uninstall entry. Who may
+// change it is judged apart (install_folder_access.h): the root of the
+// system drive passes, where users may only create folders, the root of
+// another drive, where they may change files, does not.
 std::string InstallFolderProblem(const std::string& Folder,
                                  const std::string& PreviousFolder = "");
 

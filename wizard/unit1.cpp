@@ -8,6 +8,7 @@
 #include "toolkit/run_log.h"
 #include "wizard/form_layout.h"
 #include "wizard/install_folder.h"
+#include "wizard/install_folder_access.h"
 #include "wizard/release_history.h"
 #include "wizard/warning.h"
 
@@ -88,14 +89,27 @@ void TOrvexInstaller::Button1Click() {
     // A text that is no usable folder would install somewhere else than it
     // says (an empty one: into the root of the current drive). The folder
     // the client already lives in is upgraded in place, wherever it is.
-    if (const std::string problem =
-            wizard::InstallFolderProblem(folder, wizard::PreviousInstallFolder());
+    const std::string previous = wizard::PreviousInstallFolder();
+    if (const std::string problem = wizard::InstallFolderProblem(folder, previous);
         !problem.empty()) {
       toolkit::Log("The install folder \"" + folder + "\" is refused");
       outcome_ = wizard::InstallOutcome::kRefused;
       wizard::Warn(problem);
       return;
     }
+    // The service runs the program from the folder as the local system
+    // account: a folder that users may change, or one above it, is refused
+    // before anything is written.
+    const wizard::InstallFolderAccess access = wizard::CheckInstallFolderAccess(folder, previous);
+    if (const std::string problem = wizard::FolderAccessProblem(access); !problem.empty()) {
+      toolkit::Log("The install folder \"" + folder + "\" is refused");
+      outcome_ = wizard::InstallOutcome::kRefused;
+      wizard::ShowError(problem);
+      return;
+    }
+    if (access.verdict == wizard::InstallFolderAccess::Verdict::kSecurePrevious)
+      toolkit::Log("Users other than administrators can change the previous installation's "
+                   "folder \"" + folder + "\": the install makes it safe");
     if (platform::Current().files().DirectoryExists(folder)) {
       toolkit::Log("The install folder \"" + folder + "\" exists");
       const int answer = App().MessageBox(kExistingFolderQuestion, App().Title(),

@@ -10,4 +10,9 @@ void Warn(std::string_view text) {
   (void)app.MessageBox(text, app.Title(), platform::mb::kOk | platform::mb::kIconWarning);
 }
 
+void ShowError(std::string_view text) {
+  toolkit::Application& app = toolkit::Application::Instance();
+  (void)app.MessageBox(text, app.Title(), platform::mb::kOk | platform::mb::kIconError);
+}
+
 }  // namespace wizard

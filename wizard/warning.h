@@ -1,4 +1,4 @@
-// A warning box of the installer: warning icon, OK, captioned with the
+// The installer's boxes that only inform: OK, captioned with the
 // application's title.
 #pragma once
 
@@ -7,5 +7,8 @@
 namespace wizard {
 
 void Warn(std::string_view text);
+
+// The same with the error icon: what the user asked for cannot be done.
+void ShowError(std::string_view text);
 
 }  // namespace wizard

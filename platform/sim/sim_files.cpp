@@ -64,9 +64,71 @@ void Append(std::vector<std::string>& parts, std::string_view rest) {
   }
 }
 
+AccessEntry Allow(std::string sid, std::uint32_t mask, std::uint8_t flags) {
+  AccessEntry e;
+  e.sid = std::move(sid);
+  e.mask = mask;
+  e.flags = flags;
+  return e;
+}
+
+constexpr std::uint8_t kAll = ace::kObjectInherit | ace::kContainerInherit;
+// FILE_ADD_SUBDIRECTORY: create folders (and nothing else) in a folder.
+constexpr std::uint32_t kAddSubdirectory = 0x4;
+
+// What an entry of a parent's list becomes on a child, if anything.
+std::optional<AccessEntry> PassedOn(const AccessEntry& e, bool child_is_directory) {
+  AccessEntry child = e;
+  const bool once = (e.flags & ace::kNoPropagate) != 0;
+  if (!child_is_directory) {
+    if ((e.flags & ace::kObjectInherit) == 0) return std::nullopt;
+    child.flags = ace::kInherited;
+  } else if ((e.flags & ace::kContainerInherit) != 0) {
+    child.flags = static_cast<std::uint8_t>((once ? 0 : e.flags & kAll) | ace::kInherited);
+  } else if ((e.flags & ace::kObjectInherit) != 0 && !once) {
+    child.flags = static_cast<std::uint8_t>(ace::kObjectInherit | ace::kInheritOnly | ace::kInherited);
+  } else {
+    return std::nullopt;
+  }
+  return child;
+}
+
 }  // namespace
 
 SimFiles::SimFiles(SimPlatform& sim) : sim_(sim) {}
+
+FolderAccess SimFiles::ProgramFilesAccess() {
+  FolderAccess access;
+  access.protected_from_parent = true;
+  access.entries = {Allow(kSidSystem, access::kFileAllAccess, kAll),
+                    Allow(kSidAdministrators, access::kFileAllAccess, kAll),
+                    Allow(kSidUsers, access::kFileGenericReadExecute, kAll)};
+  return access;
+}
+
+std::string SimFiles::Caller() const {
+  return sim_.sim_security().IsAdministrator() ? std::string(kSidAdministrators)
+                                               : sim_.sim_security().user();
+}
+
+FolderAccess SimFiles::Effective(const std::vector<std::string>& parts, std::size_t count) const {
+  const Entry& entry = entries_.at(Key(parts, count));
+  FolderAccess result;
+  result.owner = entry.owner;
+  result.reparse_point = entry.link_target.has_value();
+  if (entry.access) {
+    result.protected_from_parent = entry.access->protected_from_parent;
+    for (AccessEntry e : entry.access->entries) {
+      e.flags = static_cast<std::uint8_t>(e.flags & ~ace::kInherited);
+      result.entries.push_back(std::move(e));
+    }
+  }
+  if (count > 1 && !result.protected_from_parent && entries_.count(Key(parts, count - 1)) != 0) {
+    for (const AccessEntry& e : Effective(parts, count - 1).entries)
+      if (auto child = PassedOn(e, entry.directory)) result.entries.push_back(std::move(*child));
+  }
+  return result;
+}
 
 SimFiles::FullPath SimFiles::Full(std::string_view path) const {
   FullPath p;
@@ -187,12 +249,7 @@ Error SimFiles::CreateDirectory(std::string_view path) { return MakeDirectory(pa
 // What a folder created by an administrator gets when its access is its own:
 // that of the system's program files folder.
 Error SimFiles::CreateProtectedDirectory(std::string_view path) {
-  FolderAccess access;
-  access.protected_from_parent = true;
-  access.entries = {{kSidSystem, access::kFileAllAccess, true, false},
-                    {kSidAdministrators, access::kFileAllAccess, true, false},
-                    {kSidUsers, access::kFileGenericReadExecute, true, false}};
-  return MakeDirectory(path, std::move(access));
+  return MakeDirectory(path, ProgramFilesAccess());
 }
 
 Error SimFiles::MakeDirectory(std::string_view path, std::optional<FolderAccess> access) {
@@ -211,42 +268,55 @@ Error SimFiles::MakeDirectory(std::string_view path, std::optional<FolderAccess>
     else if (WriteDenied(p))
       e = err::kAccessDenied;
   }
-  if (e == err::kSuccess)
-    entries_[Key(p.parts, p.parts.size())] = Entry{p.parts.back(), true, false, {}, access};
-  Log(e == err::kSuccess, access ? "CreateProtectedDirectory" : "CreateDirectory", p);
+  const bool own_list = access.has_value();
+  if (e == err::kSuccess) {
+    Entry& made = entries_[Key(p.parts, p.parts.size())];
+    made.name = p.parts.back();
+    made.directory = true;
+    made.access = std::move(access);
+    made.owner = Caller();
+  }
+  Log(e == err::kSuccess, own_list ? "CreateProtectedDirectory" : "CreateDirectory", p);
   return e;
 }
 
-// A folder without access of its own has what its parent passes on; below a
-// drive root that is Windows' default, which lets every authenticated user
-// add and change files.
 Error SimFiles::QueryAccess(std::string_view path, FolderAccess& access) {
   const FullPath p = Full(path);
   if (!p.valid) return p.error;
   if (Error e = Inject(err::kAccessDenied, "QueryAccess", p)) return e;
+  if (Lookup(p) == nullptr) return Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
+  access = Effective(p.parts, p.parts.size());
+  return err::kSuccess;
+}
+
+// SetNamedSecurityInfo with owner and a protected list: the entries the
+// folder's contents took from it follow at once.
+Error SimFiles::SecureDirectory(std::string_view path) {
+  const FullPath p = Full(path);
+  if (!p.valid) return p.error;
   const auto it = entries_.find(Key(p.parts, p.parts.size()));
-  if (it == entries_.end()) return Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
-  if (it->second.access) {
-    access = *it->second.access;
-    return err::kSuccess;
+  Error e = Inject(err::kAccessDenied, "SecureDirectory", p);
+  if (e != err::kSuccess) {
+  } else if (it == entries_.end()) {
+    e = Parent(p) == nullptr ? err::kPathNotFound : err::kFileNotFound;
+  } else if (!it->second.directory) {
+    e = kDirectoryError;
+  } else {
+    it->second.owner = kSidAdministrators;
+    it->second.access = ProgramFilesAccess();
   }
-  FolderAccess result;
-  for (std::size_t n = p.parts.size() - 1; n >= 1 && result.entries.empty(); --n) {
-    const auto up = entries_.find(Key(p.parts, n));
-    if (up == entries_.end() || !up->second.access) continue;
-    for (AccessEntry entry : up->second.access->entries) {
-      if (!entry.passed_on) continue;
-      entry.inherited = true;
-      result.entries.push_back(entry);
-    }
-  }
-  if (result.entries.empty()) {
-    result.entries = {{kSidAdministrators, access::kFileAllAccess, true, true},
-                      {kSidSystem, access::kFileAllAccess, true, true},
-                      {kSidUsers, access::kFileGenericReadExecute, true, true},
-                      {kSidAuthenticatedUsers, access::kFileModify, true, true}};
-  }
-  access = std::move(result);
+  Log(e == err::kSuccess, "SecureDirectory", p);
+  return e;
+}
+
+Error SimFiles::ListDirectory(std::string_view path, std::vector<std::string>& names) {
+  const FullPath p = Full(path);
+  if (!p.valid) return p.error;
+  if (Error e = Inject(err::kAccessDenied, "ListDirectory", p)) return e;
+  const Entry* dir = Lookup(p);
+  if (dir == nullptr) return err::kPathNotFound;
+  if (!dir->directory) return kDirectoryError;
+  names = List(path);
   return err::kSuccess;
 }
 
@@ -297,6 +367,14 @@ Error SimFiles::DeleteFile(std::string_view path) {
 }
 
 Error SimFiles::WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) {
+  return Write(path, bytes, false);
+}
+
+Error SimFiles::WriteProtectedFile(std::string_view path, std::span<const std::uint8_t> bytes) {
+  return Write(path, bytes, true);
+}
+
+Error SimFiles::Write(std::string_view path, std::span<const std::uint8_t> bytes, bool own_list) {
   const FullPath p = Full(path);
   if (!p.valid) return p.error;
   Error e = err::kSuccess;
@@ -307,15 +385,17 @@ Error SimFiles::WriteFile(std::string_view path, std::span<const std::uint8_t> b
   else if (WriteDenied(p))
     e = err::kAccessDenied;
   else
-    e = WriteBesideAndReplace(p, bytes);
-  Log(e == err::kSuccess, "WriteFile", p);
+    e = WriteBesideAndReplace(p, bytes, own_list);
+  Log(e == err::kSuccess, own_list ? "WriteProtectedFile" : "WriteFile", p);
   return e;
 }
 
-// As the real one does it: a new file beside the target, filled as far as
-// the disk allows, then moved over the target in one step. Any failure
-// removes the new file and leaves the target as it was.
-Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::uint8_t> bytes) {
+// As the real one does it: a new file beside the target (never one that is
+// there, planted or left), filled as far as the disk allows, then moved over
+// the target in one step: a link there is replaced, not followed. Any
+// failure removes the new file and leaves the target as it was.
+Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::uint8_t> bytes,
+                                      bool own_list) {
   FullPath temp = p;
   std::string temp_key;
   do {
@@ -324,6 +404,11 @@ Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::ui
   } while (entries_.count(temp_key) != 0);
   Entry& written = entries_[temp_key];
   written.name = temp.parts.back();
+  written.owner = Caller();
+  if (own_list) {
+    written.access = ProgramFilesAccess();
+    for (AccessEntry& entry : written.access->entries) entry.flags = 0;
+  }
 
   Error e = err::kSuccess;
   std::size_t fits = bytes.size();
@@ -351,8 +436,9 @@ Error SimFiles::WriteBesideAndReplace(const FullPath& p, std::span<const std::ui
   }
   Entry& entry = entries_[key];
   if (free_bytes_) *free_bytes_ += entry.data.size();
-  if (entry.name.empty()) entry.name = p.parts.back();
-  entry.data = std::move(written.data);
+  const std::string name = entry.name.empty() ? p.parts.back() : entry.name;
+  entry = std::move(written);
+  entry.name = name;
   entries_.erase(temp_key);
   return err::kSuccess;
 }
@@ -372,27 +458,101 @@ Error SimFiles::ReadFile(std::string_view path, std::vector<std::uint8_t>& bytes
 
 // ---------------------------------------------------------------- set-up
 
+// Windows' lists: the system drive's root lets users create folders there
+// (and gives them Modify on what they create); a drive formatted later
+// lets authenticated users change everything on it.
 void SimFiles::AddDrive(char letter) {
   const std::string drive{FoldCase(letter), ':'};
-  entries_.try_emplace(drive, Entry{drive, true, false, {}, std::nullopt});
+  Entry root;
+  root.name = drive;
+  root.directory = true;
+  FolderAccess access;
+  access.protected_from_parent = true;
+  if (drive == "C:") {
+    root.owner = kSidTrustedInstaller;
+    access.entries = {Allow(kSidAdministrators, access::kFileAllAccess, kAll),
+                      Allow(kSidSystem, access::kFileAllAccess, kAll),
+                      Allow(kSidUsers, access::kFileGenericReadExecute, kAll),
+                      Allow(kSidAuthenticatedUsers, kAddSubdirectory, 0),
+                      Allow(kSidAuthenticatedUsers, access::kFileModify,
+                            kAll | ace::kInheritOnly)};
+  } else {
+    root.owner = kSidAdministrators;
+    access.entries = {Allow(kSidAdministrators, access::kFileAllAccess, kAll),
+                      Allow(kSidSystem, access::kFileAllAccess, kAll),
+                      Allow(kSidAuthenticatedUsers, access::kFileModify, kAll),
+                      Allow(kSidUsers, access::kFileGenericReadExecute, kAll)};
+  }
+  root.access = std::move(access);
+  entries_.try_emplace(drive, std::move(root));
 }
 
 void SimFiles::SeedDirectory(std::string_view path) {
   const FullPath p = Full(path);
   if (!p.valid) return;
-  for (std::size_t n = 1; n <= p.parts.size(); ++n)
-    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}, std::nullopt});
+  if (entries_.count(Key(p.parts, 1)) == 0) AddDrive(p.parts[0][0]);
+  for (std::size_t n = 2; n <= p.parts.size(); ++n) {
+    Entry made;
+    made.name = p.parts[n - 1];
+    made.directory = true;
+    made.owner = kSidAdministrators;
+    made.access = ProgramFilesAccess();
+    entries_.try_emplace(Key(p.parts, n), std::move(made));
+  }
 }
 
 void SimFiles::SeedFile(std::string_view path, std::span<const std::uint8_t> bytes) {
   const FullPath p = Full(path);
   if (!p.valid || p.parts.size() < 2) return;
-  for (std::size_t n = 1; n < p.parts.size(); ++n)
-    entries_.try_emplace(Key(p.parts, n), Entry{p.parts[n - 1], true, false, {}, std::nullopt});
+  std::vector<std::string> dir(p.parts.begin(), p.parts.end() - 1);
+  SeedDirectory(Shown(dir));
   Entry& entry = entries_[Key(p.parts, p.parts.size())];
   entry.name = p.parts.back();
   entry.directory = false;
+  entry.owner = kSidAdministrators;
+  entry.link_target.reset();
   entry.data.assign(bytes.begin(), bytes.end());
+}
+
+void SimFiles::SetOwner(std::string_view path, std::string sid) {
+  const FullPath p = Full(path);
+  if (!p.valid) return;
+  const auto it = entries_.find(Key(p.parts, p.parts.size()));
+  if (it != entries_.end()) it->second.owner = std::move(sid);
+}
+
+void SimFiles::SetOwnAccess(std::string_view path, std::optional<FolderAccess> access) {
+  const FullPath p = Full(path);
+  if (!p.valid) return;
+  const auto it = entries_.find(Key(p.parts, p.parts.size()));
+  if (it != entries_.end()) it->second.access = std::move(access);
+}
+
+void SimFiles::SeedLink(std::string_view path, std::string target, bool directory,
+                        std::string owner) {
+  const FullPath p = Full(path);
+  if (!p.valid || p.parts.size() < 2) return;
+  Entry link;
+  link.name = p.parts.back();
+  link.directory = directory;
+  link.owner = std::move(owner);
+  link.link_target = std::move(target);
+  entries_.try_emplace(Key(p.parts, p.parts.size()), std::move(link));
+}
+
+bool SimFiles::IsLink(std::string_view path) const {
+  const Entry* e = Lookup(Full(path));
+  return e != nullptr && e->link_target.has_value();
+}
+
+bool SimFiles::HasProtectedList(std::string_view path) const {
+  const Entry* e = Lookup(Full(path));
+  return e != nullptr && e->access && e->access->protected_from_parent;
+}
+
+std::string SimFiles::Owner(std::string_view path) const {
+  const Entry* e = Lookup(Full(path));
+  return e == nullptr ? std::string() : e->owner;
 }
 
 void SimFiles::SeedFile(std::string_view path, std::string_view text) {

@@ -39,6 +39,14 @@ Error SimSecurity::TokenGroups(Handle token, std::vector<std::string>& sids) {
   return err::kSuccess;
 }
 
+Error SimSecurity::TokenUser(Handle token, std::string& sid) {
+  if (open_.find(token) == open_.end()) return err::kInvalidHandle;
+  if (Error e = sim_.faults().Check(err::kNotEnoughMemory, [] { return "security.TokenUser"; }))
+    return e;
+  sid = user_;
+  return err::kSuccess;
+}
+
 Error SimSecurity::CloseToken(Handle token) {
   return open_.erase(token) != 0 ? err::kSuccess : err::kInvalidHandle;
 }

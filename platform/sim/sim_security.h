@@ -18,6 +18,11 @@ inline constexpr const char* kSidUsers = "S-1-5-32-545";
 inline constexpr const char* kSidEveryone = "S-1-1-0";
 inline constexpr const char* kSidSystem = "S-1-5-18";
 inline constexpr const char* kSidAuthenticatedUsers = "S-1-5-11";
+inline constexpr const char* kSidCreatorOwner = "S-1-3-0";
+inline constexpr const char* kSidTrustedInstaller =
+    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+// The account that runs the program, unless a test says otherwise.
+inline constexpr const char* kSidUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
 
 class SimSecurity : public Security {
  public:
@@ -26,6 +31,7 @@ class SimSecurity : public Security {
   Error OpenThreadToken(UniqueToken& out) override;
   Error OpenProcessToken(UniqueToken& out) override;
   Error TokenGroups(Handle token, std::vector<std::string>& sids) override;
+  Error TokenUser(Handle token, std::string& sid) override;
   Error CloseToken(Handle token) override;
 
   // ---- set-up
@@ -34,6 +40,9 @@ class SimSecurity : public Security {
   void SetThreadGroups(std::optional<std::vector<std::string>> sids) {
     thread_groups_ = std::move(sids);
   }
+  // The account every token belongs to (kSidUser by default).
+  void SetUser(std::string sid) { user_ = std::move(sid); }
+  const std::string& user() const { return user_; }
   // The process token without (or with) the Administrators group.
   void SetAdministrator(bool admin);
   // Opening the thread or the process token fails with `error` (0 = works).
@@ -53,6 +62,7 @@ class SimSecurity : public Security {
 
   SimPlatform& sim_;
   std::vector<std::string> process_groups_;
+  std::string user_ = kSidUser;
   std::optional<std::vector<std::string>> thread_groups_;
   Error fail_thread_open_ = 0, fail_process_open_ = 0, fail_groups_ = 0;
   std::map<Handle, std::vector<std::string>> open_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/owned.h"
+#include "platform/win32/write_beside.h"
 
 namespace platform::win32 {
 namespace {
@@ -28,12 +29,16 @@ std::string TempNameBeside(const std::string& target) {
 }
 
 // A new, empty file beside the target that nobody else may open while we
-// write it. CREATE_NEW never reuses a file someone left or planted there.
-Error CreateBeside(const std::string& target, std::string& temp, UniqueHandle& file) {
+// write it. CREATE_NEW never reuses a file someone left or planted there,
+// and with FILE_FLAG_OPEN_REPARSE_POINT a link planted under the name counts
+// as such a file: without it, a link to a missing file would have the file
+// created wherever the link leads.
+Error CreateBeside(const std::string& target, SECURITY_ATTRIBUTES* attributes, std::string& temp,
+                   UniqueHandle& file) {
   for (int attempt = 0;; ++attempt) {
     std::string name = TempNameBeside(target);
-    file.Reset(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    file.Reset(CreateFileA(name.c_str(), GENERIC_WRITE, 0, attributes, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file) {
       temp = std::move(name);
       return err::kSuccess;
@@ -120,6 +125,30 @@ Error Win32Files::CreateDirectory(std::string_view path) {
   return err::kSuccess;
 }
 
+Error Win32Files::RemoveDirectory(std::string_view path) {
+  const std::string p(path);
+  if (!RemoveDirectoryA(p.c_str())) return GetLastError();
+  return err::kSuccess;
+}
+
+Error Win32Files::ListDirectory(std::string_view path, std::vector<std::string>& names) {
+  std::string pattern(path);
+  if (!pattern.empty() && pattern.back() != '\\') pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found{};
+  UniqueFindHandle search(FindFirstFileA(pattern.c_str(), &found));
+  if (!search) return GetLastError();
+  std::vector<std::string> result;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") result.push_back(name);
+  } while (FindNextFileA(search.Get(), &found));
+  const DWORD e = GetLastError();
+  if (e != ERROR_NO_MORE_FILES) return e;
+  names = std::move(result);
+  return err::kSuccess;
+}
+
 Error Win32Files::DeleteFile(std::string_view path) {
   const std::string p(path);
   if (!DeleteFileA(p.c_str())) return GetLastError();
@@ -127,7 +156,11 @@ Error Win32Files::DeleteFile(std::string_view path) {
 }
 
 Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) {
-  const std::string target(path);
+  return WriteBesideAndReplace(std::string(path), bytes, nullptr);
+}
+
+Error WriteBesideAndReplace(const std::string& target, std::span<const std::uint8_t> bytes,
+                            SECURITY_ATTRIBUTES* attributes) {
   // Only a file that is there can be lost: a new one (a fresh install into
   // an empty folder) is written at the speed of a copy, without waiting for
   // the disk, and is still never seen half-written under its name.
@@ -136,7 +169,7 @@ Error Win32Files::WriteFile(std::string_view path, std::span<const std::uint8_t>
   Error e;
   {
     UniqueHandle file;
-    if ((e = CreateBeside(target, temp, file)) != err::kSuccess) return e;
+    if ((e = CreateBeside(target, attributes, temp, file)) != err::kSuccess) return e;
     e = WriteAll(file.Get(), bytes, replacing);
   }  // closed before it is moved or removed
   if (e == err::kSuccess) e = MoveOver(temp, target);

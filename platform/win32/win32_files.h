@@ -13,8 +13,13 @@ class Win32Files : public FileSystem {
   bool FileExists(std::string_view path) override;
   Error CreateDirectory(std::string_view path) override;
   Error CreateProtectedDirectory(std::string_view path) override;  // win32_folder_access.cpp
+  Error RemoveDirectory(std::string_view path) override;
+  Error ListDirectory(std::string_view path, std::vector<std::string>& names) override;
+  Error QueryAccess(std::string_view path, FolderAccess& access) override;  // the same
+  Error SecureDirectory(std::string_view path) override;                    // the same
   Error DeleteFile(std::string_view path) override;
   Error WriteFile(std::string_view path, std::span<const std::uint8_t> bytes) override;
+  Error WriteProtectedFile(std::string_view path, std::span<const std::uint8_t> bytes) override;
 };
 
 // Replaces `to` with `from` by renames where the system has no replacing

@@ -48,6 +48,26 @@ Error Win32Security::TokenGroups(Handle token, std::vector<std::string>& sids) {
   return err::kSuccess;
 }
 
+Error Win32Security::TokenUser(Handle token, std::string& sid) {
+  DWORD size = 0;
+  std::vector<std::uint8_t> buffer;
+  for (;;) {
+    if (GetTokenInformation(ToNative(token), ::TokenUser,
+                            buffer.empty() ? nullptr : buffer.data(),
+                            static_cast<DWORD>(buffer.size()), &size))
+      break;
+    const DWORD e = GetLastError();
+    if (e != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) return e;
+    buffer.resize(size);
+  }
+  if (buffer.empty()) return err::kInvalidData;
+  const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+  UniqueLocal<char*> text;
+  if (!ConvertSidToStringSidA(user->User.Sid, text.Put())) return GetLastError();
+  sid = text.Get();
+  return err::kSuccess;
+}
+
 Error Win32Security::CloseToken(Handle token) {
   if (!CloseHandle(ToNative(token))) return GetLastError();
   return err::kSuccess;

@@ -10,6 +10,7 @@ class Win32Security : public Security {
   Error OpenThreadToken(UniqueToken& out) override;
   Error OpenProcessToken(UniqueToken& out) override;
   Error TokenGroups(Handle token, std::vector<std::string>& sids) override;
+  Error TokenUser(Handle token, std::string& sid) override;
   Error CloseToken(Handle token) override;
 };
 

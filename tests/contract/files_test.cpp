@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,109 @@ TEST_F(FilesContract, AProtectedDirectoryIsMadeLikeAnyOtherButNotWritableByUsers
   ASSERT_EQ(err::kSuccess, F().WriteFile(In("P\\QVR20.exe"), Bytes("client")));
   ExpectOnlyThenRemove(In("P"), In("P\\QVR20.exe"));
   EXPECT_EQ(err::kFileNotFound, test_ops::QueryAccess(P(), In("P"), access));
+}
+
+// What the installer reads before it writes: a folder's owner and list, as
+// the system keeps them. Wine makes the list up from the Unix mode and names
+// the account that runs the program as every owner; Windows and the
+// simulation name the Administrators group for what an elevated
+// administrator makes. Either way the owner is the installing
+// administrator, and no entry lets users change the folder.
+TEST_F(FilesContract, AFolderTheProgramMakesIsOwnedByItsAdministratorAndReadBackAsItself) {
+  platform::UniqueToken token;
+  ASSERT_EQ(err::kSuccess, P().security().OpenProcessToken(token));
+  std::string user;
+  ASSERT_EQ(err::kSuccess, P().security().TokenUser(token.Get(), user));
+  EXPECT_EQ(user.rfind("S-1-5-", 0), 0u) << user;
+
+  ASSERT_EQ(err::kSuccess, F().CreateProtectedDirectory(In("P")));
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("Plain")));
+  for (const char* name : {"P", "Plain"}) {
+    SCOPED_TRACE(name);
+    platform::FolderAccess access;
+    ASSERT_EQ(err::kSuccess, F().QueryAccess(In(name), access));
+    EXPECT_TRUE(access.owner == "S-1-5-32-544" || access.owner == user) << access.owner;
+    EXPECT_FALSE(access.reparse_point);
+    // A plain folder has what its parent passes on, whatever that is.
+    if (name == std::string("Plain")) continue;
+    for (const platform::AccessEntry& e : access.entries) {
+      SCOPED_TRACE(e.sid);
+      if (e.sid == "S-1-1-0" || e.sid == "S-1-5-11" || e.sid == "S-1-5-32-545") {
+        EXPECT_EQ(e.mask & 0xD0046u, 0u) << "add, delete, delete what is in it, list or owner";
+      }
+    }
+  }
+  // A file reads back the same way.
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("P\\QVR20.exe"), Bytes("client")));
+  platform::FolderAccess file;
+  ASSERT_EQ(err::kSuccess, F().QueryAccess(In("P\\QVR20.exe"), file));
+  EXPECT_FALSE(file.reparse_point);
+  EXPECT_EQ(err::kFileNotFound, F().QueryAccess(In("nope"), file));
+  EXPECT_EQ(err::kPathNotFound, F().QueryAccess(In("nope\\x"), file));
+  ExpectOnlyThenRemove(In("P"), In("P\\QVR20.exe"));
+  EXPECT_EQ(err::kSuccess, RemoveDirectory(In("Plain")));
+}
+
+// Made safe in one call: afterwards no entry lets users change the folder
+// or what is in it, and the administrator still can.
+TEST_F(FilesContract, SecureDirectoryClosesAFolderToUsersAndKeepsItsFiles) {
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("S")));
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("S\\Readme.txt"), Bytes("readme")));
+  ASSERT_EQ(err::kSuccess, F().SecureDirectory(In("S")));
+  platform::FolderAccess access;
+  ASSERT_EQ(err::kSuccess, F().QueryAccess(In("S"), access));
+  for (const platform::AccessEntry& e : access.entries) {
+    SCOPED_TRACE(e.sid);
+    if (e.sid == "S-1-1-0" || e.sid == "S-1-5-11" || e.sid == "S-1-5-32-545") {
+      EXPECT_EQ(e.mask & platform::access::kFileWriteRights, 0u);
+    }
+  }
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(err::kSuccess, Read(In("S\\Readme.txt"), data));
+  EXPECT_EQ(Bytes("readme"), data);
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("S\\Readme.txt"), Bytes("new")));
+  EXPECT_EQ(err::kFileNotFound, F().SecureDirectory(In("nope")));
+  ExpectOnlyThenRemove(In("S"), In("S\\Readme.txt"));
+}
+
+// A file with the protected list of its own: written and replaced like any
+// other, and no entry lets users change it.
+TEST_F(FilesContract, AProtectedFileIsWrittenLikeAnyOtherButNotWritableByUsers) {
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("W")));
+  const std::string file = In("W\\QVR20.exe");
+  ASSERT_EQ(err::kSuccess, F().WriteProtectedFile(file, Bytes("first")));
+  ASSERT_EQ(err::kSuccess, F().WriteProtectedFile(file, Bytes("second")));
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(err::kSuccess, Read(file, data));
+  EXPECT_EQ(Bytes("second"), data);
+  platform::FolderAccess access;
+  ASSERT_EQ(err::kSuccess, F().QueryAccess(file, access));
+  EXPECT_FALSE(access.entries.empty());
+  for (const platform::AccessEntry& e : access.entries) {
+    SCOPED_TRACE(e.sid);
+    if (e.sid == "S-1-1-0" || e.sid == "S-1-5-11" || e.sid == "S-1-5-32-545") {
+      EXPECT_EQ(e.mask & platform::access::kFileWriteRights, 0u);
+    }
+  }
+  EXPECT_EQ(err::kPathNotFound, F().WriteProtectedFile(In("nope\\x"), Bytes("x")));
+  ExpectOnlyThenRemove(In("W"), file);
+}
+
+TEST_F(FilesContract, ListDirectoryNamesWhatIsInAFolder) {
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("L")));
+  ASSERT_EQ(err::kSuccess, F().CreateDirectory(In("L\\Sub")));
+  ASSERT_EQ(err::kSuccess, F().WriteFile(In("L\\QVR20.exe"), Bytes("x")));
+  std::vector<std::string> names;
+  ASSERT_EQ(err::kSuccess, F().ListDirectory(In("L"), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QVR20.exe", "Sub"}));
+  ASSERT_EQ(err::kSuccess, F().ListDirectory(In("L\\Sub\\"), names));
+  EXPECT_TRUE(names.empty());
+  names = {"kept"};
+  EXPECT_NE(err::kSuccess, F().ListDirectory(In("nope"), names));
+  EXPECT_EQ(names, std::vector<std::string>{"kept"}) << "out-parameter changed on failure";
+  EXPECT_EQ(err::kSuccess, RemoveDirectory(In("L\\Sub")));
+  ExpectOnlyThenRemove(In("L"), In("L\\QVR20.exe"));
 }
 
 TEST_F(FilesContract, WriteCreatesThenReplacesAndLeavesNothingBeside) {

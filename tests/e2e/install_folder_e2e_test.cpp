@@ -249,6 +249,12 @@ TEST_F(InstallFolderE2e, AFolderTextThatIsNoUsableFolderIsRefusedAndNothingIsWri
       {"with ?", "C:\\Or?vex", characters, ""},
       {"a trailing dot", "C:\\Orvex.", blank_or_dot, "C:\\Orvex"},
       {"a trailing blank", "C:\\Orvex ", blank_or_dot, "C:\\Orvex"},
+      // Wine reads /tmp (mode 1777) as a folder everyone may change.
+      {"below a folder users may change", "Z:\\tmp\\QvrE2eNew\\Orvex",
+       "Users other than administrators can change the folder Z:\\tmp.  The Orvex QVR runs as "
+       "a service from its folder, so it cannot be installed there.  Please choose another "
+       "folder, such as C:\\Program Files\\Orvex.",
+       "Z:\\tmp\\QvrE2eNew"},
   };
   auto& w = StartOnInstallerSetup();
   ASSERT_TRUE(w.started());

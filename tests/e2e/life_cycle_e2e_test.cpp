@@ -594,9 +594,10 @@ TEST_F(LifeCycleE2e, UnattendedRunsEndWithTheirCodesAndTheQuietUninstallLeavesNo
   };
   quiet_uninstall(Folder());
 
+  // Two levels new: the install makes both.
   const std::string parent = "C:\\Some Folder";
   const std::string blanks = parent + "\\With Blanks";
-  CreateDirectoryA(parent.c_str(), nullptr);
+  ASSERT_FALSE(Exists(parent));
   {
     const UnattendedRun run = RunInstaller("/S /D=" + blanks);
     EXPECT_EQ(run.exit_code, std::optional<DWORD>(0));

@@ -23,10 +23,11 @@ namespace test_ops {
 [[nodiscard]] platform::Error ReadFile(platform::Platform& p, std::string_view path,
                                        std::vector<std::uint8_t>& bytes);
 
-// RemoveDirectory: an empty folder.
+// RemoveDirectory: an empty folder (FileSystem::RemoveDirectory).
 [[nodiscard]] platform::Error RemoveDirectory(platform::Platform& p, std::string_view path);
 
-// The folder's access list as the system keeps it (allow entries only).
+// The folder's access list as the system keeps it (allow entries only):
+// FileSystem::QueryAccess, here for the tests written before it was.
 [[nodiscard]] platform::Error QueryAccess(platform::Platform& p, std::string_view path,
                                           platform::FolderAccess& access);
 

@@ -19,12 +19,12 @@ platform::Error ReadFile(platform::Platform& p, std::string_view path,
 }
 
 platform::Error RemoveDirectory(platform::Platform& p, std::string_view path) {
-  return Sim(p).sim_files().RemoveDirectory(path);
+  return p.files().RemoveDirectory(path);
 }
 
 platform::Error QueryAccess(platform::Platform& p, std::string_view path,
                             platform::FolderAccess& access) {
-  return Sim(p).sim_files().QueryAccess(path, access);
+  return p.files().QueryAccess(path, access);
 }
 
 platform::Error DeleteTree(platform::Platform& p, platform::Handle parent, std::string_view path) {

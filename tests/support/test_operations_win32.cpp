@@ -3,9 +3,7 @@
 
 #include "platform/win32/windows_api.h"
 
-#include <aclapi.h>
 #include <objidl.h>
-#include <sddl.h>
 #include <shobjidl.h>
 // The operations' names, not the A/W macros.
 #undef RemoveDirectory
@@ -48,43 +46,12 @@ Error ReadFile(platform::Platform&, std::string_view path, std::vector<std::uint
   return err::kSuccess;
 }
 
-Error RemoveDirectory(platform::Platform&, std::string_view path) {
-  const std::string p(path);
-  if (!RemoveDirectoryA(p.c_str())) return GetLastError();
-  return err::kSuccess;
+Error RemoveDirectory(platform::Platform& p, std::string_view path) {
+  return p.files().RemoveDirectory(path);
 }
 
-Error QueryAccess(platform::Platform&, std::string_view path, platform::FolderAccess& access) {
-  const std::string p(path);
-  PACL dacl = nullptr;
-  UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-  const DWORD rc = GetNamedSecurityInfoA(p.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                         nullptr, nullptr, &dacl, nullptr, descriptor.Put());
-  if (rc != ERROR_SUCCESS) return rc;
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  if (!GetSecurityDescriptorControl(descriptor.Get(), &control, &revision)) return GetLastError();
-
-  platform::FolderAccess result;
-  result.protected_from_parent = (control & SE_DACL_PROTECTED) != 0;
-  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) return GetLastError();
-    const auto* header = static_cast<const ACE_HEADER*>(ace);
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    UniqueLocal<char*> sid;
-    if (!ConvertSidToStringSidA(reinterpret_cast<PSID>(&allowed->SidStart), sid.Put()))
-      return GetLastError();
-    platform::AccessEntry entry;
-    entry.sid = sid.Get();
-    entry.mask = allowed->Mask;
-    entry.passed_on = (header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) != 0;
-    entry.inherited = (header->AceFlags & INHERITED_ACE) != 0;
-    result.entries.push_back(std::move(entry));
-  }
-  access = std::move(result);
-  return err::kSuccess;
+Error QueryAccess(platform::Platform& p, std::string_view path, platform::FolderAccess& access) {
+  return p.files().QueryAccess(path, access);
 }
 
 Error DeleteTree(platform::Platform&, platform::Handle parent, std::string_view path) {

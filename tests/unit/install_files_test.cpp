@@ -295,25 +295,38 @@ TEST_F(InstallFilesTest, WithoutAProgramsFolderThereIsNoGroupAnywhere) {
   }
 }
 
-TEST_F(InstallFilesTest, TheInstallFolderIsCreatedOneLevelOnly) {
+// Every missing folder on the way is made, each closed to users as the
+// install folder is; a path that cannot be made leaves none of them behind.
+TEST_F(InstallFilesTest, TheInstallFolderIsCreatedWithItsMissingParents) {
   struct Row {
     const char* folder;
     bool installs;
+    std::vector<std::string> made;  // closed to users
+    std::vector<std::string> gone;  // not there afterwards
   };
   const Row rows[] = {
-      {"C:\\Orvex", true},
-      {"C:\\A\\B\\Orvex", false},
-      {kFolder, true},
+      {"C:\\Orvex", true, {"C:\\Orvex"}, {}},
+      {"C:\\Some Folder\\With Blanks", true, {"C:\\Some Folder", "C:\\Some Folder\\With Blanks"}, {}},
+      {"C:\\A\\B\\Orvex", true, {"C:\\A", "C:\\A\\B", "C:\\A\\B\\Orvex"}, {}},
+      {kFolder, true, {kFolder}, {}},
+      // A device name on the way: C:\New is made, then CON refused.
+      {"C:\\New\\CON\\Orvex", false, {}, {"C:\\New"}},
+      // A drive that is not there.
+      {"Q:\\Orvex", false, {}, {"Q:\\Orvex"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.folder);
     Fresh();
     Form().DirectoryEdit1.SetText(row.folder);
     EXPECT_EQ(Install(), row.installs);
-    EXPECT_EQ(Files().DirectoryExists(row.folder), row.installs);
     EXPECT_EQ(Files().Contents(std::string(row.folder) + "\\QVR20.exe").has_value(), row.installs);
     EXPECT_EQ(Uninstall("DisplayIcon").has_value(), row.installs);
-    EXPECT_FALSE(Files().DirectoryExists("C:\\A"));
+    for (const std::string& dir : row.made) {
+      SCOPED_TRACE(dir);
+      EXPECT_TRUE(Files().HasProtectedList(dir));
+      EXPECT_EQ(Files().Owner(dir), "S-1-5-32-544");
+    }
+    for (const std::string& dir : row.gone) EXPECT_FALSE(Files().DirectoryExists(dir)) << dir;
   }
 }
 
@@ -415,33 +428,160 @@ TEST_F(InstallFilesTest, ADwordVersionRaisesTheTypeErrorAndLeavesTheEntryAsItWas
 
 // The service runs the client as the local system account from the install
 // folder: a folder the install creates must not let users change it, as
-// one that took the access of its parent below a drive root would. The rule
-// is checked here, not the simulation's list; the list itself is the real
-// system's, checked under Wine (folder_access_test.cpp).
-TEST_F(InstallFilesTest, AFolderItCreatesIsClosedToUsersAndAnExistingOneKeepsItsOwn) {
+// one that took the access of its parent below a drive root would; a folder
+// that is safe already is left as its owner made it. The rule is checked
+// here, not the simulation's list; the list itself is the real system's,
+// checked under Wine (folder_access_test.cpp).
+TEST_F(InstallFilesTest, AFolderItCreatesIsClosedToUsersAndASafeOneKeepsItsOwn) {
   using platform::AccessEntry;
-  const auto writable_by_users = [](const platform::FolderAccess& access) {
+  // On a folder, 0x4 lets users create folders in it, which is harmless.
+  const auto writable_by_users = [](const platform::FolderAccess& access, bool folder) {
+    const std::uint32_t rights = platform::access::kFileWriteRights & (folder ? ~0x4u : ~0u);
     for (const AccessEntry& e : access.entries) {
       const bool user = e.sid == "S-1-5-11" || e.sid == "S-1-5-32-545" || e.sid == "S-1-1-0";
-      if (user && (e.mask & platform::access::kFileWriteRights) != 0) return true;
+      if (user && (e.mask & rights) != 0) return true;
     }
     return false;
   };
   for (const bool exists : {false, true}) {
     SCOPED_TRACE(exists ? "the folder exists" : "the install creates the folder");
     Fresh();
-    if (exists) Files().SeedDirectory(kFolder);
+    platform::FolderAccess own;
+    if (exists) {
+      // Users may create folders in it: harmless, and kept.
+      Files().SeedDirectory(kFolder);
+      own = platform::sim::SimFiles::ProgramFilesAccess();
+      own.entries.push_back({"S-1-5-32-545", 0x4, 0});
+      Files().SetOwnAccess(kFolder, own);
+    }
     ASSERT_TRUE(Install());
     platform::FolderAccess access;
     ASSERT_EQ(Files().QueryAccess(kFolder, access), 0u);
-    if (!exists) {
-      EXPECT_TRUE(access.protected_from_parent) << "it takes the access of its parent";
-      EXPECT_FALSE(writable_by_users(access));
-    } else {
-      // Left as its owner made it: here, as below any drive root.
-      EXPECT_FALSE(access.protected_from_parent);
-      EXPECT_TRUE(writable_by_users(access));
+    EXPECT_TRUE(access.protected_from_parent) << "it takes the access of its parent";
+    EXPECT_FALSE(writable_by_users(access, true));
+    if (exists) {
+      EXPECT_EQ(access.entries, own.entries);
+      EXPECT_EQ(Sim().journal().Find("files.SecureDirectory"), -1);
     }
+    for (const char* file : {kExe, kReadme}) {
+      ASSERT_EQ(Files().QueryAccess(file, access), 0u);
+      EXPECT_FALSE(writable_by_users(access, false)) << file;
+    }
+  }
+}
+
+// What may wait in the folder when the install comes: files planted under
+// the names it writes beside its targets, links in its targets' places, a
+// list that would give users the files, and the previous installation's
+// folder that users could change.
+TEST_F(InstallFilesTest, PlantedFilesAndLinksAreNeverFollowedAndUnsafeFoldersNeverWritten) {
+  static constexpr char kSomeUser[] = "S-1-5-21-7-7-7-1001";
+  const std::string log = std::string(kFolder) + "\\Events.log";
+  const std::string kept = "C:\\Windows\\System32\\kept.dll";
+  const auto previous_install = [this] {
+    Files().SeedFile(kExe, "old client");
+    Files().SeedFile(kReadme, "old readme");
+    Reg().SeedString(RegRoot::kLocalMachine, kUninstall, "DisplayIcon", kExe);
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> setup;
+    bool installs;
+    std::function<void()> check;
+  };
+  const Row rows[] = {
+      {"a planted .part beside the client is neither opened nor replaced",
+       [this] {
+         Files().SeedFile(std::string(kExe) + ".1.part", "planted");
+         Files().SeedLink(std::string(kExe) + ".2.part", "C:\\Windows\\System32\\kept.dll",
+                          false, kSomeUser);
+       },
+       true,
+       [this] {
+         EXPECT_EQ(Files().Contents(std::string(kExe) + ".1.part"), Bytes("planted"));
+         EXPECT_TRUE(Files().IsLink(std::string(kExe) + ".2.part"));
+         EXPECT_EQ(Files().Contents(kExe), kClient);
+       }},
+      {"links in the client's and the log's places are replaced and deleted, not followed",
+       [&] {
+         Files().SeedFile(kept, "system file");
+         Files().SeedDirectory(kFolder);
+         Files().SeedLink(kExe, kept, false, "S-1-5-32-544");
+         Files().SeedLink(log, kept, false, "S-1-5-32-544");
+       },
+       true,
+       [&] {
+         EXPECT_FALSE(Files().IsLink(kExe));
+         EXPECT_EQ(Files().Contents(kExe), kClient);
+         EXPECT_FALSE(Files().FileExists(log));
+         EXPECT_EQ(Files().Contents(kept), Bytes("system file"));
+       }},
+      {"files written where the folder would pass users Modify get a list of their own",
+       [this] {
+         Files().SeedDirectory(kFolder);
+         platform::FolderAccess own = platform::sim::SimFiles::ProgramFilesAccess();
+         own.entries.push_back({"S-1-5-32-545", platform::access::kFileModify,
+                                platform::ace::kObjectInherit | platform::ace::kInheritOnly});
+         Files().SetOwnAccess(kFolder, own);
+       },
+       true,
+       [this] {
+         EXPECT_TRUE(Files().HasProtectedList(kExe));
+         EXPECT_TRUE(Files().HasProtectedList(kReadme));
+         EXPECT_GE(Sim().journal().Find("files.WriteProtectedFile " + std::string(kExe)), 0);
+       }},
+      {"the previous installation's folder that a user owns is made safe first",
+       [&] {
+         previous_install();
+         Files().SeedFile(log, "old events");
+         Files().SeedLink(std::string(kExe) + ".77-1.part", kept, false, kSomeUser);
+         Files().SetOwner(kFolder, kSomeUser);
+         platform::FolderAccess open = platform::sim::SimFiles::ProgramFilesAccess();
+         open.entries.push_back({"S-1-5-11", platform::access::kFileModify, platform::ace::kPassedOn});
+         Files().SetOwnAccess(kFolder, open);
+       },
+       true,
+       [this] {
+         EXPECT_EQ(Files().Owner(kFolder), "S-1-5-32-544");
+         platform::FolderAccess access;
+         ASSERT_EQ(Files().QueryAccess(kFolder, access), 0u);
+         EXPECT_EQ(access.entries, platform::sim::SimFiles::ProgramFilesAccess().entries);
+         const int secured = Sim().journal().Find("files.SecureDirectory " + std::string(kFolder));
+         ASSERT_GE(secured, 0);
+         EXPECT_LT(secured, Sim().journal().Find("files.WriteFile " + std::string(kExe)));
+         EXPECT_EQ(List(kFolder), (std::vector<std::string>{"QVR20.exe", "Readme.txt"}))
+             << "the planted link and the old log are gone";
+       }},
+      {"a folder that users may change is never written, although the page took it",
+       [this] {
+         Files().SeedDirectory(kFolder);
+         Files().SetOwner(kFolder, kSomeUser);
+       },
+       false,
+       [this] {
+         EXPECT_EQ(Sim().journal().Find("files.Write"), -1);
+         EXPECT_EQ(Sim().journal().Find("files.Secure"), -1);
+       }},
+      {"the previous installation's folder holding a file of someone else's is not taken over",
+       [&] {
+         previous_install();
+         Files().SeedFile(std::string(kFolder) + "\\version.dll", "planted");
+         Files().SetOwner(kFolder, kSomeUser);
+       },
+       false,
+       [this] {
+         EXPECT_EQ(Files().Owner(kFolder), kSomeUser);
+         EXPECT_EQ(Files().Contents(kExe), Bytes("old client"));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    row.setup();
+    EXPECT_EQ(Install(), row.installs);
+    EXPECT_EQ(Uninstall("DisplayIcon").has_value() && Files().Contents(kExe) == kClient,
+              row.installs);
+    row.check();
   }
 }
 

@@ -13,7 +13,9 @@
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
+#include "wizard/folder_safety.h"
 #include "wizard/install_folder.h"
+#include "wizard/install_folder_access.h"
 #include "wizard/unit1.h"
 
 namespace {
@@ -362,5 +364,289 @@ TEST(InstallFolderPage, AFolderTextThatIsNoUsableFolderIsRefusedWithItsReason) {
     } else {
       EXPECT_NE(problem.find(row.reason), std::string::npos) << problem;
     }
+  }
+}
+
+// ------------------------------------------------- who may change the folder
+
+namespace {
+
+using platform::AccessEntry;
+using platform::FolderAccess;
+namespace ace = platform::ace;
+
+constexpr const char* kAdmins = "S-1-5-32-544";
+constexpr const char* kSystem = "S-1-5-18";
+constexpr const char* kUsers = "S-1-5-32-545";
+constexpr const char* kAuthenticated = "S-1-5-11";
+constexpr const char* kEveryone = "S-1-1-0";
+constexpr const char* kCreatorOwner = "S-1-3-0";
+constexpr const char* kTrustedInstaller =
+    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+constexpr const char* kInstaller = "S-1-5-21-7-7-7-500";  // the administrator who runs it
+constexpr const char* kSomeUser = "S-1-5-21-7-7-7-1001";
+constexpr std::uint8_t kAll = ace::kObjectInherit | ace::kContainerInherit;
+constexpr std::uint32_t kFull = 0x1F01FF, kModify = 0x1301BF, kReadExecute = 0x1200A9;
+
+AccessEntry E(const char* sid, std::uint32_t mask, std::uint8_t flags = kAll) {
+  return AccessEntry{sid, mask, flags};
+}
+FolderAccess List(const char* owner, std::vector<AccessEntry> entries) {
+  FolderAccess a;
+  a.owner = owner;
+  a.entries = std::move(entries);
+  return a;
+}
+// What the install's own folders get.
+FolderAccess Protected(const char* owner = kAdmins) {
+  FolderAccess a = List(owner, {E(kSystem, kFull), E(kAdmins, kFull), E(kUsers, kReadExecute)});
+  a.protected_from_parent = true;
+  return a;
+}
+// Windows' lists of a system drive's root and of another drive's root.
+FolderAccess SystemRoot() {
+  return List(kTrustedInstaller,
+              {E(kAdmins, kFull), E(kSystem, kFull), E(kUsers, kReadExecute),
+               E(kAuthenticated, 0x4, 0), E(kAuthenticated, kModify, kAll | ace::kInheritOnly)});
+}
+FolderAccess OtherRoot() {
+  return List(kAdmins, {E(kAdmins, kFull), E(kSystem, kFull), E(kAuthenticated, kModify),
+                        E(kUsers, kReadExecute)});
+}
+// A folder an administrator made below the system drive's root: what the
+// root passes on, the inherit-only entry now applying.
+FolderAccess BelowSystemRoot() {
+  const std::uint8_t in = ace::kInherited | kAll;
+  return List(kAdmins, {E(kAdmins, kFull, in), E(kSystem, kFull, in), E(kUsers, kReadExecute, in),
+                        E(kAuthenticated, kModify, in)});
+}
+
+}  // namespace
+
+TEST(FolderSafety, OwnersAndListsOfTheFolderAndThoseAboveDecide) {
+  struct Row {
+    const char* name;
+    std::vector<wizard::ExistingFolder> folders;  // nearest first
+    bool install_folder_exists;
+    std::string unsafe;  // "" = safe
+    bool own_lists;
+  };
+  const auto with = [](FolderAccess a, AccessEntry e) {
+    a.entries.push_back(std::move(e));
+    return a;
+  };
+  const Row rows[] = {
+      {"below Program Files", {{"C:\\Program Files\\Orvex", Protected()},
+                               {"C:\\Program Files", Protected(kTrustedInstaller)},
+                               {"C:\\", SystemRoot()}}, true, "", false},
+      {"to be made below Program Files",
+       {{"C:\\Program Files", Protected(kTrustedInstaller)}, {"C:\\", SystemRoot()}}, false, "", false},
+      {"to be made at the system drive's root: creating folders there is harmless",
+       {{"C:\\", SystemRoot()}}, false, "", false},
+      {"a folder a user owns",
+       {{"C:\\Tools\\Orvex", Protected(kSomeUser)}, {"C:\\Tools", Protected()}, {"C:\\", SystemRoot()}},
+       true, "C:\\Tools\\Orvex", false},
+      {"a folder the installing administrator owns",
+       {{"C:\\Tools\\Orvex", Protected(kInstaller)}, {"C:\\", SystemRoot()}}, true, "", false},
+      {"no owner at all (FAT)", {{"E:\\Orvex", Protected("")}}, true, "E:\\Orvex", false},
+      {"users may write", {{"C:\\Tools\\Orvex", with(Protected(), E(kUsers, kModify))},
+                           {"C:\\", SystemRoot()}}, true, "C:\\Tools\\Orvex", true},
+      {"users may add files only",
+       {{"C:\\Tools\\Orvex", with(Protected(), E(kUsers, 0x2, 0))}, {"C:\\", SystemRoot()}}, true,
+       "C:\\Tools\\Orvex", false},
+      {"users may create folders only: accepted",
+       {{"C:\\Tools\\Orvex", with(Protected(), E(kUsers, 0x4, 0))}, {"C:\\", SystemRoot()}}, true,
+       "", false},
+      {"users may delete what is in it",
+       {{"C:\\Tools\\Orvex", with(Protected(), E(kEveryone, 0x40, 0))}, {"C:\\", SystemRoot()}}, true,
+       "C:\\Tools\\Orvex", false},
+      {"users get Modify on files only: accepted, the files get their own list",
+       {{"C:\\Tools\\Orvex",
+         with(Protected(), E(kUsers, kModify, ace::kObjectInherit | ace::kInheritOnly))},
+        {"C:\\", SystemRoot()}}, true, "", true},
+      {"CREATOR OWNER passes on full control: the creator is the installer",
+       {{"C:\\Tools\\Orvex",
+         with(Protected(), E(kCreatorOwner, kFull, kAll | ace::kInheritOnly))},
+        {"C:\\", SystemRoot()}}, true, "", false},
+      {"CREATOR OWNER on the folder itself counts as anyone",
+       {{"C:\\Tools\\Orvex", with(Protected(), E(kCreatorOwner, kFull, 0))}, {"C:\\", SystemRoot()}},
+       true, "C:\\Tools\\Orvex", false},
+      {"generic write on the folder", {{"C:\\Tools\\Orvex", with(Protected(), E(kUsers, 0x40000000, 0))}},
+       true, "C:\\Tools\\Orvex", false},
+      {"a folder above that took Modify from the system drive's root",
+       {{"C:\\Tools\\Orvex", Protected()}, {"C:\\Tools", BelowSystemRoot()}, {"C:\\", SystemRoot()}},
+       true, "C:\\Tools", false},
+      {"the same with the install folder still to be made",
+       {{"C:\\Tools", BelowSystemRoot()}, {"C:\\", SystemRoot()}}, false, "C:\\Tools", false},
+      {"a folder above whose list users may rewrite",
+       {{"C:\\A\\Orvex", Protected()}, {"C:\\A", with(Protected(), E(kUsers, 0x40000, 0))}}, true,
+       "C:\\A", false},
+      {"a folder above in which users may delete",
+       {{"C:\\A\\Orvex", Protected()}, {"C:\\A", with(Protected(), E(kUsers, 0x40, 0))}}, true,
+       "C:\\A", false},
+      {"a folder above in which users may add files and write generically: accepted",
+       {{"C:\\A\\Orvex", Protected()}, {"C:\\A", with(Protected(), E(kUsers, 0x40000006, 0))}}, true,
+       "", false},
+      {"a folder above that everyone may do anything with",
+       {{"C:\\A\\Orvex", Protected()}, {"C:\\A", with(Protected(), E(kEveryone, 0x10000000, 0))}},
+       true, "C:\\A", false},
+      {"a folder above that a user owns",
+       {{"C:\\A\\Orvex", Protected()}, {"C:\\A", Protected(kSomeUser)}, {"C:\\", SystemRoot()}}, true,
+       "C:\\A", false},
+      {"a junction on the way",
+       {{"C:\\A\\Orvex", Protected()},
+        {"C:\\A", [] { FolderAccess a = Protected(); a.reparse_point = true; return a; }()}},
+       true, "C:\\A", false},
+      {"another drive's root itself", {{"D:\\", OtherRoot()}}, true, "D:\\", true},
+      {"below another drive's root, in folders of its own",
+       {{"D:\\Tools\\Orvex", Protected()}, {"D:\\Tools", Protected()}, {"D:\\", OtherRoot()}}, true,
+       "", false},
+      {"an administrator's folder at another drive's root takes its Modify",
+       {{"D:\\Tools\\Orvex", Protected()},
+        {"D:\\Tools", List(kAdmins, {E(kAuthenticated, kModify, kAll | ace::kInherited)})},
+        {"D:\\", OtherRoot()}}, true, "D:\\Tools", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const wizard::FolderSafety got =
+        wizard::JudgeFolders(row.folders, row.install_folder_exists, kInstaller);
+    EXPECT_EQ(got.unsafe_folder, row.unsafe);
+    EXPECT_EQ(got.safe(), row.unsafe.empty());
+    EXPECT_EQ(got.files_need_own_list, row.own_lists);
+  }
+  // Without an installing account, its folder is anyone's.
+  EXPECT_FALSE(wizard::JudgeFolders({{"C:\\Tools\\Orvex", Protected(kInstaller)}}, true, "").safe());
+}
+
+TEST(FolderSafety, TheFolderAndEachOneAboveItDownToTheRoot) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(wizard::FolderAndParents("C:\\Some Folder\\With Blanks"),
+            (V{"C:\\Some Folder\\With Blanks", "C:\\Some Folder", "C:\\"}));
+  EXPECT_EQ(wizard::FolderAndParents("D:\\Tools\\Orvex\\"), (V{"D:\\Tools\\Orvex", "D:\\Tools", "D:\\"}));
+  EXPECT_EQ(wizard::FolderAndParents("C:\\"), (V{"C:\\"}));
+  EXPECT_EQ(wizard::FolderAndParents("C:"), (V{"C:\\"}));
+  EXPECT_EQ(wizard::FolderAndParents("\\\\server\\share\\Orvex"),
+            (V{"\\\\server\\share\\Orvex", "\\\\server\\share\\"}));
+}
+
+// Next on Installer Setup reads who may change the folder and those above
+// it: a folder users may change is refused with an error box that names it,
+// the page stays and nothing is written; the previous installation's own
+// folder is taken, to be made safe by the install.
+TEST(InstallFolderPage, NextRefusesAFolderUsersMayChangeAndNamesIt) {
+  using platform::sim::SimFiles;
+  const auto users_may = [](std::uint32_t mask, std::uint8_t flags) {
+    FolderAccess a = SimFiles::ProgramFilesAccess();
+    a.entries.push_back(E(kUsers, mask, flags));
+    return a;
+  };
+  const auto refusal = [](const std::string& folder) {
+    return "Users other than administrators can change the folder " + folder +
+           ".  The Orvex QVR runs as a service from its folder, so it cannot be installed "
+           "there.  Please choose another folder, such as C:\\Program Files\\Orvex.";
+  };
+  const std::string kExists = "The target directory already exists";
+  struct Row {
+    const char* name;
+    std::function<void(SimPlatform&)> setup;
+    const char* typed;
+    std::string box;  // the refusal, or a part of the question that follows acceptance
+    bool refused;
+  };
+  const std::vector<Row> rows = {
+      {"a folder a user owns",
+       [](SimPlatform& s) {
+         s.sim_files().SeedDirectory("C:\\Tools\\Orvex");
+         s.sim_files().SetOwner("C:\\Tools\\Orvex", kSomeUser);
+       },
+       "C:\\Tools\\Orvex", refusal("C:\\Tools\\Orvex"), true},
+      {"a folder users may write",
+       [&](SimPlatform& s) {
+         s.sim_files().SeedDirectory("C:\\Tools\\Orvex");
+         s.sim_files().SetOwnAccess("C:\\Tools\\Orvex", users_may(kModify, kAll));
+       },
+       "C:\\Tools\\Orvex", refusal("C:\\Tools\\Orvex"), true},
+      {"a folder users may only create folders in",
+       [&](SimPlatform& s) {
+         s.sim_files().SeedDirectory("C:\\Tools\\Orvex");
+         s.sim_files().SetOwnAccess("C:\\Tools\\Orvex", users_may(0x4, 0));
+       },
+       "C:\\Tools\\Orvex", kExists, false},
+      {"an administrator's folder below the system drive's root, to be made below",
+       [](SimPlatform& s) {
+         s.sim_files().SeedDirectory("C:\\Tools");
+         s.sim_files().SetOwnAccess("C:\\Tools", std::nullopt);
+       },
+       "C:\\Tools\\New\\Orvex", refusal("C:\\Tools"), true},
+      {"the previous install at another drive's root",
+       [](SimPlatform& s) {
+         s.sim_files().AddDrive('D');
+         s.sim_files().SeedFile("D:\\QVR20.exe", "old client");
+         Uninstall(s, "D:\\QVR20.exe");
+       },
+       nullptr, refusal("D:\\"), true},
+      {"the previous install at the system drive's root",
+       [](SimPlatform& s) {
+         s.sim_files().SeedFile("C:\\QVR20.exe", "old client");
+         Uninstall(s, "C:\\QVR20.exe");
+       },
+       nullptr, kExists, false},
+      {"the previous install's own folder, owned by a user: made safe by the install",
+       [](SimPlatform& s) {
+         s.sim_files().SeedFile("C:\\Tools\\Orvex\\QVR20.exe", "old client");
+         s.sim_files().SeedFile("C:\\Tools\\Orvex\\Events.log", "old events");
+         s.sim_files().SetOwner("C:\\Tools\\Orvex", kSomeUser);
+         Uninstall(s, "C:\\Tools\\Orvex\\QVR20.exe");
+       },
+       nullptr, kExists, false},
+      {"the previous install's own folder with a file of someone else's",
+       [](SimPlatform& s) {
+         s.sim_files().SeedFile("C:\\Tools\\Orvex\\QVR20.exe", "old client");
+         s.sim_files().SeedFile("C:\\Tools\\Orvex\\version.dll", "planted");
+         s.sim_files().SetOwner("C:\\Tools\\Orvex", kSomeUser);
+         Uninstall(s, "C:\\Tools\\Orvex\\QVR20.exe");
+       },
+       nullptr, refusal("C:\\Tools\\Orvex"), true},
+      {"the previous install's own folder below one users may rename",
+       [](SimPlatform& s) {
+         s.sim_files().SeedFile("C:\\Tools\\Orvex\\QVR20.exe", "old client");
+         s.sim_files().SetOwner("C:\\Tools\\Orvex", kSomeUser);
+         s.sim_files().SetOwnAccess("C:\\Tools", std::nullopt);
+         Uninstall(s, "C:\\Tools\\Orvex\\QVR20.exe");
+       },
+       nullptr, refusal("C:\\Tools\\Orvex"), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine m;
+    row.setup(m.sim);
+    std::string page, text;
+    m.Ui().QueueClick("Button1");
+    if (row.typed != nullptr)
+      m.Ui().QueueAction([&m, &row] { m.Form().DirectoryEdit1.SetText(row.typed); });
+    m.Ui().QueueAction([&m] { m.sim.journal().Clear(); });
+    m.Ui().QueueClick("Button1");
+    if (!row.refused) m.Ui().QueueAnswer(platform::id::kNo);  // browse instead
+    m.Ui().QueueAction([&] {
+      page = m.Form().PageControl1.ActivePage()->Name();
+      text = m.Folder();
+    });
+    if (!row.refused) m.sim.sim_shell().QueueBrowseCancel();
+    m.Run();
+
+    const auto& boxes = m.Ui().message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(page, "TabSheet2");
+    if (row.refused) {
+      EXPECT_EQ(boxes[0].text, row.box);
+      EXPECT_EQ(boxes[0].caption, kTitle);
+      EXPECT_EQ(boxes[0].flags & platform::mb::kTypeMask, platform::mb::kOk);
+      EXPECT_EQ(boxes[0].flags & 0xF0u, platform::mb::kIconError);
+    } else {
+      EXPECT_NE(boxes[0].text.find(row.box), std::string::npos) << boxes[0].text;
+    }
+    for (const std::string& e : m.sim.journal().entries())
+      for (const char* change : {"files.Create", "files.Write", "files.Secure", "files.Delete"})
+        EXPECT_NE(e.rfind(change, 0), 0u) << "written at Next: " << e;
   }
 }

@@ -101,7 +101,8 @@ struct Silent : InstallerMachine {
   // Anything written to the files, the registry or the services.
   bool ChangedAnything() {
     for (const std::string& e : sim.journal().entries())
-      for (const char* change : {"files.WriteFile", "files.Create", "files.Delete", "files.Move",
+      for (const char* change : {"files.Write", "files.Create", "files.Delete", "files.Move",
+                                 "files.Secure", "files.Remove",
                                  "registry.SetStringValue", "registry.SetValue",
                                  "registry.DeleteValue", "services.CreateService",
                                  "services.Delete", "services.Control", "link.Save"})
@@ -214,6 +215,55 @@ TEST(UnattendedInstall, EachOutcomeEndsWithItsCodeAndRefusalsChangeNothing) {
     const std::string last = "Exit code " + std::to_string(c.exit_code) + ": ";
     EXPECT_EQ(m.log.back().rfind(last, 0), 0u) << m.Log();
     EXPECT_EQ(m.Log().find("Qw=="), std::string::npos);
+  }
+}
+
+// /S /D= with a folder users may change: refused with code 1 before
+// anything is written, the reason in the log. A folder whose parents are
+// missing is made with them; one that cannot be made leaves none of them.
+TEST(UnattendedInstall, FoldersUsersMayChangeAreRefusedAndMissingParentsAreMade) {
+  struct Row {
+    const char* name;
+    std::function<void(Silent&)> setup;
+    const char* command_line;
+    InstallOutcome outcome;
+    const char* logged;  // a part of the log
+    std::vector<std::string> made;  // folders there afterwards
+    std::vector<std::string> gone;  // folders not there afterwards
+  };
+  const Row rows[] = {
+      {"a folder a user made below the system drive's root",
+       [](Silent& m) {
+         m.sim.sim_files().SeedDirectory("C:\\Tools\\Orvex");
+         m.sim.sim_files().SetOwner("C:\\Tools\\Orvex", "S-1-5-21-7-7-7-1001");  // a standard user
+       },
+       "/S /D=C:\\Tools\\Orvex", InstallOutcome::kRefused,
+       "Users other than administrators can change the folder C:\\Tools\\Orvex.", {}, {}},
+      {"below an administrator's folder that took Modify from the root",
+       [](Silent& m) {
+         m.sim.sim_files().SeedDirectory("C:\\Tools");
+         m.sim.sim_files().SetOwnAccess("C:\\Tools", std::nullopt);
+       },
+       "/S /D=C:\\Tools\\Orvex", InstallOutcome::kRefused,
+       "Users other than administrators can change the folder C:\\Tools.", {},
+       {"C:\\Tools\\Orvex"}},
+      {"two levels new", [](Silent&) {}, "/S /D=C:\\Some Folder\\With Blanks",
+       InstallOutcome::kInstalled, "Folder created: C:\\Some Folder\\With Blanks",
+       {"C:\\Some Folder", "C:\\Some Folder\\With Blanks"}, {}},
+      {"a path that cannot be made", [](Silent&) {}, "/S /D=C:\\New\\CON\\Orvex",
+       InstallOutcome::kInstallFailed, "Creating the folder C:\\New\\CON failed", {},
+       {"C:\\New"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Silent m;
+    m.Admin(true);
+    row.setup(m);
+    EXPECT_EQ(m.Run(row.command_line), row.outcome);
+    EXPECT_NE(m.Log().find(row.logged), std::string::npos) << m.Log();
+    if (row.outcome == InstallOutcome::kRefused) EXPECT_FALSE(m.ChangedAnything()) << m.Log();
+    for (const std::string& dir : row.made) EXPECT_TRUE(m.sim.sim_files().DirectoryExists(dir)) << dir;
+    for (const std::string& dir : row.gone) EXPECT_FALSE(m.sim.sim_files().DirectoryExists(dir)) << dir;
   }
 }
 

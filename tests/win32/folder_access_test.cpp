@@ -69,12 +69,32 @@ TEST(FolderAccess, AProtectedFolderReadsBackWithoutAccessForOthers) {
   } else {
     EXPECT_TRUE(made.protected_from_parent);
     EXPECT_EQ(made.entries,
-              (std::vector<AccessEntry>{{"S-1-5-18", 0x1F01FF, true, false},
-                                        {"S-1-5-32-544", 0x1F01FF, true, false},
-                                        {"S-1-5-32-545", 0x1200A9, true, false}}));
+              (std::vector<AccessEntry>{{"S-1-5-18", 0x1F01FF, platform::ace::kPassedOn},
+                                        {"S-1-5-32-544", 0x1F01FF, platform::ace::kPassedOn},
+                                        {"S-1-5-32-545", 0x1200A9, platform::ace::kPassedOn}}));
   }
   EXPECT_TRUE(RemoveDirectoryA(protected_dir.c_str()));
   EXPECT_TRUE(RemoveDirectoryA(plain_dir.c_str()));
+}
+
+// What the installer's check rests on under Wine (measured with Wine 8):
+// the owner of every file reads as the account that runs the program, and
+// the list is made up from the Unix mode, so a folder others may write
+// (/tmp, mode 1777) reads as one everyone may add to and delete in.
+TEST(FolderAccess, UnderWineOwnersAreTheRunningAccountAndListsComeFromTheMode) {
+  if (!UnderWine()) GTEST_SKIP() << "Windows keeps real owners and lists";
+  platform::win32::Win32Platform real;
+  platform::UniqueToken token;
+  ASSERT_EQ(0u, real.security().OpenProcessToken(token));
+  std::string user;
+  ASSERT_EQ(0u, real.security().TokenUser(token.Get(), user));
+  platform::FolderAccess tmp;
+  ASSERT_EQ(0u, real.files().QueryAccess("Z:\\tmp", tmp));
+  EXPECT_EQ(tmp.owner, user);
+  bool everyone_changes = false;
+  for (const AccessEntry& e : tmp.entries)
+    if (e.sid == "S-1-1-0" && (e.mask & 0x10042) == 0x10042) everyone_changes = true;
+  EXPECT_TRUE(everyone_changes);
 }
 
 }  // namespace
