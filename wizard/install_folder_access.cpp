@@ -40,7 +40,8 @@ bool EndsWithPart(std::string_view name) {
   return name.size() > 5 && name.substr(name.size() - 5) == ".part";
 }
 
-constexpr const char* kClientFiles[] = {qvr::kClientExe, qvr::kReadmeFile, qvr::kEventLogFile};
+constexpr const char* kClientFiles[] = {qvr::kClientExe, qvr::kReadmeFile, qvr::kEventLogFile,
+                                       qvr::kOldEventLogFile};
 
 // A name the client or the installer puts in the folder: the client, its
 // readme and its log, and a file left beside one of them while it was

@@ -595,6 +595,7 @@ TEST(InstallFolderPage, NextRefusesAFolderUsersMayChangeAndNamesIt) {
        [](SimPlatform& s) {
          s.sim_files().SeedFile("C:\\Tools\\Orvex\\QVR20.exe", "old client");
          s.sim_files().SeedFile("C:\\Tools\\Orvex\\Events.log", "old events");
+         s.sim_files().SeedFile("C:\\Tools\\Orvex\\Events.old.log", "older events");
          s.sim_files().SetOwner("C:\\Tools\\Orvex", kSomeUser);
          Uninstall(s, "C:\\Tools\\Orvex\\QVR20.exe");
        },
