@@ -33,7 +33,8 @@ TEST(DesktopUserStartWin32, AnElevatedProcessHasTheDesktopsShellStartTheProgramO
   ScratchFolder folder;  // its name has a blank
   const std::string program = folder.File("recorder.exe");
   ASSERT_TRUE(::CopyFileA(FromBuild(QVR_TEST_PARENT_RECORDER_EXE).c_str(), program.c_str(), FALSE));
-  const bool elevated = platform::win32::ProcessIsElevated();
+  // As the installer does; Wine runs every process elevated.
+  ASSERT_TRUE(platform::win32::ProcessIsElevated());
 
   DesktopUserStart request;
   request.kind = DesktopUserStart::Kind::kProgram;
@@ -41,19 +42,16 @@ TEST(DesktopUserStartWin32, AnElevatedProcessHasTheDesktopsShellStartTheProgramO
   platform::win32::Win32Shell shell;
   const auto result = shell.StartForDesktopUser(request);
 
-  EXPECT_EQ(result.route, elevated ? StartRoute::kDesktopShell : StartRoute::kNotElevated);
+  EXPECT_EQ(result.route, StartRoute::kDesktopShell);
   EXPECT_EQ(result.shell_result, platform::hr::kOk);
   EXPECT_EQ(result.error, platform::err::kSuccess);
   const std::string started = LinesOnceWritten(folder.File("started.txt"));
   ASSERT_EQ(std::count(started.begin(), started.end(), '\n'), 1) << started;
-  const std::string parent_id = started.substr(0, started.find(' '));
-  const std::string parent_image = started.substr(started.find(' ') + 1, started.find('\n') - started.find(' ') - 1);
-  if (elevated) {
-    EXPECT_NE(parent_id, std::to_string(::GetCurrentProcessId())) << "started by this process";
-    EXPECT_EQ(::lstrcmpiA(parent_image.c_str(), "explorer.exe"), 0) << parent_image;
-  } else {
-    EXPECT_EQ(parent_id, std::to_string(::GetCurrentProcessId()));
-  }
+  const std::size_t blank = started.find(' ');
+  const std::string parent_id = started.substr(0, blank);
+  const std::string parent_image = started.substr(blank + 1, started.find('\n') - blank - 1);
+  EXPECT_NE(parent_id, std::to_string(::GetCurrentProcessId())) << "started by this process";
+  EXPECT_EQ(::lstrcmpiA(parent_image.c_str(), "explorer.exe"), 0) << parent_image;
 }
 
 // Wine's shell answers S_FALSE for a file it cannot start (and shows no box);
@@ -65,12 +63,8 @@ TEST(DesktopUserStartWin32, WhatTheDesktopsShellCannotStartIsStartedHereInstead)
   request.file = folder.File("missing.exe");
   platform::win32::Win32Shell shell;
   const auto result = shell.StartForDesktopUser(request);
-  if (!platform::win32::ProcessIsElevated()) {
-    EXPECT_EQ(result.route, StartRoute::kNotElevated);
-  } else {
-    EXPECT_EQ(result.route, StartRoute::kShellRefused);
-    EXPECT_EQ(result.shell_result, platform::hr::kFalse);
-  }
+  EXPECT_EQ(result.route, StartRoute::kShellRefused);
+  EXPECT_EQ(result.shell_result, platform::hr::kFalse);
   EXPECT_EQ(result.error, static_cast<platform::Error>(ERROR_FILE_NOT_FOUND));
 }
 
