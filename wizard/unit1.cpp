@@ -128,10 +128,9 @@ void TOrvexInstaller::FormClose(toolkit::CloseAction& /*Action*/) {
   if (PageControl1.ActivePage() != &TabSheet3) return;
   const std::string folder = InstallFolder();
   if (CheckBox2.Checked()) {
-    // Started quoted when started from here, so that a folder with blanks
-    // cannot make Windows start another program (C:\Program.exe for
-    // C:\Program Files\...). A double quote cannot occur in a real path;
-    // such a text names nothing to start.
+    // A double quote cannot occur in a real path: such a text names nothing
+    // to start, and on the quoted command line the client is started with
+    // from here it would end the program's name early.
     const std::string exe = ClientPathIn(folder);
     if (exe.find('"') == std::string::npos) wizard::StartInstalledClient(exe);
   }

@@ -1,5 +1,6 @@
 // The simulated shell: COM initialisation of the thread, programs started
-// (recorded, with a hook through which a test may act as the program), the
+// (recorded, with a hook through which a test may act as the program), a
+// desktop shell that an elevated process may ask to start them, the
 // folder browser answering from a queue a test fills, and shell link objects
 // that save into the simulated file system (in the format below, which tests
 // read back).
@@ -69,8 +70,9 @@ class SimShell : public Shell {
   const std::vector<ExecuteCall>& executed() const { return executed_; }
   const std::vector<ExecCall>& execs() const { return execs_; }
   // The logged-on user's desktop shell: nullopt when there is none to reach
-  // (the default: a service session, no desktop window, Wine without it),
-  // else what its ShellExecute answers. With S_OK it starts the file; a
+  // (a service session, no desktop window), else what its ShellExecute
+  // answers. None unless set, unlike an interactive Windows or Wine: what a
+  // test of an elevated run starts then goes through Exec and Execute. With S_OK it starts the file; a
   // failure of the COM channel (ShellCallMayHaveRun) stands for an answer
   // lost after the shell had started it; any other answer starts nothing.
   void set_desktop_shell(std::optional<HResult> execute_answer) { desktop_shell_ = execute_answer; }
