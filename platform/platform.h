@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop_user_start.h"
 #include "platform/native_ui.h"
 #include "platform/types.h"
 #include "platform/unique_handle.h"
@@ -157,6 +158,11 @@ class Shell {
                                 int show) = 0;
   // WinExec; returns its value (> 31 = success).
   virtual std::uint32_t Exec(std::string_view command_line, int show) = 0;
+  // Starts a program or opens a document as the logged-on user at the
+  // desktop (desktop_user_start.h): through the desktop's shell when this
+  // process is elevated and that shell is there, else as Exec or Execute
+  // would. Says which way it went.
+  virtual DesktopUserStartResult StartForDesktopUser(const DesktopUserStart& request) = 0;
   // SHBrowseForFolder; false when cancelled. `chosen` is a file-system path
   // or, for a virtual folder, its parsing name; empty for an accepted folder
   // that has neither.

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "toolkit/application.h"
 #include "toolkit/run_log.h"
+#include "wizard/close_actions.h"
 #include "wizard/form_layout.h"
 #include "wizard/install_folder.h"
 #include "wizard/install_folder_access.h"
@@ -139,27 +140,15 @@ void TOrvexInstaller::FormClose(toolkit::CloseAction& /*Action*/) {
   // Only a close from the finished Copy Files page starts anything; while its
   // show handler still runs, the previous page is the active one.
   if (PageControl1.ActivePage() != &TabSheet3) return;
-  auto& shell = platform::Current().shell();
   const std::string folder = InstallFolder();
   if (CheckBox2.Checked()) {
-    // Quoted, so that a folder with blanks cannot make Windows start another
-    // program (C:\Program.exe for C:\Program Files\...). A double quote
-    // cannot occur in a real path; such a text names nothing to start.
+    // A double quote cannot occur in a real path: such a text names nothing
+    // to start, and on the quoted command line the client is started with
+    // from here it would end the program's name early.
     const std::string exe = ClientPathIn(folder);
-    if (exe.find('"') == std::string::npos) {
-      // WinExec answers above 31 when it started the program, else an error.
-      const std::uint32_t result = shell.Exec(QuotedCommandLine(exe), platform::kSwShowNormal);
-      if (result > 31) toolkit::Log("Started " + exe);
-      else toolkit::LogError("Starting " + exe + " failed", result);
-    }
+    if (exe.find('"') == std::string::npos) wizard::StartInstalledClient(exe);
   }
-  if (CheckBox3.Checked()) {
-    const std::string readme = PathInFolder(folder, qvr::kReadmeFile);
-    // The shell answers above 32 when it opened the file, else an error.
-    const std::intptr_t result = shell.Execute(0, "Open", readme, "", "", platform::kSwShowNormal);
-    if (result > 32) toolkit::Log("Opened " + readme);
-    else toolkit::LogError("Opening " + readme + " failed", static_cast<platform::Error>(result));
-  }
+  if (CheckBox3.Checked()) wizard::OpenReadme(PathInFolder(folder, qvr::kReadmeFile));
 }
 
 // Proposed afresh each time the page shows, over whatever was typed. When a

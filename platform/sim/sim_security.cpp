@@ -62,4 +62,10 @@ bool SimSecurity::IsAdministrator() const {
   return std::find(g.begin(), g.end(), std::string(kSidAdministrators)) != g.end();
 }
 
+bool SimSecurity::IsElevated() const {
+  if (elevated_) return *elevated_;
+  const auto& g = process_groups_;
+  return std::find(g.begin(), g.end(), std::string(kSidAdministrators)) != g.end();
+}
+
 }  // namespace platform::sim

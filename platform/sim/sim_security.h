@@ -50,12 +50,17 @@ class SimSecurity : public Security {
   void FailProcessTokenOpen(Error error) { fail_process_open_ = error; }
   // Reading the groups of any token fails with `error` (0 = works).
   void FailTokenGroups(Error error) { fail_groups_ = error; }
+  // The process token's elevation (TokenElevation). Unless set, an
+  // administrator's process is elevated (UAC's full token) and any other
+  // is not; an administrator's process on a system without UAC is not.
+  void SetElevated(std::optional<bool> elevated) { elevated_ = elevated; }
 
   // ---- inspection
   // Whether the token in effect (the thread's, else the process's) lists
   // the Administrators group; what the other simulations ask.
   bool IsAdministrator() const;
   std::size_t open_token_count() const { return open_.size(); }
+  bool IsElevated() const;
 
  private:
   Error Open(const std::vector<std::string>& groups, UniqueToken& out);
@@ -64,6 +69,7 @@ class SimSecurity : public Security {
   std::vector<std::string> process_groups_;
   std::string user_ = kSidUser;
   std::optional<std::vector<std::string>> thread_groups_;
+  std::optional<bool> elevated_;
   Error fail_thread_open_ = 0, fail_process_open_ = 0, fail_groups_ = 0;
   std::map<Handle, std::vector<std::string>> open_;
   Handle next_handle_ = 0x2000000;

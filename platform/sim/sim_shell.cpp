@@ -207,6 +207,31 @@ std::uint32_t SimShell::Exec(std::string_view command_line, int show) {
   return exec_result_;
 }
 
+DesktopUserStartResult SimShell::StartForDesktopUser(const DesktopUserStart& request) {
+  const auto through_desktop_shell = [this](const DesktopUserStart& r) {
+    DesktopShellAnswer answer;
+    if (!desktop_shell_) {
+      answer.result = hr::kFalse;  // FindWindowSW: no desktop window
+      return answer;
+    }
+    answer.reached = true;
+    if (Error e = sim_.faults().Check(static_cast<Error>(hr::kFail),
+                                      [&] { return "shell.DesktopExecute " + r.file; })) {
+      answer.result = static_cast<HResult>(e);
+      return answer;
+    }
+    desktop_executes_.push_back({r.file, r.verb, r.show});
+    sim_.journal().Add("shell.DesktopExecute " + r.verb + " " + r.file);
+    answer.result = *desktop_shell_;
+    if (answer.result == hr::kOk || ShellCallMayHaveRun(answer.result)) Run(r.file, "");
+    return answer;
+  };
+  const DesktopUserStartResult result = platform::StartForDesktopUser(
+      request, sim_.sim_security().IsElevated(), through_desktop_shell, *this);
+  user_starts_.push_back({request.file, result.route});
+  return result;
+}
+
 bool SimShell::BrowseForFolder(const FolderBrowseRequest& request, std::string& chosen) {
   browse_requests_.push_back(request);
   sim_.journal().Add("shell.BrowseForFolder " + request.start_folder);

@@ -1,5 +1,6 @@
 // The simulated shell: COM initialisation of the thread, programs started
-// (recorded, with a hook through which a test may act as the program), the
+// (recorded, with a hook through which a test may act as the program), a
+// desktop shell that an elevated process may ask to start them, the
 // folder browser answering from a queue a test fills, and shell link objects
 // that save into the simulated file system (in the format below, which tests
 // read back).
@@ -29,6 +30,16 @@ struct ExecCall {
   std::string command_line;
   int show = 0;
 };
+// A file the desktop's shell was asked to start (IShellDispatch2::ShellExecute).
+struct DesktopExecuteCall {
+  std::string file, verb;
+  int show = 0;
+};
+// One StartForDesktopUser: what, and which way it went.
+struct DesktopUserStartRecord {
+  std::string file;
+  StartRoute route = StartRoute::kNotElevated;
+};
 
 class SimShell : public Shell {
  public:
@@ -44,6 +55,9 @@ class SimShell : public Shell {
                         std::string_view parameters, std::string_view directory,
                         int show) override;
   std::uint32_t Exec(std::string_view command_line, int show) override;
+  // Asks the desktop's shell when the process is elevated
+  // (SimSecurity::IsElevated).
+  DesktopUserStartResult StartForDesktopUser(const DesktopUserStart& request) override;
   bool BrowseForFolder(const FolderBrowseRequest& request, std::string& chosen) override;
   HResult CreateShellLink(std::unique_ptr<ShellLink>& out) override;
   HResult QueryPersistFile(ShellLink& link, std::unique_ptr<PersistFile>& out) override;
@@ -55,6 +69,15 @@ class SimShell : public Shell {
   void set_program_runner(ProgramRunner runner) { runner_ = std::move(runner); }
   const std::vector<ExecuteCall>& executed() const { return executed_; }
   const std::vector<ExecCall>& execs() const { return execs_; }
+  // The logged-on user's desktop shell: nullopt when there is none to reach
+  // (a service session, no desktop window), else what its ShellExecute
+  // answers. None unless set, unlike an interactive Windows or Wine: what a
+  // test of an elevated run starts then goes through Exec and Execute. With S_OK it starts the file; a
+  // failure of the COM channel (ShellCallMayHaveRun) stands for an answer
+  // lost after the shell had started it; any other answer starts nothing.
+  void set_desktop_shell(std::optional<HResult> execute_answer) { desktop_shell_ = execute_answer; }
+  const std::vector<DesktopExecuteCall>& desktop_executes() const { return desktop_executes_; }
+  const std::vector<DesktopUserStartRecord>& desktop_user_starts() const { return user_starts_; }
   // The user's next answers in the folder browser, in order. A browser that
   // opens with no answer queued is a broken test (broken_test.h): it is
   // reported and returns as cancelled.
@@ -84,6 +107,9 @@ class SimShell : public Shell {
   ProgramRunner runner_;
   std::vector<ExecuteCall> executed_;
   std::vector<ExecCall> execs_;
+  std::optional<HResult> desktop_shell_;
+  std::vector<DesktopExecuteCall> desktop_executes_;
+  std::vector<DesktopUserStartRecord> user_starts_;
   std::deque<std::optional<std::string>> browse_answers_;
   std::vector<FolderBrowseRequest> browse_requests_;
   HResult create_link_result_ = hr::kOk;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/windows_api.h"
+#include <oleauto.h>
 #include <winsvc.h>
 
 #include "platform/unique_handle.h"
@@ -52,6 +53,14 @@ struct LocalMemoryTraits {
 };
 template <class P>
 using UniqueLocal = Unique<P, LocalMemoryTraits<P>>;
+
+// Automation strings (SysAllocString).
+struct BstrTraits {
+  static BSTR Invalid() { return nullptr; }
+  static bool IsValid(BSTR s) { return s != nullptr; }
+  static void Close(BSTR s) { ::SysFreeString(s); }
+};
+using UniqueBstr = Unique<BSTR, BstrTraits>;
 
 template <class I>
 struct ComTraits {

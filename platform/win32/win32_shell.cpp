@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32/owned.h"
+#include "platform/win32/win32_desktop_shell.h"
 #include "platform/win32/win32_shell_link.h"
 
 namespace platform::win32 {
@@ -96,6 +97,11 @@ std::intptr_t Win32Shell::Execute(Handle owner, std::string_view verb, std::stri
 
 std::uint32_t Win32Shell::Exec(std::string_view command_line, int show) {
   return WinExec(std::string(command_line).c_str(), static_cast<UINT>(show));
+}
+
+DesktopUserStartResult Win32Shell::StartForDesktopUser(const DesktopUserStart& request) {
+  return platform::StartForDesktopUser(request, ProcessIsElevated(), ExecuteThroughDesktopShell,
+                                       *this);
 }
 
 bool Win32Shell::BrowseForFolder(const FolderBrowseRequest& request, std::string& chosen) {

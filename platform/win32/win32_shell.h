@@ -1,4 +1,4 @@
-// COM initialisation, program start, the folder browser and the shell link
+// COM initialisation, program start (also as the desktop's user), the folder browser and the shell link
 // object, through shell32 and ole32.
 #pragma once
 
@@ -14,6 +14,7 @@ class Win32Shell : public Shell {
                         std::string_view parameters, std::string_view directory,
                         int show) override;
   std::uint32_t Exec(std::string_view command_line, int show) override;
+  DesktopUserStartResult StartForDesktopUser(const DesktopUserStart& request) override;
   bool BrowseForFolder(const FolderBrowseRequest& request, std::string& chosen) override;
   HResult CreateShellLink(std::unique_ptr<ShellLink>& out) override;
   HResult QueryPersistFile(ShellLink& link, std::unique_ptr<PersistFile>& out) override;

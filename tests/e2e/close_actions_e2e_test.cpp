@@ -1,6 +1,9 @@
 // Finishing from the Copy Files page starts the installed client and opens
 // its readme, on the real system: the client's window appears, and the
 // readme reaches the program registered for text files (a recorder here).
+// The installer runs elevated, and both are started by the desktop's shell
+// (explorer.exe), not by the installer: under Wine that shell is elevated
+// too, so the test shows the way taken, not the rights the client ends with.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,6 +14,7 @@
 #include "client/contract.h"
 #include "platform/win32/owned.h"
 #include "tests/e2e/automation.h"
+#include "tests/support/parent_process.h"
 
 namespace {
 
@@ -43,6 +47,7 @@ class CloseActionsE2e : public ::testing::Test {
     bin_ = e2e::ProgramFolder();
     opened_log_ = bin_ + "\\opened.txt";
     DeleteFileA(opened_log_.c_str());
+    DeleteFileA((bin_ + "\\opened_by.txt").c_str());
     // Text files open with the recorder, for this test only (the shell reads
     // associations from the machine's classes).
     saved_txt_class_ = QueryDefault(kTxtClass);
@@ -129,6 +134,16 @@ void FinishAndCount(const std::string& bin, const std::string& opened_log,
   Sleep(3000);
   EXPECT_EQ(ReadAll(opened_log), kFolder + "\\" + qvr::kReadmeFile + "\n");
   EXPECT_EQ(ClientWindows(), 1);
+
+  // Started by the desktop's shell, not by the installer.
+  if (client != nullptr) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(client, &pid);
+    const std::string parent = test_support::ParentOf(pid).image;
+    EXPECT_EQ(lstrcmpiA(parent.c_str(), "explorer.exe"), 0) << "the client's parent: " << parent;
+  }
+  const std::string opened_by = ReadAll(opened_log.substr(0, opened_log.rfind('\\')) + "\\opened_by.txt");
+  EXPECT_EQ(lstrcmpiA(opened_by.c_str(), "explorer.exe\n"), 0) << "the readme's viewer's parent: " << opened_by;
 }
 
 TEST_F(CloseActionsE2e, FinishStartsTheClientAndOpensTheReadmeOnce) {

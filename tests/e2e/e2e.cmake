@@ -1,5 +1,6 @@
 # The test driver runs beside OrvexSetup.exe (it starts it from its own folder).
 add_executable(open_recorder open_recorder.cpp)
+target_include_directories(open_recorder PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(open_recorder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_executable(hung_client WIN32 hung_client.cpp)

@@ -194,6 +194,7 @@ TEST(UnattendedInstall, EachOutcomeEndsWithItsCodeAndRefusalsChangeNothing) {
     // Silent installers start nothing at the end.
     EXPECT_FALSE(m.Has("shell.Exec"));
     EXPECT_FALSE(m.Has("shell.Execute"));
+    EXPECT_TRUE(m.sim.sim_shell().desktop_user_starts().empty());
 
     EXPECT_EQ(m.sim.sim_files().Contents(kExe) == kClient, c.installed);
     EXPECT_EQ(m.ChangedAnything(), c.changed) << m.Log();

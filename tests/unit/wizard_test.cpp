@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
+#include "toolkit/run_log.h"
 #include "tests/unit/journal_order.h"
 #include "tests/unit/toolkit_test_support.h"
 #include "wizard/release_history.h"
@@ -75,6 +77,7 @@ class WizardTest : public toolkit_test::ToolkitTest {
       else if (s == "uncheck-readme") ui().QueueClick("CheckBox3");
       else if (s == "uncheck-changes") ui().QueueClick("CheckBox4");
       else if (s == "page") ui().QueueAction([this] { pages_.push_back(Active()); });
+      else if (s == "log-from-here") ui().QueueAction([this] { log_.clear(); });
       else if (s.rfind("type:", 0) == 0)  // over the folder the page proposed
         ui().QueueAction([this, text = s.substr(5)] { Form().DirectoryEdit1.SetText(text); });
       else ADD_FAILURE() << "unknown step " << s;
@@ -98,6 +101,7 @@ class WizardTest : public toolkit_test::ToolkitTest {
 
   std::unique_ptr<TOrvexInstaller> form_;
   std::vector<std::string> pages_;
+  std::vector<std::string> log_;  // the run's log, for tests that keep one
   bool in_copy_files_ = false;
 };
 
@@ -237,6 +241,77 @@ TEST_F(WizardTest, CloseActionsStartTheQuotedClientAndOpenTheReadme) {
   EXPECT_EQ(open.show, platform::kSwShowNormal);
   // The client is started before the readme is opened.
   EXPECT_TRUE(HappenedBefore(sim_.journal(), "shell.Exec ", "shell.Execute"));
+}
+
+// The installer runs elevated: the client it starts would run with an
+// administrator's rights in the user's session, and the readme would open in
+// a viewer running with them. Both go through the desktop's shell, which
+// starts them as the logged-on user; where it is not there or cannot, they
+// start from the installer as before, and never twice.
+TEST_F(WizardTest, FinishStartsTheClientAndTheReadmeAsTheDesktopUserOnce) {
+  const std::string exe = std::string("C:\\Program Files\\Orvex\\") + qvr::kClientExe;
+  const std::string readme = std::string("C:\\Program Files\\Orvex\\") + qvr::kReadmeFile;
+  constexpr auto kLost = static_cast<platform::HResult>(0x80010108u);  // RPC_E_DISCONNECTED
+  struct Row {
+    const char* name;
+    bool elevated;
+    std::optional<platform::HResult> desktop_shell;
+    std::size_t shell_calls, execs, opened;  // through the desktop's shell, WinExec, ShellExecute
+    std::vector<std::string> log;
+  };
+  const Row rows[] = {
+      {"elevated, with the desktop's shell", true, platform::hr::kOk, 2, 0, 0,
+       {"Started " + exe + " through the desktop's shell, as the logged-on user",
+        "Opened " + readme + " through the desktop's shell, as the logged-on user"}},
+      {"elevated, no desktop shell", true, std::nullopt, 0, 1, 1,
+       {"No desktop shell to start " + exe + " as the logged-on user (0x00000001)",
+        "Started " + exe + " from the installer",
+        "No desktop shell to open " + readme + " as the logged-on user (0x00000001)",
+        "Opened " + readme + " from the installer"}},
+      {"not elevated", false, platform::hr::kOk, 0, 1, 1,
+       {"Started " + exe + " (the installer is not elevated)",
+        "Opened " + readme + " (the installer is not elevated)"}},
+      {"the desktop's shell could not", true, platform::hr::kFalse, 2, 1, 1,
+       {"The desktop's shell could not start " + exe + " (0x00000001)",
+        "Started " + exe + " from the installer",
+        "The desktop's shell could not open " + readme + " (0x00000001)",
+        "Opened " + readme + " from the installer"}},
+      {"the desktop's shell's answer was lost", true, kLost, 2, 0, 0,
+       {"The desktop's shell was asked to start " + exe +
+            " and its answer was lost (0x80010108); it is not asked again",
+        "The desktop's shell was asked to open " + readme +
+            " and its answer was lost (0x80010108); it is not asked again"}},
+  };
+  toolkit::SetLogSink([this](std::string_view line) { log_.emplace_back(line); });
+  std::vector<std::string> ran;
+  sim_.sim_shell().set_program_runner(
+      [&](const std::string& file, const std::string&) { ran.push_back(file); });
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    form_.reset();
+    ForgetInstall();
+    App().Reset();
+    App().SetTitle("Orvex QVR Installer");
+    ui().ResetQuit();
+    ran.clear();
+    sim_.sim_security().SetElevated(row.elevated);
+    sim_.sim_shell().set_desktop_shell(row.desktop_shell);
+    const std::size_t shell_calls = sim_.sim_shell().desktop_executes().size();
+    const std::size_t execs = sim_.sim_shell().execs().size();
+    const std::size_t opened = sim_.sim_shell().executed().size();
+
+    Queue({"next", "next", "next", "wait", "log-from-here", "next"});
+    App().Run(Form());
+
+    EXPECT_TRUE(App().Terminated());
+    // Whichever way: the client once, then the readme once.
+    EXPECT_EQ(ran, (std::vector<std::string>{exe, readme}));
+    EXPECT_EQ(sim_.sim_shell().desktop_executes().size() - shell_calls, row.shell_calls);
+    EXPECT_EQ(sim_.sim_shell().execs().size() - execs, row.execs);
+    EXPECT_EQ(sim_.sim_shell().executed().size() - opened, row.opened);
+    EXPECT_EQ(log_, row.log);
+  }
+  toolkit::SetLogSink(nullptr);
 }
 
 // A quote cannot be in a folder name: the text is refused at Next, so it
