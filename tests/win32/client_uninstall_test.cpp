@@ -698,6 +698,12 @@ TEST_F(ClientUninstall, TheUsersLogIsRemovedWithoutFollowingALink) {
   const std::string precious = elsewhere.File(kEventLogFile);
   const std::wstring precious_wide(precious.begin(), precious.end());
   const std::wstring elsewhere_wide(elsewhere.path().begin(), elsewhere.path().end());
+  // Host links go on the host side: Wine would delete what they point to.
+  std::wstring planted;
+  const auto plant_link = [&planted](const std::wstring& target, const std::wstring& link) {
+    planted = link;
+    return host_links::PlantLink(target, link);
+  };
   struct Row {
     const char* what;
     std::function<bool()> plant;
@@ -705,13 +711,12 @@ TEST_F(ClientUninstall, TheUsersLogIsRemovedWithoutFollowingALink) {
     bool folder_gone;
   };
   const Row rows[] = {
-      {"the folder is a link to another",
-       [&] { return host_links::PlantLink(elsewhere_wide, users_folder); },
+      {"the folder is a link to another", [&] { return plant_link(elsewhere_wide, users_folder); },
        {"Remove the user's log: kept (reached through a link)"}, false},
       {"its log is a link to another file",
        [&] {
          return ::CreateDirectoryW(users_folder.c_str(), nullptr) &&
-                host_links::PlantLink(precious_wide, users_log);
+                plant_link(precious_wide, users_log);
        },
        {"Remove the user's log: kept (a link)",
         "Remove the folder " + users_folder_text + ": kept (not empty)"},
@@ -737,9 +742,8 @@ TEST_F(ClientUninstall, TheUsersLogIsRemovedWithoutFollowingALink) {
     EXPECT_EQ(ReadAll(precious), "precious");
     EXPECT_EQ(!Exists(users_folder_text), row.folder_gone);
 
-    // Host links go on the host side: Wine would delete what they point to.
-    EXPECT_TRUE(host_links::RemoveLink(users_log));
-    EXPECT_TRUE(host_links::RemoveLink(users_folder));
+    if (!planted.empty()) EXPECT_TRUE(host_links::RemoveLink(planted));
+    planted.clear();
     ::DeleteFileW(users_log.c_str());
     ::RemoveDirectoryW(users_folder.c_str());
     EXPECT_FALSE(Exists(users_folder_text));
