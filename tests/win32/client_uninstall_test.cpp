@@ -630,6 +630,19 @@ TEST_F(ClientUninstall, AsksFirstAndShowsWhatItDid) {
       // everything: generous under a loaded machine or the x86 emulator.
       HWND report = WaitForWindow("#32770", "Orvex QVR", copy_id, 60000);
       ASSERT_NE(report, nullptr);
+      // While it runs, nobody can change its file or swap its folder (a
+      // process of the same user may rename what is in the temporary
+      // folder): both are held from their making.
+      wchar_t image[MAX_PATH] = {};
+      DWORD length = MAX_PATH;
+      ASSERT_TRUE(::QueryFullProcessImageNameW(copy.Get(), 0, image, &length));
+      const std::wstring copy_exe(image, length);
+      const std::wstring copy_folder = copy_exe.substr(0, copy_exe.rfind(L'\\'));
+      UniqueHandle writer(::CreateFileW(copy_exe.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+      EXPECT_FALSE(Valid(writer));
+      EXPECT_FALSE(::MoveFileW(copy_folder.c_str(), (copy_folder + L"-swapped").c_str()));
       const std::string text = DialogText(report);
       EXPECT_TRUE(Contains(text, "Remove Readme.txt: done")) << text;
       EXPECT_TRUE(Contains(text, "Remove QVR20.exe: done")) << text;
