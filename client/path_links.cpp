@@ -57,7 +57,9 @@ std::wstring WithoutVerbatimPrefix(std::wstring_view path) {
   if (path.substr(0, kShare.size()) == kShare) {
     return L"\\\\" + std::wstring(path.substr(kShare.size()));
   }
-  if (path.substr(0, kVerbatim.size()) == kVerbatim) return std::wstring(path.substr(kVerbatim.size()));
+  if (path.substr(0, kVerbatim.size()) == kVerbatim) {
+    return std::wstring(path.substr(kVerbatim.size()));
+  }
   return std::wstring(path);
 }
 
@@ -81,7 +83,7 @@ LogFolderRemoval JudgeLogFolderRemoval(const std::vector<PathEntry>& above, cons
   if (folder.link) {
     return opened_as_link ? LogFolderRemoval::kRemoveLinkItself : LogFolderRemoval::kKeep;
   }
-  return folder.directory ? LogFolderRemoval::kRemove : LogFolderRemoval::kKeep;
+  return folder.directory ? LogFolderRemoval::kRemove : LogFolderRemoval::kKeepNotAFolder;
 }
 
 }  // namespace qvr

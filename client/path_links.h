@@ -56,6 +56,7 @@ enum class LogFolderRemoval {
   kRemoveLinkItself,  // the folder's name is a link the system opens as itself
   kKeep,              // reached through a link, or a link that cannot be told
                       // from what it points to
+  kKeepNotAFolder,    // a file of its name
 };
 // `above`: the folders on the way to it; `folder`: the folder by its path;
 // `opened_as_link`: the handle opened on it without following links is the

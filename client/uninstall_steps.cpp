@@ -308,7 +308,8 @@ std::string Narrowed(const std::wstring& text) {
 // there goes as a link, and one the system cannot open as itself stays.
 void RemoveUsersLogFile(UninstallReport& report, const std::string& action,
                         const std::wstring& path) {
-  OpenedName log = OpenNameItself(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  OpenedName log =
+      OpenNameItself(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (!log.entry.exists) return report.Absent(action);
   if (log.entry.link && !log.link_itself) return report.Note(action, "kept (a link)");
   if (!log.handle) return report.Failed(action, log.error);
@@ -325,7 +326,8 @@ void RemoveUsersLogFile(UninstallReport& report, const std::string& action,
 // the way to it, or in its place, is never followed.
 void RemoveUsersOwnLog(UninstallReport& report) {
   wchar_t local[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local))) {
+  if (FAILED(
+          ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local))) {
     return;
   }
   const std::wstring named = std::wstring(local) + L"\\" + WidenUtf8(kProductName);
@@ -340,8 +342,12 @@ void RemoveUsersOwnLog(UninstallReport& report) {
       return report.Absent(action);
     case LogFolderRemoval::kKeep:
       return report.Note(action, "kept (reached through a link)");
+    case LogFolderRemoval::kKeepNotAFolder:
+      return report.Note(action, "kept (not a folder)");
     case LogFolderRemoval::kRemoveLinkItself:
-      if (!DeleteByHandle(held.handle.Get())) return report.Failed(folder_action, ::GetLastError());
+      if (!DeleteByHandle(held.handle.Get())) {
+        return report.Failed(folder_action, ::GetLastError());
+      }
       return report.Done(folder_action + " (a link; what it points to is kept)");
     case LogFolderRemoval::kRemove:
       break;

@@ -122,7 +122,8 @@ TEST(PathLinks, TheUsersLogFolderGoesOnlyWhereNoLinkIsFollowed) {
        LogFolderRemoval::kKeep},
       {"a link above and in its place", {link_folder, folder}, link_folder, true,
        LogFolderRemoval::kKeep},
-      {"a file of its name", {folder}, {true, false, false, 1}, false, LogFolderRemoval::kKeep},
+      {"a file of its name", {folder}, {true, false, false, 1}, false,
+       LogFolderRemoval::kKeepNotAFolder},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -682,7 +682,8 @@ TEST(UninstallCopyFolder, IsMadeNewAndHeldSoThatNobodyCanSwapIt) {
   EXPECT_FALSE(::RemoveDirectoryW(first.path.c_str()));
   // Its maker writes into it as before.
   const std::wstring file = first.path + L"\\file.txt";
-  UniqueHandle written(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  UniqueHandle written(
+      ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
   EXPECT_TRUE(Valid(written));
   written.Reset();
   ::DeleteFileW(file.c_str());

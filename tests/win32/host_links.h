@@ -41,9 +41,10 @@ inline bool RunOnHost(const std::string& code, const std::string& first,
   ::DeleteFileW(mark.c_str());
   const std::string unix_mark = UnixName(mark);
   if (unix_mark.empty() || first.empty() || second.empty()) return false;
-  client_test::Process run(client_test::FromBuild(QVR_TEST_PYTHON) + " -c \"import os,sys; a=sys.argv; " +
-                           code + "; open(a[3],'w').close()\" \"" + first + "\" \"" + second +
-                           "\" \"" + unix_mark + "\"");
+  client_test::Process run(client_test::FromBuild(QVR_TEST_PYTHON) +
+                           " -c \"import os,sys; a=sys.argv; " + code +
+                           "; open(a[3],'w').close()\" \"" + first + "\" \"" + second + "\" \"" +
+                           unix_mark + "\"");
   // Under the x86 emulator the interpreter alone takes seconds to start.
   for (int waited = 0; waited < 60000; waited += 20) {
     if (::GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES) {
