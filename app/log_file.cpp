@@ -20,7 +20,7 @@ std::wstring Widened(const std::string& path) {
 
 LogFile::LogFile(const std::string& path) : LogFile(Widened(path)) {}
 
-LogFile::LogFile(const std::wstring& path) : file_(CreateLogAfresh(path).file) {}
+LogFile::LogFile(const std::wstring& path) : file_(CreateLogAfresh(path)) {}
 
 void LogFile::Write(std::string_view line) {
   if (!file_) return;

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <utility>
-
 #include "client/link_probe.h"
 
 using platform::win32::UniqueHandle;
@@ -38,34 +36,30 @@ bool IsTheNamedFile(HANDLE file, const std::wstring& named) {
 
 }  // namespace
 
-LogOpening CreateLogAfresh(const std::wstring& given_path) {
-  LogOpening opening;
+UniqueHandle CreateLogAfresh(const std::wstring& given_path) {
   const std::wstring named = qvr::LongFolderForm(FullPath(given_path));
   const auto folders = qvr::FoldersOnPath(named);
-  if (named.empty() || !folders || qvr::LastName(named).empty()) return opening;
+  if (named.empty() || !folders || qvr::LastName(named).empty()) return {};
 
   // Opened for deletion before it is judged, so that what is judged is what
   // goes.
   qvr::OpenedName old = qvr::OpenNameItself(
       named, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-  opening.verdict = qvr::JudgeLogTarget(qvr::ProbePaths(*folders), old.entry);
-  if (opening.verdict == LogTarget::kReplace) {
-    if (!old.handle || !qvr::DeleteByHandle(old.handle.Get())) return opening;
-  } else if (opening.verdict != LogTarget::kCreate) {
-    return opening;
+  const LogTarget verdict = qvr::JudgeLogTarget(qvr::ProbePaths(*folders), old.entry);
+  if (verdict == LogTarget::kReplace) {
+    if (!old.handle || !qvr::DeleteByHandle(old.handle.Get())) return {};
+  } else if (verdict != LogTarget::kCreate) {
+    return {};
   }
   old.handle.Reset();
 
   UniqueHandle file(::CreateFileW(named.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                   nullptr));
-  if (!file) return opening;
-  if (!IsTheNamedFile(file.Get(), named)) {
+  if (file && !IsTheNamedFile(file.Get(), named)) {
     // Made new by this run a moment ago, wherever it ended up: it goes.
     (void)qvr::DeleteByHandle(file.Get());
-    opening.verdict = LogTarget::kRefuseLinkOnPath;
-    return opening;
+    return {};
   }
-  opening.file = std::move(file);
-  return opening;
+  return file;
 }

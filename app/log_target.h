@@ -8,12 +8,7 @@
 
 #include <string>
 
-#include "client/path_links.h"
 #include "platform/win32/owned.h"
 
-struct LogOpening {
-  platform::win32::UniqueHandle file;  // open for writing when the log may be kept
-  qvr::LogTarget verdict = qvr::LogTarget::kRefuseNotAFile;
-};
-
-LogOpening CreateLogAfresh(const std::wstring& given_path);
+// Open for writing when the log may be kept, else nothing.
+platform::win32::UniqueHandle CreateLogAfresh(const std::wstring& given_path);

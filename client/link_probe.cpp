@@ -42,24 +42,35 @@ bool SamePath(std::wstring_view a, std::wstring_view b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+namespace {
+
+// GetLongPathNameW into a string; empty when it fails.
+std::wstring LongPath(const std::wstring& path) {
+  std::wstring long_path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = ::GetLongPathNameW(path.c_str(), long_path.data(),
+                                            static_cast<DWORD>(long_path.size()));
+    if (length == 0) return {};
+    if (length < long_path.size()) {
+      long_path.resize(length);
+      return long_path;
+    }
+    long_path.assign(length, L'\0');
+  }
+  return {};
+}
+
+}  // namespace
+
 std::wstring LongFolderForm(const std::wstring& path) {
+  if (std::wstring whole = LongPath(path); !whole.empty()) return whole;
   const size_t slash = path.rfind(L'\\');
   if (slash == std::wstring::npos) return {};
   // A drive's root ("C:\") keeps its separator.
-  const std::wstring folder = path.substr(0, slash == 2 && path[1] == L':' ? 3 : slash);
-  std::wstring long_folder(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length = ::GetLongPathNameW(folder.c_str(), long_folder.data(),
-                                            static_cast<DWORD>(long_folder.size()));
-    if (length == 0) return {};
-    if (length < long_folder.size()) {
-      long_folder.resize(length);
-      if (long_folder.back() == L'\\') long_folder.pop_back();
-      return long_folder + path.substr(slash);
-    }
-    long_folder.assign(length, L'\0');
-  }
-  return {};
+  std::wstring folder = LongPath(path.substr(0, slash == 2 && path[1] == L':' ? 3 : slash));
+  if (folder.empty()) return {};
+  if (folder.back() == L'\\') folder.pop_back();
+  return folder + path.substr(slash);
 }
 
 OpenedName OpenNameItself(const std::wstring& path, DWORD access, DWORD share) {

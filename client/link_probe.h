@@ -26,9 +26,10 @@ std::wstring FinalPathOf(HANDLE handle);
 // The same path, compared as the file system does (without regard to case).
 bool SamePath(std::wstring_view a, std::wstring_view b);
 
-// `path` with its existing folders in their long form (8.3 short names
-// such as ADMINI~1 spelt out), the last name as given; empty where a folder
-// does not exist.
+// `path` in its long form (8.3 short names such as ADMINI~1 spelt out, as
+// a handle's path shows them): all of it where it exists, else its folders
+// and the last name as given; empty where a folder does not exist. A link
+// on it is not resolved.
 std::wstring LongFolderForm(const std::wstring& path);
 
 // A name opened as itself: a link is not followed where the system can open

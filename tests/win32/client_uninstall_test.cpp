@@ -756,7 +756,9 @@ TEST_F(ClientUninstall, TheUsersLogIsRemovedWithoutFollowingALink) {
     EXPECT_EQ(ReadAll(precious), "precious");
     EXPECT_EQ(!Exists(users_folder_text), row.folder_gone);
 
-    if (!planted.empty()) EXPECT_TRUE(host_links::RemoveLink(planted));
+    if (!planted.empty()) {
+      EXPECT_TRUE(host_links::RemoveLink(planted));
+    }
     planted.clear();
     ::DeleteFileW(users_log.c_str());
     ::RemoveDirectoryW(users_folder.c_str());
