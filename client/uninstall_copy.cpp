@@ -1,15 +1,16 @@
 #include "uninstall_copy.h"
 
 #include <windows.h>
-#include <ntsecapi.h>
-#include <sddl.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 
 #include "client/contract.h"
+#include "client/link_probe.h"
+#include "client/private_folder.h"
 #include "platform/win32/owned.h"
 #include "paths.h"
 #include "uninstall.h"
@@ -18,76 +19,121 @@
 namespace qvr {
 
 using platform::win32::UniqueHandle;
-using platform::win32::UniqueLocal;
 
 namespace {
 
 // The copy's folder: this prefix and a random name, below the temporary
 // folder.
-constexpr char kCopyFolderPrefix[] = "QVR-uninstall-";
+constexpr wchar_t kCopyFolderPrefix[] = L"QVR-uninstall-";
 // The uninstaller ends as soon as it has the copy's outcome; one that has
 // not ended by then is not ending.
 constexpr DWORD kParentEndBoundMs = 30000;
 constexpr DWORD kMaxPath = 32767;
 
-std::string TempFolder() {
-  char temp[MAX_PATH + 1] = {};
-  const DWORD n = ::GetTempPathA(sizeof temp, temp);
-  if (n == 0 || n >= sizeof temp) return {};
-  std::string path(temp, n);
-  if (path.back() != '\\') path += '\\';
+// The temporary folder in its long form (a short name such as ADMINI~1
+// spelt out, as the copy's own path shows it), with trailing backslash.
+std::wstring TempFolder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) return {};
+  std::wstring path(kMaxPath, L'\0');
+  const DWORD length = ::GetLongPathNameW(temp, path.data(), kMaxPath);
+  if (length == 0 || length >= kMaxPath) {
+    path.assign(temp, n);
+  } else {
+    path.resize(length);
+  }
+  if (path.back() != L'\\') path += L'\\';
   return path;
 }
 
-bool RandomName(std::string& name) {
-  unsigned char bytes[16];
-  if (!RtlGenRandom(bytes, sizeof bytes)) return false;
-  static constexpr char kHex[] = "0123456789abcdef";
-  name = kCopyFolderPrefix;
-  for (unsigned char b : bytes) {
-    name += kHex[b >> 4];
-    name += kHex[b & 15];
+std::wstring OwnExePathWide() {
+  std::wstring path(kMaxPath, L'\0');
+  const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), kMaxPath);
+  if (n == 0 || n >= kMaxPath) return {};
+  path.resize(n);
+  return path;
+}
+
+// The command line's text is kept in the system's code page, as the copy
+// reads it back.
+std::wstring Widened(const std::string& text) {
+  const int length =
+      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  if (length > 0) {
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          length);
   }
+  return wide;
+}
+
+// Which file a handle is open on, whatever its name.
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(HANDLE file, FileIdentity& identity, DWORD& attributes, DWORD& names) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(file, &information)) return false;
+  identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
+              information.nFileIndexLow};
+  attributes = information.dwFileAttributes;
+  names = information.nNumberOfLinks;
   return true;
 }
 
-// Full access for the system and for the owner this process gives what it
-// makes (the user, or the Administrators group when elevated), for nobody
-// else and nothing from the parent: the temporary folder may be open to
-// others (an unelevated process of the same user, or every user in the
-// system's one), and a program started from a folder loads DLLs from it.
-bool OwnerOnlyAccess(UniqueLocal<PSECURITY_DESCRIPTOR>& descriptor) {
-  HANDLE raw_token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return false;
-  UniqueHandle token(raw_token);
-  alignas(TOKEN_OWNER) unsigned char buffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_OWNER)];
-  DWORD size = 0;
-  if (!::GetTokenInformation(token.Get(), TokenOwner, buffer, sizeof buffer, &size)) return false;
-  UniqueLocal<char*> owner;
-  if (!::ConvertSidToStringSidA(reinterpret_cast<TOKEN_OWNER*>(buffer)->Owner, owner.Put())) {
-    return false;
+// Writes the running program's file into `copy`, a name new in the held
+// folder, and tells which file was written.
+bool WriteCopy(const std::wstring& copy, FileIdentity& written) {
+  const std::wstring source = OwnExePathWide();
+  if (source.empty()) return false;
+  UniqueHandle in(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  UniqueHandle out(::CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!in || !out) return false;
+  std::string buffer(1 << 16, '\0');
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(in.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+      return false;
+    }
+    if (read == 0) break;
+    DWORD wrote = 0;
+    if (!::WriteFile(out.Get(), buffer.data(), read, &wrote, nullptr) || wrote != read) {
+      return false;
+    }
   }
-  const std::string sddl =
-      std::string("D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;") + owner.Get() + ")";
-  return ::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
-                                                                descriptor.Put(), nullptr) != FALSE;
+  DWORD attributes = 0;
+  DWORD names = 0;
+  return ::FlushFileBuffers(out.Get()) && IdentityOf(out.Get(), written, attributes, names);
 }
 
-// A folder of this process's own, made new (never one that was there), with
-// a name nobody can guess beforehand.
-std::string MakePrivateFolder() {
-  const std::string temp = TempFolder();
-  UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-  if (temp.empty() || !OwnerOnlyAccess(descriptor)) return {};
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    std::string name;
-    if (!RandomName(name)) return {};
-    const std::string folder = temp + name;
-    if (::CreateDirectoryA(folder.c_str(), &attributes)) return folder;
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) return {};
+// The copy as it is to run: opened again, denying writing and renaming to
+// everyone while open, and found to be the file written (no link, no other
+// name). `run_path` is the path the handle resolves to, the one to start.
+UniqueHandle OpenWrittenCopy(const std::wstring& copy, const FileIdentity& written,
+                             std::wstring& run_path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  // Held by the copy alone once this program ends: the system deletes the
+  // file when the copy ends, where it honours that for a program's image.
+  UniqueHandle image(::CreateFileW(copy.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                                   &inherit, OPEN_EXISTING,
+                                   FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                   nullptr));
+  FileIdentity opened;
+  DWORD attributes = 0;
+  DWORD names = 0;
+  if (!image || !IdentityOf(image.Get(), opened, attributes, names) || !(opened == written) ||
+      (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) || names != 1) {
+    return image;  // closing it deletes what was opened, the copy's own name
   }
-  return {};
+  run_path = FinalPathOf(image.Get());
+  return image;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -139,12 +185,14 @@ bool SameContents(const std::string& a, const std::string& b) {
 
 // True when this program runs from a folder StartUninstallCopy made.
 bool RunsInCopyFolder() {
-  const std::string folder = OwnFolder();
-  const std::string temp = TempFolder();
-  return !temp.empty() && folder.size() > temp.size() &&
-         SameText(folder.substr(0, temp.size()), temp) &&
-         folder.compare(temp.size(), sizeof kCopyFolderPrefix - 1, kCopyFolderPrefix) == 0 &&
-         folder.find('\\', temp.size()) == std::string::npos;
+  const std::wstring exe = OwnExePathWide();
+  const std::wstring temp = TempFolder();
+  const size_t slash = exe.rfind(L'\\');
+  if (temp.empty() || slash == std::wstring::npos || slash <= temp.size()) return false;
+  const std::wstring folder = exe.substr(0, slash);
+  return SamePath(std::wstring_view(folder).substr(0, temp.size()), temp) &&
+         folder.compare(temp.size(), std::size(kCopyFolderPrefix) - 1, kCopyFolderPrefix) == 0 &&
+         folder.find(L'\\', temp.size()) == std::wstring::npos;
 }
 
 }  // namespace
@@ -152,17 +200,20 @@ bool RunsInCopyFolder() {
 std::string InstallFolder() { return FolderOf(ImagePath(::GetCurrentProcess())); }
 
 bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& verdict) {
-  const std::string exe = OwnExePath();
-  const std::string copy_folder = MakePrivateFolder();
-  if (exe.empty() || copy_folder.empty()) return false;
-  const std::string copy = copy_folder + "\\" + kClientExe;
+  // Held here until the copy has started, and by the copy (inherited) while
+  // it runs: nobody can swap the folder the copy is written to, started
+  // from, and parks the installed program in.
+  HeldFolder copy_folder;
+  if (!MakeHeldFolder(TempFolder(), kCopyFolderPrefix, /*inheritable=*/true, copy_folder)) {
+    return false;
+  }
+  const std::wstring copy = copy_folder.path + L"\\" + Widened(kClientExe);
+  FileIdentity written;
+  std::wstring run_path;
+  UniqueHandle image;
   bool started = false;
-  if (::CopyFileA(exe.c_str(), copy.c_str(), TRUE)) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    // Held by the copy alone once this program ends: the system deletes the
-    // file when the copy ends, where it honours that for a program's image.
-    UniqueHandle image(::CreateFileA(copy.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                     &inherit, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (WriteCopy(copy, written)) image = OpenWrittenCopy(copy, written, run_path);
+  if (image && !run_path.empty()) {
     HANDLE raw_self = nullptr;
     ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(),
                       &raw_self, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
@@ -172,15 +223,16 @@ bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& ver
     UniqueHandle verdict_read;
     UniqueHandle verdict_write;
     const bool pipe = MakeVerdictPipe(verdict_read, verdict_write);
-    char system[MAX_PATH] = {};
-    const UINT system_length = ::GetSystemDirectoryA(system, MAX_PATH);
-    if (image && self && pipe && system_length > 0 && system_length < MAX_PATH) {
-      std::string line = Quoted(copy) + " " + kUninstallCopySwitch + " -parent " +
-                         std::to_string(reinterpret_cast<std::uintptr_t>(self.Get())) + " " +
-                         kVerdictSwitch + " " +
-                         std::to_string(reinterpret_cast<std::uintptr_t>(verdict_write.Get())) +
-                         " -folder " + Quoted(folder) + (quiet ? " -quiet" : "");
-      STARTUPINFOA startup{};
+    wchar_t system[MAX_PATH] = {};
+    const UINT system_length = ::GetSystemDirectoryW(system, MAX_PATH);
+    if (self && pipe && system_length > 0 && system_length < MAX_PATH) {
+      const std::string arguments =
+          std::string(" ") + kUninstallCopySwitch + " -parent " +
+          std::to_string(reinterpret_cast<std::uintptr_t>(self.Get())) + " " + kVerdictSwitch +
+          " " + std::to_string(reinterpret_cast<std::uintptr_t>(verdict_write.Get())) +
+          " -folder " + Quoted(folder) + (quiet ? " -quiet" : "");
+      std::wstring line = L"\"" + run_path + L"\"" + Widened(arguments);
+      STARTUPINFOW startup{};
       startup.cb = sizeof startup;
       if (quiet) {
         // The report goes where this program's would have gone.
@@ -190,20 +242,26 @@ bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& ver
         startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
       }
       PROCESS_INFORMATION process{};
-      // Its working folder is the system's, so that it holds neither folder.
-      started = ::CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 system, &startup, &process) != FALSE;
+      // Started by the path its held file resolves to, not by the one it
+      // was written to. Its working folder is the system's, so that it
+      // holds neither folder.
+      started = ::CreateProcessW(run_path.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                 nullptr, system, &startup, &process) != FALSE;
       if (started) {
         UniqueHandle process_handle(process.hProcess);
         UniqueHandle thread_handle(process.hThread);
         verdict = std::move(verdict_read);
       }
     }
-    if (!started && !image) ::DeleteFileA(copy.c_str());
   }
-  // On failure the file goes as `image` closes, before the folder.
   if (!started) {
-    ::RemoveDirectoryA(copy_folder.c_str());
+    // The file goes as `image` closes; one not opened again goes by name,
+    // in the folder still held.
+    if (!image) (void)::DeleteFileW(copy.c_str());
+    image.Reset();
+    const std::wstring path = copy_folder.path;
+    copy_folder.handle.Reset();
+    ::RemoveDirectoryW(path.c_str());
   }
   return started;
 }

@@ -15,9 +15,13 @@ std::string InstallFolder();
 
 // Copies the running program into a new folder of its own below the
 // temporary folder and starts it to remove the installation in `folder`.
-// True when the copy runs; it has the parent's process, its own file
-// (opened to be deleted when the copy ends) and the writing end of the pipe
-// whose reading end is `verdict`. On false nothing of the copy is left.
+// The folder is held from its making (see private_folder.h) and the copy
+// is started from the file held open since it was written, by the path
+// that handle resolves to: neither can be swapped by a process of the same
+// user without administrator rights. True when the copy runs; it has the
+// parent's process, its own file (opened to be deleted when the copy ends,
+// denying writes), its folder (held) and the writing end of the pipe whose
+// reading end is `verdict`. On false nothing of the copy is left.
 bool StartUninstallCopy(const std::string& folder, bool quiet,
                         platform::win32::UniqueHandle& verdict);
 

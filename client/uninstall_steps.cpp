@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "client/contract.h"
+#include "client/link_probe.h"
+#include "client/path_links.h"
 #include "client/wait_bounds.h"
+#include "client/wide_text.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {
@@ -289,20 +292,74 @@ bool IsRoot(const std::string& folder) {
   return server_end == std::string::npos || folder.find('\\', server_end + 1) == std::string::npos;
 }
 
+// Report text is in the system's code page, as the report is shown.
+std::string Narrowed(const std::wstring& text) {
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  if (length > 0) {
+    ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                          length, nullptr, nullptr);
+  }
+  return narrow;
+}
+
+// The log in the user's folder, by a handle on the name itself: a link
+// there goes as a link, and one the system cannot open as itself stays.
+void RemoveUsersLogFile(UninstallReport& report, const std::string& action,
+                        const std::wstring& path) {
+  OpenedName log =
+      OpenNameItself(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!log.entry.exists) return report.Absent(action);
+  if (log.entry.link && !log.link_itself) return report.Note(action, "kept (a link)");
+  if (!log.handle) return report.Failed(action, log.error);
+  if (!DeleteByHandle(log.handle.Get())) return report.Failed(action, ::GetLastError());
+  report.Done(action);
+}
+
 // A window without the right to write beside the program logs in a folder
 // of the product's below the user's local application data; the uninstall
 // removes that log (and the folder, when nothing else is in it) for the
-// user who runs it.
+// user who runs it. That folder is the user's to change while this runs
+// with administrator rights: it is held open without delete sharing while
+// it is emptied (nobody can swap it, or a folder above it), and a link on
+// the way to it, or in its place, is never followed.
 void RemoveUsersOwnLog(UninstallReport& report) {
-  char local[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local))) {
+  wchar_t local[MAX_PATH] = {};
+  if (FAILED(
+          ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local))) {
     return;
   }
-  const std::string folder = std::string(local) + "\\" + kProductName;
+  const std::wstring named = std::wstring(local) + L"\\" + WidenUtf8(kProductName);
   const std::string action = "Remove the user's log";
-  if (::GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return report.Absent(action);
-  RemoveFile(report, action, folder + "\\" + kEventLogFile);
-  RemoveFolder(report, "Remove the folder " + folder, folder);
+  const std::string folder_action = "Remove the folder " + Narrowed(named);
+  const std::wstring folder = LongFolderForm(named);
+  const auto above = FoldersOnPath(folder);
+  if (folder.empty() || !above) return report.Absent(action);
+  OpenedName held = OpenNameItself(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  switch (JudgeLogFolderRemoval(ProbePaths(*above), held.entry, held.link_itself)) {
+    case LogFolderRemoval::kAbsent:
+      return report.Absent(action);
+    case LogFolderRemoval::kKeep:
+      return report.Note(action, "kept (reached through a link)");
+    case LogFolderRemoval::kKeepNotAFolder:
+      return report.Note(action, "kept (not a folder)");
+    case LogFolderRemoval::kRemoveLinkItself:
+      if (!DeleteByHandle(held.handle.Get())) {
+        return report.Failed(folder_action, ::GetLastError());
+      }
+      return report.Done(folder_action + " (a link; what it points to is kept)");
+    case LogFolderRemoval::kRemove:
+      break;
+  }
+  if (!held.handle) return report.Failed(action, held.error);
+  RemoveUsersLogFile(report, action, folder + L"\\" + WidenUtf8(kEventLogFile));
+  RemoveUsersLogFile(report, "Remove the user's old log",
+                     folder + L"\\" + WidenUtf8(kOldEventLogFile));
+  if (DeleteByHandle(held.handle.Get())) return report.Done(folder_action);
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_DIR_NOT_EMPTY) return report.Note(folder_action, "kept (not empty)");
+  report.Failed(folder_action, error);
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 // copy and ends with its outcome.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "client/private_folder.h"
 #include "client/secret_store.h"
 #include "client_support.h"
+#include "host_links.h"
 
 #include <sddl.h>
 #include <tlhelp32.h>
@@ -627,6 +630,19 @@ TEST_F(ClientUninstall, AsksFirstAndShowsWhatItDid) {
       // everything: generous under a loaded machine or the x86 emulator.
       HWND report = WaitForWindow("#32770", "Orvex QVR", copy_id, 60000);
       ASSERT_NE(report, nullptr);
+      // While it runs, nobody can change its file or swap its folder (a
+      // process of the same user may rename what is in the temporary
+      // folder): both are held from their making.
+      wchar_t image[MAX_PATH] = {};
+      DWORD length = MAX_PATH;
+      ASSERT_TRUE(::QueryFullProcessImageNameW(copy.Get(), 0, image, &length));
+      const std::wstring copy_exe(image, length);
+      const std::wstring copy_folder = copy_exe.substr(0, copy_exe.rfind(L'\\'));
+      UniqueHandle writer(::CreateFileW(copy_exe.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+      EXPECT_FALSE(Valid(writer));
+      EXPECT_FALSE(::MoveFileW(copy_folder.c_str(), (copy_folder + L"-swapped").c_str()));
       const std::string text = DialogText(report);
       EXPECT_TRUE(Contains(text, "Remove Readme.txt: done")) << text;
       EXPECT_TRUE(Contains(text, "Remove QVR20.exe: done")) << text;
@@ -647,3 +663,105 @@ TEST_F(ClientUninstall, AsksFirstAndShowsWhatItDid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The copy's folder below the temporary folder, which any process of the
+// same user may rename: held from its making, it cannot be swapped.
+TEST(UninstallCopyFolder, IsMadeNewAndHeldSoThatNobodyCanSwapIt) {
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+  qvr::HeldFolder first;
+  qvr::HeldFolder second;
+  ASSERT_TRUE(qvr::MakeHeldFolder(temp, L"QVR-test-", false, first));
+  ASSERT_TRUE(qvr::MakeHeldFolder(temp, L"QVR-test-", false, second));
+  EXPECT_NE(first.path, second.path);
+  EXPECT_EQ(first.path.rfind(std::wstring(temp) + L"QVR-test-", 0), 0u);
+  const std::wstring moved = first.path + L"-moved";
+  EXPECT_FALSE(::MoveFileW(first.path.c_str(), moved.c_str()));
+  EXPECT_FALSE(::RemoveDirectoryW(first.path.c_str()));
+  // Its maker writes into it as before.
+  const std::wstring file = first.path + L"\\file.txt";
+  UniqueHandle written(
+      ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  EXPECT_TRUE(Valid(written));
+  written.Reset();
+  ::DeleteFileW(file.c_str());
+
+  first.handle.Reset();
+  EXPECT_TRUE(::MoveFileW(first.path.c_str(), moved.c_str()));  // what the hold prevented
+  EXPECT_TRUE(::RemoveDirectoryW(moved.c_str()));
+  second.handle.Reset();
+  EXPECT_TRUE(::RemoveDirectoryW(second.path.c_str()));
+}
+
+}  // namespace
+
+// The user's own log folder is the user's to change while the uninstall
+// runs with administrator rights: a link there is never followed, and what
+// it points to stays. Wine plants links only from the host side and opens
+// such a link as what it points to, so these links are kept; Windows' own
+// link in the folder's place goes as a link (tests/unit/path_links_test.cpp).
+TEST_F(ClientUninstall, TheUsersLogIsRemovedWithoutFollowingALink) {
+  wchar_t local[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
+  const std::wstring users_folder = std::wstring(local) + L"\\Orvex QVR";
+  const std::wstring users_log = users_folder + L"\\Events.log";
+  const std::string users_folder_text(users_folder.begin(), users_folder.end());
+  ScratchFolder elsewhere;
+  const std::string precious = elsewhere.File(kEventLogFile);
+  const std::wstring precious_wide(precious.begin(), precious.end());
+  const std::wstring elsewhere_wide(elsewhere.path().begin(), elsewhere.path().end());
+  // Host links go on the host side: Wine would delete what they point to.
+  std::wstring planted;
+  const auto plant_link = [&planted](const std::wstring& target, const std::wstring& link) {
+    planted = link;
+    return host_links::PlantLink(target, link);
+  };
+  struct Row {
+    const char* what;
+    std::function<bool()> plant;
+    std::vector<std::string> lines;
+    bool folder_gone;
+  };
+  const Row rows[] = {
+      {"the folder is a link to another", [&] { return plant_link(elsewhere_wide, users_folder); },
+       {"Remove the user's log: kept (reached through a link)"}, false},
+      {"its log is a link to another file",
+       [&] {
+         return ::CreateDirectoryW(users_folder.c_str(), nullptr) &&
+                plant_link(precious_wide, users_log);
+       },
+       {"Remove the user's log: kept (a link)",
+        "Remove the folder " + users_folder_text + ": kept (not empty)"},
+       false},
+      {"its log is another file's second name",
+       [&] {
+         return ::CreateDirectoryW(users_folder.c_str(), nullptr) &&
+                ::CreateHardLinkW(users_log.c_str(), precious_wide.c_str(), nullptr);
+       },
+       {"Remove the user's log: done", "Remove the folder " + users_folder_text + ": done"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteAll(precious, "precious");
+    ScratchFolder install;
+    const std::string exe = install.AddClient(ClientV221());
+    ASSERT_TRUE(row.plant());
+
+    DWORD exit_code = STILL_ACTIVE;
+    const std::string report = RunQuiet(exe, exit_code);
+    EXPECT_EQ(exit_code, 0u) << report;
+    ExpectReportLines(report, row.lines);
+    EXPECT_EQ(ReadAll(precious), "precious");
+    EXPECT_EQ(!Exists(users_folder_text), row.folder_gone);
+
+    if (!planted.empty()) {
+      EXPECT_TRUE(host_links::RemoveLink(planted));
+    }
+    planted.clear();
+    ::DeleteFileW(users_log.c_str());
+    ::RemoveDirectoryW(users_folder.c_str());
+    EXPECT_FALSE(Exists(users_folder_text));
+  }
+}
