@@ -344,6 +344,7 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
     const std::string exe = install.AddClient(ClientV221());
     WriteAll(install.File(kReadmeFile), "readme\r\n");
     WriteAll(install.File(kEventLogFile), "2020-01-01 00:00:00 started\r\n");
+    WriteAll(install.File(qvr::kOldEventLogFile), "2019-12-31 00:00:00 started\r\n");
     WriteAll(install.File("My notes.txt"), "mine");
     MakeUninstallEntry(exe);
     MakeGroup();
@@ -353,6 +354,7 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
     const std::string users_log_folder = std::string(local) + "\\" + qvr::kProductName;
     ::CreateDirectoryA(users_log_folder.c_str(), nullptr);
     WriteAll(users_log_folder + "\\" + kEventLogFile, "2020-01-01 00:00:00 started\r\n");
+    WriteAll(users_log_folder + "\\" + qvr::kOldEventLogFile, "2019-12-31 00:00:00 started\r\n");
     // The settings, machine-wide and the user's.
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
       const char* path = root == HKEY_LOCAL_MACHINE ? qvr::kMachineSettingsKey : qvr::kSettingsKey;
@@ -402,6 +404,7 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
     EXPECT_FALSE(Exists(install.File(kReadmeFile)));
     // Gone for good: neither the closed client nor the stopped service wrote it again.
     EXPECT_FALSE(Exists(install.File(kEventLogFile)));
+    EXPECT_FALSE(Exists(install.File(qvr::kOldEventLogFile)));
     EXPECT_EQ(ReadAll(install.File("My notes.txt")), "mine");
     EXPECT_FALSE(Exists(exe));
     EXPECT_FALSE(ScheduledForRemoval(exe));
@@ -419,9 +422,11 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
         "Remove the machine-wide settings: done",
         "Remove the user's settings: done",
         "Remove the user's log: done",
+        "Remove the user's old log: done",
         "Remove the folder " + users_log_folder + ": done",
         "Remove Readme.txt: done",
         "Remove Events.log: done",
+        "Remove Events.old.log: done",
         "Remove QVR20.exe: done",
         "Remove the folder " + install.path() + ": kept (not empty)",
     };
