@@ -23,9 +23,12 @@ set_tests_properties(wine.harness.stop PROPERTIES FIXTURES_CLEANUP wine)
 # cases take, so suites whose cases leave nothing behind for the next one
 # (the contract suites, the Windows-side unit suites) run this way. A failure
 # shows the failing cases in the program's output.
+# The presets' timeout is sized for one case; a whole program of cases gets
+# longer (under the x86 emulator win32_tests takes about five minutes on a
+# loaded machine): a bound for a hang, not a speed goal.
 function(qvr_add_wine_test_program target)
   add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE TIMEOUT 900)
 endfunction()
 
 # A GoogleTest program under Wine with one ctest test per case, each in a
