@@ -1,7 +1,7 @@
-#include "client/dyndns.h"
+#include "client/core/dyndns.h"
 
-#include "client/ipv6.h"
-#include "client/server_text.h"
+#include "client/core/ipv6.h"
+#include "client/core/server_text.h"
 
 #include <limits>
 #include <utility>

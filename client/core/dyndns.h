@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/providers.h"
+#include "client/core/providers.h"
 
 namespace qvr::dyndns {
 

@@ -1,4 +1,4 @@
-#include "client/host_ascii.h"
+#include "client/core/host_ascii.h"
 
 namespace qvr::dyndns {
 

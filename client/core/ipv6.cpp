@@ -1,6 +1,6 @@
-#include "client/ipv6.h"
+#include "client/core/ipv6.h"
 
-#include "client/dyndns.h"
+#include "client/core/dyndns.h"
 
 namespace qvr::dyndns {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/log_rotation.h"
+#include "client/core/log_rotation.h"
 
 namespace qvr {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/host_ascii.h"
+#include "client/core/host_ascii.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "client/path_links.h"
+#include "client/core/path_links.h"
 
 namespace qvr {
 

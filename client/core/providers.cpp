@@ -1,6 +1,6 @@
-#include "client/providers.h"
+#include "client/core/providers.h"
 
-#include "client/dyndns.h"
+#include "client/core/dyndns.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "client/server_text.h"
+#include "client/core/server_text.h"
 
 namespace qvr::dyndns {
 

@@ -1,4 +1,4 @@
-#include "client/settings_choice.h"
+#include "client/core/settings_choice.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "client/tray_state.h"
+#include "client/core/tray_state.h"
 
 namespace qvr {
 

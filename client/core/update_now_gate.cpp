@@ -1,4 +1,4 @@
-#include "client/update_now_gate.h"
+#include "client/core/update_now_gate.h"
 
 namespace qvr {
 

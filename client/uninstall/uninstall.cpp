@@ -1,15 +1,15 @@
-#include "uninstall.h"
+#include "client/uninstall/uninstall.h"
 
 #include <windows.h>
 
 #include <string>
 
 #include "client/contract.h"
-#include "paths.h"
-#include "uninstall_copy.h"
-#include "uninstall_report.h"
-#include "uninstall_steps.h"
-#include "uninstall_verdict.h"
+#include "client/windows/paths.h"
+#include "client/uninstall/uninstall_copy.h"
+#include "client/uninstall/uninstall_report.h"
+#include "client/uninstall/uninstall_steps.h"
+#include "client/uninstall/uninstall_verdict.h"
 
 namespace qvr {
 

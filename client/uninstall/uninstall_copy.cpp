@@ -1,4 +1,4 @@
-#include "uninstall_copy.h"
+#include "client/uninstall/uninstall_copy.h"
 
 #include <windows.h>
 
@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "client/contract.h"
-#include "client/link_probe.h"
-#include "client/private_folder.h"
+#include "client/windows/link_probe.h"
+#include "client/windows/private_folder.h"
 #include "platform/win32/owned.h"
-#include "paths.h"
-#include "uninstall.h"
-#include "uninstall_verdict.h"
+#include "client/windows/paths.h"
+#include "client/uninstall/uninstall.h"
+#include "client/uninstall/uninstall_verdict.h"
 
 namespace qvr {
 

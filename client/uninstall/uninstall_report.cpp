@@ -1,4 +1,4 @@
-#include "uninstall_report.h"
+#include "client/uninstall/uninstall_report.h"
 
 namespace qvr {
 

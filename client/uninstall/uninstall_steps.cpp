@@ -1,4 +1,4 @@
-#include "uninstall_steps.h"
+#include "client/uninstall/uninstall_steps.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "client/contract.h"
-#include "client/link_probe.h"
-#include "client/path_links.h"
-#include "client/wait_bounds.h"
-#include "client/wide_text.h"
+#include "client/windows/link_probe.h"
+#include "client/core/path_links.h"
+#include "client/core/wait_bounds.h"
+#include "client/windows/wide_text.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {

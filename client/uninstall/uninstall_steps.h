@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "uninstall_report.h"
+#include "client/uninstall/uninstall_report.h"
 
 namespace qvr {
 

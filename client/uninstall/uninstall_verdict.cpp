@@ -1,4 +1,4 @@
-#include "uninstall_verdict.h"
+#include "client/uninstall/uninstall_verdict.h"
 
 #include <windows.h>
 

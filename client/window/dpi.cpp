@@ -1,4 +1,4 @@
-#include "dpi.h"
+#include "client/window/dpi.h"
 
 namespace qvr {
 namespace {

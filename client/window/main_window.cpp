@@ -1,26 +1,26 @@
-#include "main_window.h"
+#include "client/window/main_window.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <string>
 
-#include "client_resources.h"
-#include "client_version.h"
+#include "client/window/client_resources.h"
+#include "client/client_version.h"
 #include "client/contract.h"
-#include "client/tray_state.h"
-#include "dpi.h"
-#include "elevation.h"
-#include "event_log.h"
+#include "client/core/tray_state.h"
+#include "client/window/dpi.h"
+#include "client/windows/elevation.h"
+#include "client/windows/event_log.h"
 #include "platform/win32/ui_handles.h"
-#include "service_control.h"
-#include "settings.h"
-#include "unix_time.h"
-#include "settings_dialog.h"
-#include "tray_icon.h"
-#include "update_cycle.h"
-#include "update_loop.h"
-#include "wide_text.h"
+#include "client/windows/service_control.h"
+#include "client/windows/settings.h"
+#include "client/windows/unix_time.h"
+#include "client/window/settings_dialog.h"
+#include "client/window/tray_icon.h"
+#include "client/windows/update_cycle.h"
+#include "client/windows/update_loop.h"
+#include "client/windows/wide_text.h"
 
 namespace qvr {
 namespace {

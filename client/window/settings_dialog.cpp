@@ -1,17 +1,17 @@
-#include "settings_dialog.h"
+#include "client/window/settings_dialog.h"
 
 #include <string>
 #include <vector>
 
-#include "client/dyndns.h"
-#include "client/host_ascii.h"
-#include "client/providers.h"
-#include "client/secret.h"
-#include "client_resources.h"
-#include "event_log.h"
-#include "idn.h"
-#include "settings.h"
-#include "wide_text.h"
+#include "client/core/dyndns.h"
+#include "client/core/host_ascii.h"
+#include "client/core/providers.h"
+#include "client/core/secret.h"
+#include "client/window/client_resources.h"
+#include "client/windows/event_log.h"
+#include "client/windows/idn.h"
+#include "client/windows/settings.h"
+#include "client/windows/wide_text.h"
 
 namespace qvr {
 namespace {

@@ -1,8 +1,8 @@
-#include "tray_icon.h"
+#include "client/window/tray_icon.h"
 
 #include <shellapi.h>
 
-#include "wide_text.h"
+#include "client/windows/wide_text.h"
 
 namespace qvr {
 namespace {

@@ -1,4 +1,4 @@
-#include "adapter_addresses.h"
+#include "client/windows/adapter_addresses.h"
 
 #include <winsock2.h>
 #include <ws2ipdef.h>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "system_library.h"
+#include "client/windows/system_library.h"
 
 namespace qvr {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "client/ipv6.h"
+#include "client/core/ipv6.h"
 
 namespace qvr {
 

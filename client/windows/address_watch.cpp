@@ -1,4 +1,4 @@
-#include "address_watch.h"
+#include "client/windows/address_watch.h"
 
 namespace qvr {
 namespace {

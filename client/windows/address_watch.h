@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/win32/owned.h"
-#include "system_library.h"
+#include "client/windows/system_library.h"
 
 namespace qvr {
 

@@ -1,10 +1,10 @@
-#include "elevation.h"
+#include "client/windows/elevation.h"
 
 #include <shellapi.h>
 
 #include <string>
 
-#include "paths.h"
+#include "client/windows/paths.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {

@@ -1,11 +1,11 @@
-#include "event_log.h"
+#include "client/windows/event_log.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
 #include "client/contract.h"
-#include "event_log_file.h"
-#include "paths.h"
+#include "client/windows/event_log_file.h"
+#include "client/windows/paths.h"
 
 namespace qvr {
 

@@ -1,10 +1,10 @@
-#include "event_log_file.h"
+#include "client/windows/event_log_file.h"
 
 #include "platform/win32/windows_api.h"
 
 #include <cstdint>
 
-#include "client/log_rotation.h"
+#include "client/core/log_rotation.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {

@@ -1,11 +1,11 @@
-#include "http.h"
+#include "client/windows/http.h"
 
 #include "platform/win32/windows_api.h"
 #include <winhttp.h>
 
-#include "ascii_text.h"
-#include "proxy.h"
-#include "system_library.h"
+#include "client/core/ascii_text.h"
+#include "client/windows/proxy.h"
+#include "client/windows/system_library.h"
 
 // Older headers lack the flag; the value is the system's.
 #ifndef WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "client/dyndns.h"
-#include "client/secret.h"
+#include "client/core/dyndns.h"
+#include "client/core/secret.h"
 
 namespace qvr {
 

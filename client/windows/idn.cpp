@@ -1,10 +1,10 @@
-#include "idn.h"
+#include "client/windows/idn.h"
 
 #include "platform/win32/windows_api.h"
 
-#include "ascii_text.h"
-#include "system_library.h"
-#include "wide_text.h"
+#include "client/core/ascii_text.h"
+#include "client/windows/system_library.h"
+#include "client/windows/wide_text.h"
 
 namespace qvr {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/link_probe.h"
+#include "client/windows/link_probe.h"
 
 namespace qvr {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/path_links.h"
+#include "client/core/path_links.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {

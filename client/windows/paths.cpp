@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "client/windows/paths.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "client/private_folder.h"
+#include "client/windows/private_folder.h"
 
 #include <windows.h>
 #include <ntsecapi.h>

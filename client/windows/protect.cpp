@@ -1,12 +1,12 @@
-#include "protect.h"
+#include "client/windows/protect.h"
 
 #include "platform/win32/windows_api.h"
 #include <wincrypt.h>
 
-#include "client/password_encoding.h"
+#include "client/core/password_encoding.h"
 #include "platform/win32/owned.h"
-#include "system_library.h"
-#include "wide_text.h"
+#include "client/windows/system_library.h"
+#include "client/windows/wide_text.h"
 
 namespace qvr {
 namespace {

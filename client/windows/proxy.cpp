@@ -1,8 +1,8 @@
-#include "proxy.h"
+#include "client/windows/proxy.h"
 
-#include "ascii_text.h"
+#include "client/core/ascii_text.h"
 #include "platform/unique_handle.h"
-#include "system_library.h"
+#include "client/windows/system_library.h"
 
 namespace qvr {
 namespace {

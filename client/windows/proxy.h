@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "http.h"
+#include "client/windows/http.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "secret_store.h"
+#include "client/windows/secret_store.h"
 
 #include "platform/win32/windows_api.h"
 #include <aclapi.h>

@@ -1,13 +1,13 @@
-#include "service.h"
+#include "client/windows/service.h"
 
 #include <windows.h>
 
 #include "client/contract.h"
-#include "client/update_now_gate.h"
-#include "event_log.h"
+#include "client/core/update_now_gate.h"
+#include "client/windows/event_log.h"
 #include "platform/win32/owned.h"
-#include "service_control.h"
-#include "update_loop.h"
+#include "client/windows/service_control.h"
+#include "client/windows/update_loop.h"
 
 namespace qvr {
 

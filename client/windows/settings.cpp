@@ -1,17 +1,17 @@
-#include "settings.h"
+#include "client/windows/settings.h"
 
 #include "platform/win32/windows_api.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "ascii_text.h"
+#include "client/core/ascii_text.h"
 #include "client/contract.h"
-#include "client/server_text.h"
+#include "client/core/server_text.h"
 #include "platform/win32/owned.h"
-#include "protect.h"
-#include "secret_store.h"
-#include "wide_text.h"
+#include "client/windows/protect.h"
+#include "client/windows/secret_store.h"
+#include "client/windows/wide_text.h"
 
 namespace qvr {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "client/dyndns.h"
-#include "client/secret.h"
-#include "client/settings_choice.h"
+#include "client/core/dyndns.h"
+#include "client/core/secret.h"
+#include "client/core/settings_choice.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {

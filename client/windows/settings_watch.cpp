@@ -1,6 +1,6 @@
-#include "settings_watch.h"
+#include "client/windows/settings_watch.h"
 
-#include "settings.h"
+#include "client/windows/settings.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "system_library.h"
+#include "client/windows/system_library.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "update_cycle.h"
+#include "client/windows/update_cycle.h"
 
 #include "platform/win32/windows_api.h"
 
@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "client/contract.h"
-#include "client/dyndns.h"
-#include "client/host_ascii.h"
-#include "client_version.h"
-#include "event_log.h"
-#include "http.h"
-#include "idn.h"
+#include "client/core/dyndns.h"
+#include "client/core/host_ascii.h"
+#include "client/client_version.h"
+#include "client/windows/event_log.h"
+#include "client/windows/http.h"
+#include "client/windows/idn.h"
 #include "platform/win32/owned.h"
-#include "protect.h"
-#include "client/secret.h"
-#include "service_control.h"
-#include "settings.h"
-#include "unix_time.h"
+#include "client/windows/protect.h"
+#include "client/core/secret.h"
+#include "client/windows/service_control.h"
+#include "client/windows/settings.h"
+#include "client/windows/unix_time.h"
 
 namespace qvr {
 namespace {

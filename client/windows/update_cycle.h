@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter_addresses.h"
-#include "client/ipv6.h"
+#include "client/windows/adapter_addresses.h"
+#include "client/core/ipv6.h"
 
 namespace qvr {
 

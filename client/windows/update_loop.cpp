@@ -1,11 +1,11 @@
-#include "update_loop.h"
+#include "client/windows/update_loop.h"
 
 #include <algorithm>
 
-#include "address_watch.h"
-#include "settings.h"
-#include "settings_watch.h"
-#include "update_cycle.h"
+#include "client/windows/address_watch.h"
+#include "client/windows/settings.h"
+#include "client/windows/settings_watch.h"
+#include "client/windows/update_cycle.h"
 
 namespace qvr {
 namespace {

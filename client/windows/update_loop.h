@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/win32/owned.h"
-#include "update_cycle.h"
+#include "client/windows/update_cycle.h"
 
 namespace qvr {
 

@@ -1,8 +1,8 @@
-#include "update_now.h"
+#include "client/windows/update_now.h"
 
-#include "event_log.h"
-#include "service_control.h"
-#include "settings.h"
+#include "client/windows/event_log.h"
+#include "client/windows/service_control.h"
+#include "client/windows/settings.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "wide_text.h"
+#include "client/windows/wide_text.h"
 
 #include "platform/win32/windows_api.h"
 
