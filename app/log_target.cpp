@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "client/link_probe.h"
+#include "client/windows/link_probe.h"
 
 using platform::win32::UniqueHandle;
 using qvr::LogTarget;

@@ -20,9 +20,9 @@
 
 #include "bench/stats.h"
 #include "client/contract.h"
-#include "client/paths.h"
-#include "client/secret_store.h"
-#include "client/update_loop.h"
+#include "client/windows/paths.h"
+#include "client/windows/secret_store.h"
+#include "client/windows/update_loop.h"
 #include "platform/win32/owned.h"
 
 namespace {

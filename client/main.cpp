@@ -13,13 +13,13 @@
 
 #include "client/contract.h"
 #include "platform/win32/dll_search.h"
-#include "elevation.h"
-#include "main_window.h"
-#include "settings_dialog.h"
-#include "service.h"
-#include "uninstall.h"
-#include "update_cycle.h"
-#include "update_now.h"
+#include "client/windows/elevation.h"
+#include "client/window/main_window.h"
+#include "client/window/settings_dialog.h"
+#include "client/windows/service.h"
+#include "client/uninstall/uninstall.h"
+#include "client/windows/update_cycle.h"
+#include "client/windows/update_now.h"
 
 namespace {
 

@@ -23,6 +23,13 @@ endfunction()
 # exception classes and the threading library they lock with.
 function(qvr_shipped_program_without_exceptions target)
   qvr_shipped_link(${target})
+  qvr_compile_without_exceptions(${target})
+  target_link_libraries(${target} PRIVATE qvr_fatal_library_errors)
+endfunction()
+
+# qvr_compile_without_exceptions(<target>): the compile side of the above,
+# for such a program and for the libraries built into it alike.
+function(qvr_compile_without_exceptions target)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
   # Without exceptions the 32-bit program needs no unwind tables (x86 Windows
   # unwinds through SEH frames, not tables); the 64-bit one keeps them, since
@@ -30,5 +37,4 @@ function(qvr_shipped_program_without_exceptions target)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)
   endif()
-  target_link_libraries(${target} PRIVATE qvr_fatal_library_errors)
 endfunction()

@@ -1,8 +1,8 @@
 // The bounds of the Copy Files sequence's waits; they stand beside the
-// uninstaller's, with why the two differ, in client/wait_bounds.h.
+// uninstaller's, with why the two differ, in client/core/wait_bounds.h.
 #pragma once
 
-#include "client/wait_bounds.h"
+#include "client/core/wait_bounds.h"
 
 namespace wizard {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "client/log_rotation.h"
-#include "client/update_now_gate.h"
+#include "client/core/log_rotation.h"
+#include "client/core/update_now_gate.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // never takes.
 #include <gtest/gtest.h>
 
-#include "client/settings_choice.h"
-#include "client/tray_state.h"
+#include "client/core/settings_choice.h"
+#include "client/core/tray_state.h"
 
 namespace {
 

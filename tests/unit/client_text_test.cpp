@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "client/dyndns.h"
-#include "client/host_ascii.h"
-#include "client/password_encoding.h"
-#include "client/server_text.h"
+#include "client/core/dyndns.h"
+#include "client/core/host_ascii.h"
+#include "client/core/password_encoding.h"
+#include "client/core/server_text.h"
 
 namespace {
 

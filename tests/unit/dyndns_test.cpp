@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/dyndns.h"
+#include "client/core/dyndns.h"
 
 namespace {
 

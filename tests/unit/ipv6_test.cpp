@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "client/dyndns.h"
-#include "client/ipv6.h"
+#include "client/core/dyndns.h"
+#include "client/core/ipv6.h"
 
 namespace {
 

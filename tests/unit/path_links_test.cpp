@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/path_links.h"
+#include "client/core/path_links.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The client's HTTP GET (client/http.cpp) against a loopback server of the
+// The client's HTTP GET (client/windows/http.cpp) against a loopback server of the
 // test's own that gives one canned answer per connection: the headers a
 // cycle needs come back, and a redirect is reported, never followed.
 #include <winsock2.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/http.h"
+#include "client/windows/http.h"
 #include "platform/unique_handle.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/contract.h"
-#include "client/update_cycle.h"
+#include "client/windows/update_cycle.h"
 #include "dyndns2_support.h"
 
 namespace {

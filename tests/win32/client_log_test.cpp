@@ -1,10 +1,10 @@
-// Events.log as every client process appends to it (client/event_log_file.cpp),
+// Events.log as every client process appends to it (client/windows/event_log_file.cpp),
 // on the real file API: a name planted in the log's place makes it write
 // nothing but a new log of its own, and the log stops at its bound.
 #include <string>
 
-#include "client/event_log_file.h"
-#include "client/log_rotation.h"
+#include "client/windows/event_log_file.h"
+#include "client/core/log_rotation.h"
 #include "client_support.h"
 
 namespace {

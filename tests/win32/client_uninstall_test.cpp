@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "client/private_folder.h"
-#include "client/secret_store.h"
+#include "client/windows/private_folder.h"
+#include "client/windows/secret_store.h"
 #include "client_support.h"
 #include "host_links.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "client/client_resources.h"
-#include "client/service_control.h"
+#include "client/window/client_resources.h"
+#include "client/windows/service_control.h"
 #include "dyndns2_support.h"
 
 #include <aclapi.h>

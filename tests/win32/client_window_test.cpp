@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/client_resources.h"
+#include "client/window/client_resources.h"
 #include "client_support.h"
 
 #include <shellapi.h>

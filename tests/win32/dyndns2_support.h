@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/secret_store.h"
+#include "client/windows/secret_store.h"
 #include "client_support.h"
 
 namespace client_test {

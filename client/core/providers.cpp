@@ -1,0 +1,81 @@
+#include "client/core/providers.h"
+
+#include "client/core/dyndns.h"
+
+#include <array>
+
+namespace qvr::dyndns {
+namespace {
+
+// Where a provider's documentation leaves the number of names per request
+// open, one name per request: a wrong guess then costs requests, not a
+// refused update.
+constexpr std::size_t kOneName = 1;
+constexpr std::size_t kManyNames = 20;
+constexpr unsigned kTooOften = 10;
+
+// name, host, path, fixed query, IPv4 parameter, IPv6 style, IPv6 parameter,
+// IPv6 while absent, names per request, one answer per request, own stopping
+// answers, wait after "interval", user-name hint, default user name.
+constexpr std::array kProviders = {
+    Provider{"Dyn", "members.dyndns.org", "/nic/update", "", "myip", V6Style::kCombined, "", "",
+             kManyNames, false, "", kTooOften, "account name", ""},
+    // deSEC fills a family left out from the connection's own address, so
+    // both parameters always go, "preserve" keeping the one not sent; it
+    // answers one line for all names of the request.
+    Provider{"deSEC", "update.dedyn.io", "/nic/update", "", "myipv4", V6Style::kSeparate,
+             "myipv6", "preserve", kManyNames, true, "", kTooOften, "the domain (name.dedyn.io)",
+             ""},
+    // Dynu fills the other family from the connection unless told "no".
+    Provider{"Dynu", "api.dynu.com", "/nic/update", "", "myip", V6Style::kSeparate, "myipv6", "no",
+             kOneName, false, "", kTooOften, "account name", ""},
+    Provider{"DNS-O-Matic", "updates.dnsomatic.com", "/nic/update", "", "myip", V6Style::kNone, "",
+             "", kOneName, false, "", kTooOften, "account name (host all.dnsomatic.com: every service)",
+             ""},
+    Provider{"OVH DynHost", "www.ovh.com", "/nic/update", "system=dyndns", "myip",
+             V6Style::kOnePerRequest, "", "", kOneName, false, "", kTooOften,
+             "DynHost login (domain.tld-suffix)", ""},
+    Provider{"Strato", "dyndns.strato.com", "/nic/update", "", "myip", V6Style::kCombined, "", "",
+             kOneName, false, "", kTooOften, "a domain of the package", ""},
+    Provider{"selfHOST", "carol.selfhost.de", "/nic/update", "", "myip", V6Style::kOnePerRequest,
+             "", "", kOneName, false, "", kTooOften, "DynDNS account ID", ""},
+    Provider{"spDYN", "update.spdyn.de", "/nic/update", "", "myip", V6Style::kOnePerRequest, "", "",
+             kOneName, false, "", kTooOften, "account name, or the host name with a host token", ""},
+    // At most 48 updates a day per account: "interval" waits half an hour.
+    Provider{"ipv64", "ipv64.net", "/nic/update", "", "myip", V6Style::kSeparate, "myipv6", "",
+             kManyNames, false, "", 30, "the domain update token", ""},
+    // Asked too often it answers "interval": at least five minutes.
+    Provider{"Hurricane Electric", "dyn.dns.he.net", "/nic/update", "", "myip",
+             V6Style::kOnePerRequest, "", "", kOneName, false, "", 5, "the host name", ""},
+    Provider{"Infomaniak", "infomaniak.com", "/nic/update", "", "myip", V6Style::kOnePerRequest, "",
+             "", kOneName, false, "Validation failed", kTooOften, "DDNS user name", ""},
+    // The token is the password; the user name is not used.
+    Provider{"dynv6", "dynv6.com", "/nic/update", "", "myip", V6Style::kNone, "", "", kOneName,
+             false, "", kTooOften, "not used (the token is the password)", "none"},
+    Provider{kCustomProvider, "", "/nic/update", "", "myip", V6Style::kCombined, "", "", kManyNames,
+             false, "", kTooOften, "account name", ""},
+};
+
+constexpr std::array<std::string_view, 5> kCheckServices = {
+    "https://api.ipify.org/",
+    "https://ipv4.icanhazip.com/",
+    "https://4.ident.me/",
+    "https://checkipv4.dedyn.io/",
+    "https://ipv4.nsupdate.info/myip",
+};
+
+}  // namespace
+
+std::span<const Provider> Providers() { return kProviders; }
+
+const Provider* FindProvider(std::string_view name) {
+  if (name.empty()) name = kCustomProvider;
+  for (const Provider& p : kProviders) {
+    if (EqualsNoCase(p.name, name)) return &p;
+  }
+  return nullptr;
+}
+
+std::span<const std::string_view> BuiltInCheckServices() { return kCheckServices; }
+
+}  // namespace qvr::dyndns

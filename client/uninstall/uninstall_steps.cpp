@@ -1,0 +1,422 @@
+#include "client/uninstall/uninstall_steps.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/contract.h"
+#include "client/windows/link_probe.h"
+#include "client/core/path_links.h"
+#include "client/core/wait_bounds.h"
+#include "client/windows/wide_text.h"
+#include "platform/win32/owned.h"
+
+namespace qvr {
+
+using platform::win32::UniqueFindHandle;
+using platform::win32::UniqueHandle;
+using platform::win32::UniqueServiceHandle;
+
+namespace {
+
+// The bounds stand beside the installer's, with why they differ.
+constexpr DWORD kAnswerTimeoutMs = uninstall_waits::kShutdownAnswerTimeoutMs;
+constexpr DWORD kExitTimeoutMs = uninstall_waits::kClientExitBoundMs;
+constexpr DWORD kServiceStopTimeoutMs = uninstall_waits::kServiceStopBoundMs;
+constexpr DWORD kPollMs = uninstall_waits::kPollIntervalMs;
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Waits for the client's process to end, or, where it cannot be opened,
+// for its window to go.
+bool WaitUntilGone(HWND window, HANDLE process) {
+  if (process) return ::WaitForSingleObject(process, kExitTimeoutMs) == WAIT_OBJECT_0;
+  for (DWORD waited = 0; waited < kExitTimeoutMs; waited += kPollMs) {
+    if (!::IsWindow(window)) return true;
+    ::Sleep(kPollMs);
+  }
+  return false;
+}
+
+// An interactive client keeps its files open (and would write Events.log
+// again as it exits), so it must be gone before anything is removed.
+void CloseRunningClients(UninstallReport& report) {
+  const std::string action = "Close the running Orvex QVR";
+  bool closed_any = false;
+  // A few rounds: each closes one window; more than that means one refuses.
+  for (int round = 0; round < 4; ++round) {
+    HWND window = ::FindWindowA(kWindowClass, nullptr);
+    if (!window) {
+      if (closed_any) report.Done(action);
+      else report.Note(action, "not running");
+      return;
+    }
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
+                               &answer)) {
+      report.Failed(action, "it did not answer");
+      return;
+    }
+    if (!WaitUntilGone(window, process.Get())) {
+      report.Failed(action, "it did not exit");
+      return;
+    }
+    closed_any = true;
+  }
+  report.Failed(action, "it did not exit");
+}
+
+void RemoveService(UninstallReport& report) {
+  const std::string action = std::string("Remove the service ") + kServiceName;
+  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return report.Failed(action, ::GetLastError());
+  UniqueServiceHandle service(
+      ::OpenServiceA(manager.Get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+  if (!service) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SERVICE_DOES_NOT_EXIST) return report.Absent(action);
+    return report.Failed(action, error);
+  }
+  SERVICE_STATUS status{};
+  if (::QueryServiceStatus(service.Get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
+    // Its process, opened before the stop: a service reports STOPPED before
+    // its process has ended, and until then the program file is in use and
+    // could only go at the next restart.
+    SERVICE_STATUS_PROCESS process_status{};
+    DWORD size = 0;
+    UniqueHandle process;
+    if (::QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO,
+                               reinterpret_cast<BYTE*>(&process_status), sizeof process_status,
+                               &size) &&
+        process_status.dwProcessId != 0) {
+      process.Reset(::OpenProcess(SYNCHRONIZE, FALSE, process_status.dwProcessId));
+    }
+    ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
+    // The service writes its last log line before it reports STOPPED; waiting
+    // for that keeps the log from coming back after it is deleted below.
+    DWORD waited = 0;
+    for (; waited < kServiceStopTimeoutMs; waited += kPollMs) {
+      if (!::QueryServiceStatus(service.Get(), &status) ||
+          status.dwCurrentState == SERVICE_STOPPED) {
+        break;
+      }
+      ::Sleep(kPollMs);
+    }
+    if (process && waited < kServiceStopTimeoutMs) {
+      ::WaitForSingleObject(process.Get(), kServiceStopTimeoutMs - waited);
+    }
+  }
+  if (!::DeleteService(service.Get())) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_SERVICE_MARKED_FOR_DELETE) return report.Failed(action, error);
+  }
+  report.Done(action);
+}
+
+void RemoveFile(UninstallReport& report, const std::string& action, const std::string& path) {
+  if (::DeleteFileA(path.c_str())) return report.Done(action);
+  const DWORD error = ::GetLastError();
+  if (IsMissing(error)) return report.Absent(action);
+  report.Failed(action, error);
+}
+
+void RemoveFolder(UninstallReport& report, const std::string& action, const std::string& path) {
+  if (::RemoveDirectoryA(path.c_str())) return report.Done(action);
+  const DWORD error = ::GetLastError();
+  if (IsMissing(error)) return report.Absent(action);
+  if (error == ERROR_DIR_NOT_EMPTY) return report.Note(action, "kept (not empty)");
+  report.Failed(action, error);
+}
+
+void RemoveProgramGroup(UninstallReport& report) {
+  char programs[MAX_PATH] = {};
+  if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs))) {
+    return report.Failed("Remove the Start-menu group", "no Programs folder");
+  }
+  const std::string group = std::string(programs) + "\\" + kProgramGroup;
+  for (const char* link : kProgramGroupLinks) {
+    RemoveFile(report, std::string("Remove the Start-menu link ") + link, group + "\\" + link);
+  }
+  RemoveFolder(report, std::string("Remove the Start-menu folder ") + kProgramGroup, group);
+}
+
+void RemoveUninstallEntry(UninstallReport& report) {
+  const std::string action = "Remove the add/remove-programs entry";
+  const LSTATUS result = ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  if (result == ERROR_SUCCESS) return report.Done(action);
+  if (IsMissing(static_cast<DWORD>(result))) return report.Absent(action);
+  report.Failed(action, static_cast<DWORD>(result));
+}
+
+// A key and everything below it, by hand: RegDeleteTree is not on every
+// system the client runs on.
+LSTATUS DeleteKeyTree(HKEY parent, const char* path) {
+  HKEY key = nullptr;
+  LSTATUS result = ::RegOpenKeyExA(parent, path, 0, KEY_READ | KEY_WRITE, &key);
+  if (result != ERROR_SUCCESS) return result;
+  char name[256];
+  for (;;) {
+    DWORD size = sizeof name;
+    if (::RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    if (DeleteKeyTree(key, name) != ERROR_SUCCESS) break;
+  }
+  ::RegCloseKey(key);
+  return ::RegDeleteKeyA(parent, path);
+}
+
+// The settings, machine-wide and the user's; the vendor's key goes too
+// when nothing else of the vendor's is left in it.
+void RemoveSettings(UninstallReport& report) {
+  const struct {
+    HKEY root;
+    const char* path;
+    const char* action;
+  } keys[] = {{HKEY_LOCAL_MACHINE, kMachineSettingsKey, "Remove the machine-wide settings"},
+              {HKEY_CURRENT_USER, kSettingsKey, "Remove the user's settings"}};
+  for (const auto& k : keys) {
+    const LSTATUS result = DeleteKeyTree(k.root, k.path);
+    if (result == ERROR_SUCCESS) {
+      report.Done(k.action);
+    } else if (IsMissing(static_cast<DWORD>(result))) {
+      report.Absent(k.action);
+    } else {
+      report.Failed(k.action, static_cast<DWORD>(result));
+    }
+    const std::string vendor(k.path, std::string_view(k.path).rfind('\\'));
+    (void)::RegDeleteKeyA(k.root, vendor.c_str());  // refused while not empty
+  }
+}
+
+bool InUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+// Pending removals run in the order they were asked for, so a folder asked
+// for after its files is empty by then.
+bool RemoveAtRestart(const std::string& path) {
+  return ::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+// A read-only file is refused like one in use; it is ours to remove all the
+// same. True when it was read-only and no longer is.
+bool ClearReadOnly(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         ::SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
+enum class Outcome { kGone, kAtRestart, kKept };
+
+// Moves the running program's file to `park_at`: the system refuses to
+// delete it while the program runs, yet lets it be renamed within its
+// volume. ERROR_SUCCESS, a missing file's error, or ERROR_ACCESS_DENIED
+// (it stays where it is, in use).
+DWORD ParkRunningFile(const std::string& path, const std::string& park_at) {
+  if (park_at.empty()) return ERROR_ACCESS_DENIED;
+  if (::MoveFileExA(path.c_str(), park_at.c_str(), 0)) return ERROR_SUCCESS;
+  const DWORD error = ::GetLastError();
+  return IsMissing(error) ? error : ERROR_ACCESS_DENIED;
+}
+
+// Removes one of the install's files now, or, when a program holds it (or
+// it is the running program and cannot be parked), at the next restart.
+Outcome RemoveInstalledFile(UninstallReport& report, const std::string& action,
+                            const std::string& path, bool running, const std::string& park_at) {
+  DWORD error = ERROR_ACCESS_DENIED;
+  if (running) {
+    error = ParkRunningFile(path, park_at);
+    if (error == ERROR_SUCCESS) {
+      report.Done(action);
+      return Outcome::kGone;
+    }
+    if (IsMissing(error)) {
+      report.Absent(action);
+      return Outcome::kGone;
+    }
+  } else {
+    bool deleted = ::DeleteFileA(path.c_str()) != FALSE;
+    error = deleted ? ERROR_SUCCESS : ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && ClearReadOnly(path)) {
+      deleted = ::DeleteFileA(path.c_str()) != FALSE;
+      error = deleted ? ERROR_SUCCESS : ::GetLastError();
+    }
+    if (deleted) {
+      report.Done(action);
+      return Outcome::kGone;
+    }
+    if (IsMissing(error)) {
+      report.Absent(action);
+      return Outcome::kGone;
+    }
+  }
+  if (!InUse(error)) {
+    report.Failed(action, error);
+    return Outcome::kKept;
+  }
+  if (!RemoveAtRestart(path)) {
+    report.Failed(action, ::GetLastError());
+    return Outcome::kKept;
+  }
+  report.Note(action, running ? "at the next restart" : "at the next restart (in use)");
+  return Outcome::kAtRestart;
+}
+
+// The names left in a folder, without "." and "..".
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry{};
+  UniqueFindHandle found(::FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!found) return names;
+  do {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileA(found.Get(), &entry));
+  return names;
+}
+
+// "C:" or "\\server\share": a folder an uninstall never removes.
+bool IsRoot(const std::string& folder) {
+  if (folder.size() == 2 && folder[1] == ':') return true;
+  if (folder.rfind("\\\\", 0) != 0) return false;
+  const size_t server_end = folder.find('\\', 2);
+  return server_end == std::string::npos || folder.find('\\', server_end + 1) == std::string::npos;
+}
+
+// Report text is in the system's code page, as the report is shown.
+std::string Narrowed(const std::wstring& text) {
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  if (length > 0) {
+    ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                          length, nullptr, nullptr);
+  }
+  return narrow;
+}
+
+// The log in the user's folder, by a handle on the name itself: a link
+// there goes as a link, and one the system cannot open as itself stays.
+void RemoveUsersLogFile(UninstallReport& report, const std::string& action,
+                        const std::wstring& path) {
+  OpenedName log =
+      OpenNameItself(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!log.entry.exists) return report.Absent(action);
+  if (log.entry.link && !log.link_itself) return report.Note(action, "kept (a link)");
+  if (!log.handle) return report.Failed(action, log.error);
+  if (!DeleteByHandle(log.handle.Get())) return report.Failed(action, ::GetLastError());
+  report.Done(action);
+}
+
+// A window without the right to write beside the program logs in a folder
+// of the product's below the user's local application data; the uninstall
+// removes that log (and the folder, when nothing else is in it) for the
+// user who runs it. That folder is the user's to change while this runs
+// with administrator rights: it is held open without delete sharing while
+// it is emptied (nobody can swap it, or a folder above it), and a link on
+// the way to it, or in its place, is never followed.
+void RemoveUsersOwnLog(UninstallReport& report) {
+  wchar_t local[MAX_PATH] = {};
+  if (FAILED(
+          ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local))) {
+    return;
+  }
+  const std::wstring named = std::wstring(local) + L"\\" + WidenUtf8(kProductName);
+  const std::string action = "Remove the user's log";
+  const std::string folder_action = "Remove the folder " + Narrowed(named);
+  const std::wstring folder = LongFolderForm(named);
+  const auto above = FoldersOnPath(folder);
+  if (folder.empty() || !above) return report.Absent(action);
+  OpenedName held = OpenNameItself(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  switch (JudgeLogFolderRemoval(ProbePaths(*above), held.entry, held.link_itself)) {
+    case LogFolderRemoval::kAbsent:
+      return report.Absent(action);
+    case LogFolderRemoval::kKeep:
+      return report.Note(action, "kept (reached through a link)");
+    case LogFolderRemoval::kKeepNotAFolder:
+      return report.Note(action, "kept (not a folder)");
+    case LogFolderRemoval::kRemoveLinkItself:
+      if (!DeleteByHandle(held.handle.Get())) {
+        return report.Failed(folder_action, ::GetLastError());
+      }
+      return report.Done(folder_action + " (a link; what it points to is kept)");
+    case LogFolderRemoval::kRemove:
+      break;
+  }
+  if (!held.handle) return report.Failed(action, held.error);
+  RemoveUsersLogFile(report, action, folder + L"\\" + WidenUtf8(kEventLogFile));
+  RemoveUsersLogFile(report, "Remove the user's old log",
+                     folder + L"\\" + WidenUtf8(kOldEventLogFile));
+  if (DeleteByHandle(held.handle.Get())) return report.Done(folder_action);
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_DIR_NOT_EMPTY) return report.Note(folder_action, "kept (not empty)");
+  report.Failed(folder_action, error);
+}
+
+}  // namespace
+
+void RemoveRegistrations(UninstallReport& report) {
+  CloseRunningClients(report);
+  RemoveService(report);
+  RemoveProgramGroup(report);
+  RemoveUninstallEntry(report);
+  RemoveSettings(report);
+  RemoveUsersOwnLog(report);
+}
+
+// Only the names an install writes; other files there are the user's.
+void RemoveInstalledFiles(UninstallReport& report, const std::string& folder,
+                          const std::string& exe_name, const std::string& park_exe_at) {
+  std::vector<std::string> at_restart;
+  for (const std::string& name :
+       {std::string(kReadmeFile), std::string(kEventLogFile), std::string(kOldEventLogFile),
+        exe_name}) {
+    const bool running = name == exe_name;
+    if (RemoveInstalledFile(report, "Remove " + name, folder + "\\" + name, running,
+                            park_exe_at) == Outcome::kAtRestart) {
+      at_restart.push_back(name);
+    }
+  }
+  const std::string action = "Remove the folder " + folder;
+  if (IsRoot(folder)) return report.Note(action, "kept (a drive root)");
+  bool only_ours_left = true;
+  const std::vector<std::string> left = NamesIn(folder);
+  for (const std::string& name : left) {
+    bool ours = false;
+    for (const std::string& scheduled : at_restart) {
+      ours = ours || lstrcmpiA(name.c_str(), scheduled.c_str()) == 0;
+    }
+    only_ours_left = only_ours_left && ours;
+  }
+  if (!only_ours_left) return report.Note(action, "kept (not empty)");
+  if (!left.empty()) {
+    if (RemoveAtRestart(folder)) return report.Note(action, "at the next restart");
+    return report.Failed(action, ::GetLastError());
+  }
+  RemoveFolder(report, action, folder);
+}
+
+void ShowReport(const UninstallReport& report, bool quiet) {
+  const std::string& text = report.Text();
+  if (quiet) {
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    return;
+  }
+  ::MessageBoxA(nullptr, text.c_str(), kProductName,
+                MB_OK | (report.AnyFailed() ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+}  // namespace qvr

@@ -1,0 +1,48 @@
+#include "client/uninstall/uninstall_verdict.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace qvr {
+
+using platform::win32::UniqueHandle;
+
+bool MakeVerdictPipe(UniqueHandle& read, UniqueHandle& write) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE raw_read = nullptr;
+  HANDLE raw_write = nullptr;
+  if (!::CreatePipe(&raw_read, &raw_write, &inherit, 0)) return false;
+  read.Reset(raw_read);
+  write.Reset(raw_write);
+  return ::SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0) != FALSE;
+}
+
+int AwaitVerdict(HANDLE read) {
+  std::int32_t code = 0;
+  DWORD got = 0;
+  // Blocks until the copy writes or its end closes (ERROR_BROKEN_PIPE).
+  if (!::ReadFile(read, &code, sizeof code, &got, nullptr) || got != sizeof code) {
+    return kNoVerdict;
+  }
+  return code;
+}
+
+void SendVerdict(int argc, char** argv, int code) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (lstrcmpiA(argv[i], kVerdictSwitch) != 0) continue;
+    const auto number = static_cast<std::uintptr_t>(std::strtoull(argv[i + 1], nullptr, 10));
+    HANDLE given = reinterpret_cast<HANDLE>(number);
+    // Inherited, and this copy's to close; a number that names no pipe is
+    // left alone.
+    if (given == nullptr || ::GetFileType(given) != FILE_TYPE_PIPE) return;
+    UniqueHandle pipe(given);
+    const std::int32_t value = code;
+    DWORD written = 0;
+    (void)::WriteFile(pipe.Get(), &value, sizeof value, &written, nullptr);
+    return;
+  }
+}
+
+}  // namespace qvr

@@ -1,0 +1,500 @@
+#include "client/windows/settings.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "client/core/ascii_text.h"
+#include "client/contract.h"
+#include "client/core/server_text.h"
+#include "platform/win32/owned.h"
+#include "client/windows/protect.h"
+#include "client/windows/secret_store.h"
+#include "client/windows/wide_text.h"
+
+namespace qvr {
+
+using platform::win32::UniqueHkey;
+
+namespace {
+
+constexpr REGSAM kAccess = KEY_READ | KEY_WRITE;
+
+bool Opens(HKEY root, const char* path, REGSAM access) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(root, path, 0, access, &key) != ERROR_SUCCESS) return false;
+  UniqueHkey owned(key);
+  return true;
+}
+
+// What the registry allows this process, as the choice needs it. Only
+// opens, never creates: looking must not make a configuration.
+StoreChoice Probe() {
+  StoreFacts facts;
+  facts.machine_writable = Opens(HKEY_LOCAL_MACHINE, kSettingsKey, kAccess);
+  facts.machine_exists = facts.machine_writable || Opens(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_READ);
+  // A key that is not there yet: whether this process could create it.
+  if (!facts.machine_exists) facts.machine_writable = Opens(HKEY_LOCAL_MACHINE, "SOFTWARE", KEY_CREATE_SUB_KEY);
+  facts.user_exists = Opens(HKEY_CURRENT_USER, kSettingsKey, KEY_READ);
+  return ChooseStore(facts);
+}
+
+HKEY RootOf(Store store) { return store == Store::kMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+// The chosen key, for reading and (when the choice allows) writing. With
+// `create`, a missing key is created; never a read-only one.
+UniqueHkey OpenChosen(const StoreChoice& choice, bool create) {
+  HKEY key = nullptr;
+  const REGSAM access = choice.writable ? kAccess : KEY_READ;
+  const LONG status =
+      create && choice.writable
+          ? ::RegCreateKeyExA(RootOf(choice.store), kSettingsKey, 0, nullptr, 0, access, nullptr, &key,
+                              nullptr)
+          : ::RegOpenKeyExA(RootOf(choice.store), kSettingsKey, 0, access, &key);
+  return UniqueHkey(status == ERROR_SUCCESS ? key : nullptr);
+}
+
+UniqueHkey OpenKeyOf(const Settings& s) { return OpenChosen(s.choice, false); }
+
+// The raw data of a value and its type; false when it is missing. Strings
+// come as the registry keeps them, UTF-16, whatever wrote them: an earlier
+// client's ANSI write was converted when it was stored.
+bool ReadRaw(HKEY key, const char* name, DWORD& type, std::string& data) {
+  const std::wstring wide_name = WidenAscii(name);
+  DWORD size = 0;
+  if (::RegQueryValueExW(key, wide_name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  std::string bytes(size, '\0');
+  if (size > 0 && ::RegQueryValueExW(key, wide_name.c_str(), nullptr, &type,
+                                     reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  bytes.resize(size);
+  data = std::move(bytes);
+  return true;
+}
+
+// The UTF-16 text of raw string data, cut at the first zero.
+std::wstring_view WideText(const std::string& data) {
+  std::wstring_view text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+  return text.substr(0, text.find(L'\0'));
+}
+
+// Reads a string or expandable-string value as UTF-8, unexpanded, cut at
+// the first zero; false (and `out` untouched) when it is missing or of
+// another type.
+bool ReadString(HKEY key, const char* name, std::string& out) {
+  DWORD type = 0;
+  std::string data;
+  if (!ReadRaw(key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  NarrowUtf8(WideText(data), out);
+  qvr::Wipe(data);
+  return true;
+}
+
+// A DWORD, or a string of decimal digits (as a hand-edited value may be).
+bool ReadNumber(HKEY key, const char* name, unsigned long long& out) {
+  DWORD type = 0;
+  std::string data;
+  if (!ReadRaw(key, name, type, data)) return false;
+  if (type == REG_DWORD && data.size() == 4) {
+    DWORD v = 0;
+    memcpy(&v, data.data(), 4);
+    out = v;
+    return true;
+  }
+  if (type == REG_QWORD && data.size() == 8) {
+    unsigned long long v = 0;
+    memcpy(&v, data.data(), 8);
+    out = v;
+    return true;
+  }
+  if (type != REG_SZ) return false;
+  unsigned long long v = 0;
+  std::size_t digits = 0;
+  for (wchar_t c : WideText(data)) {
+    if (c < L'0' || c > L'9' || ++digits > 9) return false;
+    v = v * 10 + static_cast<unsigned>(c - L'0');
+  }
+  if (digits == 0) return false;
+  out = v;
+  return true;
+}
+
+// A value the cycles wrote themselves: exactly the type and size they write
+// (REG_DWORD or REG_QWORD). Anything else was not written by a cycle and is
+// ignored as if absent, so that a damaged value cannot set a wait or a stop.
+bool ReadStateNumber(HKEY key, const char* name, DWORD expected_type, unsigned long long& out) {
+  DWORD type = 0;
+  std::string data;
+  const std::size_t size = expected_type == REG_QWORD ? 8 : 4;
+  if (!ReadRaw(key, name, type, data) || type != expected_type || data.size() != size) return false;
+  unsigned long long v = 0;
+  memcpy(&v, data.data(), size);
+  out = v;
+  return true;
+}
+
+// As UTF-16, so that any text the user typed is kept as typed.
+void WriteString(HKEY key, const char* name, const std::string& value) {
+  const std::wstring wide = WidenUtf8(value);
+  ::RegSetValueExW(key, WidenAscii(name).c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(wide.c_str()),
+                   static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+}
+
+void WriteDword(HKEY key, const char* name, DWORD value) {
+  ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+void WriteQword(HKEY key, const char* name, unsigned long long value) {
+  ::RegSetValueExA(key, name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+void Wipe(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
+
+// The server part of the fingerprint: the provider, and for Custom the
+// server it names.
+std::string ServerIdentity(const Settings& s) {
+  const dyndns::Provider* provider = dyndns::FindProvider(s.provider);
+  const std::string name = provider ? std::string(provider->name) : s.provider;
+  // Which families are sent counts as well, but only where it differs from
+  // the IPv4-only default, so that settings from before keep their identity.
+  const std::string families = s.ipv4 && !s.ipv6 ? "" : s.ipv4 ? "|v4+v6" : "|v6";
+  return name + "|" + (provider && !provider->host.empty() ? std::string() : s.server) + families;
+}
+
+void WriteOrWipe(HKEY key, const char* name, const std::string& value) {
+  if (value.empty()) {
+    Wipe(key, name);
+  } else {
+    WriteString(key, name, value);
+  }
+}
+
+// The host list as it is sent: blanks and empty entries do not make a change.
+std::string HostIdentity(const Settings& s) {
+  std::string joined;
+  for (const std::string& name : dyndns::HostNames(s.host_name)) joined += name + ",";
+  return joined;
+}
+
+// Stores a protected password where it belongs: the machine's in its own
+// subkey, and only then the value every user may read goes; the user's in
+// the settings key.
+bool StoreProtected(bool machine, HKEY key, const std::string& blob) {
+  if (!machine) {
+    return ::RegSetValueExA(key, "Password", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
+                            static_cast<DWORD>(blob.size())) == ERROR_SUCCESS;
+  }
+  if (!StoreMachineSecret(blob)) return false;
+  const LSTATUS removed = ::RegDeleteValueA(key, "Password");
+  return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+}
+
+// The machine's password as an older client kept it, a value of the settings
+// key that every user may read, goes to its subkey. The bytes move as they
+// are, so that the fingerprint of what the server accepted stays the same and
+// the move sends nothing. A clear-text value is left to ReadPassword, which
+// protects it first.
+void MoveOldPassword(HKEY key) {
+  DWORD type = 0;
+  std::string blob;
+  if (ReadRaw(key, "Password", type, blob) && type == REG_BINARY && !blob.empty()) {
+    (void)StoreProtected(true, key, blob);
+  }
+}
+
+// The stored password's bytes as the fingerprint counts them, and whether
+// there is one. A value in the settings key comes first: for the machine it
+// is one not moved yet, which a move would put over the subkey's.
+bool StoredPassword(Settings& s, HKEY key, std::string& data) {
+  DWORD type = 0;
+  if (ReadRaw(key, "Password", type, data) && !data.empty() && (type == REG_BINARY || type == REG_SZ)) {
+    return true;
+  }
+  qvr::Wipe(data);
+  if (!s.machine) return false;
+  switch (ReadMachineSecret(data)) {
+    case SecretRead::kFound: return true;
+    case SecretRead::kDenied:
+      s.fingerprint_complete = false;
+      return true;
+    case SecretRead::kAbsent: break;
+  }
+  return false;
+}
+
+}  // namespace
+
+Settings ReadSettings() {
+  Settings s;
+  s.choice = Probe();
+  s.machine = s.choice.store == Store::kMachine;
+  UniqueHkey key = OpenKeyOf(s);
+  if (!key) return s;
+  HKEY k = key.Get();
+  ReadString(k, "Provider", s.provider);
+  ReadString(k, "Server", s.server);
+  ReadString(k, "HostName", s.host_name);
+  ReadString(k, "UserName", s.user_name);
+  unsigned long long flag = 0;
+  if (ReadNumber(k, "IPv4", flag)) s.ipv4 = flag != 0;
+  if (ReadNumber(k, "IPv6", flag)) s.ipv6 = flag != 0;
+  ReadString(k, "IPv6CheckUrl", s.ipv6_check_url);
+  if (s.machine && s.choice.writable) MoveOldPassword(k);
+  std::string password;
+  s.password_set = StoredPassword(s, k, password);
+  s.fingerprint = dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, password);
+  qvr::Wipe(password);
+  ReadString(k, "CheckIPUrl", s.check_ip_url);
+  ReadString(k, "Proxy", s.proxy);
+  unsigned long long number = 0;
+  if (ReadNumber(k, "Interval", number)) {
+    s.interval = dyndns::EffectiveInterval(number > 100000 ? 100000u : static_cast<unsigned>(number));
+  }
+  if (ReadNumber(k, "RefreshDays", number)) {
+    s.refresh_days = number > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
+                                                      : static_cast<unsigned>(number);
+  }
+
+  ReadString(k, "LastAddress", s.state.last_address);
+  if (ReadStateNumber(k, "AcceptedFor", REG_QWORD, number)) s.state.accepted_for = number;
+  if (ReadStateNumber(k, "LastUpdate", REG_QWORD, number)) {
+    s.state.last_update = static_cast<std::int64_t>(number);
+  }
+  if (ReadStateNumber(k, "CheckStart", REG_DWORD, number)) {
+    s.state.check_start = static_cast<unsigned>(number & 0xffff);
+  }
+  ReadString(k, "Blocked", s.state.blocked_code);
+  if (ReadStateNumber(k, "BlockedFor", REG_QWORD, number)) s.state.blocked_for = number;
+  if (ReadStateNumber(k, "RetryAfter", REG_QWORD, number)) {
+    s.state.retry_after = static_cast<std::int64_t>(number);
+  }
+  if (ReadStateNumber(k, "Failures", REG_DWORD, number)) {
+    s.state.failures = static_cast<unsigned>(number & dyndns::kMaxCountedFailures);
+  }
+  ReadString(k, "CurrentAddress", s.current_address);
+  ReadString(k, "LastAddress6", s.state.last_address6);
+  if (ReadStateNumber(k, "AcceptedFor6", REG_QWORD, number)) s.state.accepted_for6 = number;
+  if (ReadStateNumber(k, "LastUpdate6", REG_QWORD, number)) {
+    s.state.last_update6 = static_cast<std::int64_t>(number);
+  }
+  ReadString(k, "CurrentAddress6", s.current_address6);
+  ReadString(k, "LastResult", s.last_result);
+  ReadString(k, "LastResultTime", s.last_result_time);
+  // What an earlier client stored of a server's answer as it was sent.
+  s.state.blocked_code = dyndns::PrintableText(s.state.blocked_code);
+  s.last_result = dyndns::PrintableText(s.last_result);
+
+  std::string tray;
+  s.tray_password_set = ReadString(k, "TrayPassword", tray) && !tray.empty();
+  qvr::Wipe(tray);
+  std::string splash;
+  if (ReadString(k, "DisplaySplash", splash)) s.display_splash = splash == "1";
+  return s;
+}
+
+std::string MissingSettings(const Settings& s) {
+  std::string missing;
+  const auto need = [&missing](bool present, const char* name) {
+    if (present) return;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  };
+  const dyndns::Provider* provider = ProviderOf(s);
+  need(provider != nullptr, "Provider");
+  dyndns::Url url;
+  need(!provider || dyndns::UpdateServer(*provider, s.server, url), "Server");
+  need(!dyndns::HostNames(s.host_name).empty(), "HostName");
+  need(!UserNameOf(s).empty(), "UserName");
+  need(s.password_set, "Password");
+  need(!dyndns::CheckUrls(s.check_ip_url).empty(), "CheckIPUrl");
+  need(s.proxy.empty() || dyndns::ParseServer(s.proxy, url), "Proxy");
+  // Something to send: IPv4, or IPv6 to a provider that takes it.
+  need(s.ipv4 || (s.ipv6 && (!provider || provider->v6 != dyndns::V6Style::kNone)), "IPv4");
+  need(s.ipv6_check_url.empty() || !dyndns::CheckUrls(s.ipv6_check_url).empty(), "IPv6CheckUrl");
+  return missing;
+}
+
+const dyndns::Provider* ProviderOf(const Settings& s) { return dyndns::FindProvider(s.provider); }
+
+std::string UserNameOf(const Settings& s) {
+  if (!s.user_name.empty()) return s.user_name;
+  const dyndns::Provider* provider = ProviderOf(s);
+  return provider ? std::string(provider->user_default) : std::string();
+}
+
+bool JudgedFor(const Settings& s, std::uint64_t judged_for) {
+  return !s.fingerprint_complete || judged_for == s.fingerprint;
+}
+
+bool ReadPassword(Settings& s, std::string& password) {
+  UniqueHkey key = OpenKeyOf(s);
+  if (!key) return false;
+  DWORD type = 0;
+  std::string data;
+  bool ok = false;
+  bool store_again = false;
+  if (!ReadRaw(key.Get(), "Password", type, data)) {
+    // Moved (or stored) where only the system and administrators may read.
+    ok = s.machine && ReadMachineSecret(data) == SecretRead::kFound &&
+         UnprotectSecret(data, password, &store_again);
+  } else if (type == REG_BINARY) {
+    ok = UnprotectSecret(data, password, &store_again);
+  } else if (type == REG_SZ) {
+    NarrowUtf8(WideText(data), password);
+    ok = !password.empty();
+    store_again = ok;
+  }
+  if (store_again) {
+    std::string blob;
+    if (s.choice.writable &&
+        ProtectSecret(password, s.machine ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
+        StoreProtected(s.machine, key.Get(), blob)) {
+      s.fingerprint = dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, blob);
+    }
+  }
+  qvr::Wipe(data);
+  return ok;
+}
+
+void SaveState(const Settings& s) {
+  if (!s.choice.writable) return;
+  UniqueHkey key = OpenKeyOf(s);
+  if (!key) return;
+  HKEY k = key.Get();
+  WriteString(k, "LastAddress", s.state.last_address);
+  WriteQword(k, "AcceptedFor", s.state.accepted_for);
+  WriteQword(k, "LastUpdate", static_cast<unsigned long long>(s.state.last_update));
+  WriteDword(k, "CheckStart", s.state.check_start);
+  if (s.state.blocked_code.empty()) {
+    Wipe(k, "Blocked");
+    Wipe(k, "BlockedFor");
+  } else {
+    WriteString(k, "Blocked", s.state.blocked_code);
+    WriteQword(k, "BlockedFor", s.state.blocked_for);
+  }
+  WriteQword(k, "RetryAfter", static_cast<unsigned long long>(s.state.retry_after));
+  WriteDword(k, "Failures", s.state.failures);
+  WriteString(k, "CurrentAddress", s.current_address);
+  // Only where IPv6 was ever used: an IPv4-only key stays as it was.
+  WriteOrWipe(k, "LastAddress6", s.state.last_address6);
+  if (s.state.last_address6.empty()) {
+    Wipe(k, "AcceptedFor6");
+    Wipe(k, "LastUpdate6");
+  } else {
+    WriteQword(k, "AcceptedFor6", s.state.accepted_for6);
+    WriteQword(k, "LastUpdate6", static_cast<unsigned long long>(s.state.last_update6));
+  }
+  WriteOrWipe(k, "CurrentAddress6", s.current_address6);
+  WriteString(k, "LastResult", s.last_result);
+  WriteString(k, "LastResultTime", s.last_result_time);
+}
+
+std::uint64_t EditedDigest() {
+  const StoreChoice choice = Probe();
+  const bool machine = choice.store == Store::kMachine;
+  UniqueHkey key = OpenChosen(choice, false);
+  if (!key) return 0;
+  // Every value but the state the cycles write; a value's name, type and
+  // data all count, so any edit (a new value, a changed type) shows.
+  static constexpr const char* kEdited[] = {"Provider", "Server",     "HostName", "UserName",
+                                            "Password", "CheckIPUrl", "Interval", "RefreshDays",
+                                            "Proxy",    "IPv4",       "IPv6",     "IPv6CheckUrl"};
+  std::string all = machine ? "machine" : "user";
+  for (const char* name : kEdited) {
+    DWORD type = 0;
+    std::string data;
+    all += '\xff';
+    all += name;
+    bool found = ReadRaw(key.Get(), name, type, data);
+    // The machine's password counts the same in its subkey as before its
+    // move, so that the move is no edit.
+    if (!found && machine && std::string_view(name) == "Password") {
+      type = REG_BINARY;
+      const SecretRead secret = ReadMachineSecret(data);
+      found = secret != SecretRead::kAbsent;
+      if (secret == SecretRead::kDenied) data = "(out of reach)";
+    }
+    if (found) {
+      all += '=' + std::to_string(type) + ':' + data;
+      qvr::Wipe(data);
+    }
+  }
+  const std::uint64_t digest = dyndns::Fingerprint(all, "", "", "");
+  qvr::Wipe(all);
+  return digest;
+}
+
+UniqueHkey OpenSettingsKeyToWatch() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(RootOf(Probe().store), kSettingsKey, 0, KEY_NOTIFY, &key) != ERROR_SUCCESS) {
+    return UniqueHkey();
+  }
+  return UniqueHkey(key);
+}
+
+void ForgetBackoff() {
+  const StoreChoice choice = Probe();
+  if (!choice.writable) return;
+  UniqueHkey key = OpenChosen(choice, false);
+  if (!key) return;
+  Wipe(key.Get(), "RetryAfter");
+  Wipe(key.Get(), "Failures");
+}
+
+bool ClearStop() {
+  const StoreChoice choice = Probe();
+  if (!choice.writable) return false;
+  UniqueHkey key = OpenChosen(choice, false);
+  if (!key) return false;
+  const bool was_stopped = ::RegDeleteValueA(key.Get(), "Blocked") == ERROR_SUCCESS;
+  Wipe(key.Get(), "BlockedFor");
+  return was_stopped;
+}
+
+void StopLifter::Lift() {
+  constexpr unsigned long long kSpacingMs = 60 * 1000;
+  const unsigned long long now = ::GetTickCount64();
+  if (last_ != 0 && now - last_ < kSpacingMs) return;
+  if (ClearStop()) last_ = now;
+}
+
+bool SaveEditedSettings(const EditedSettings& edited) {
+  const StoreChoice choice = Probe();
+  // Never a second configuration beside the machine's: without the right
+  // to change it, nothing is saved anywhere.
+  if (!choice.writable) return false;
+  const bool machine = choice.store == Store::kMachine;
+  UniqueHkey key = OpenChosen(choice, true);
+  if (!key) return false;
+  HKEY k = key.Get();
+  if (!edited.password.empty()) {
+    std::string blob;
+    if (!ProtectSecret(edited.password.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
+      return false;
+    }
+    if (!StoreProtected(machine, k, blob)) return false;
+  }
+  WriteString(k, "Provider", edited.provider);
+  WriteString(k, "Server", edited.server);
+  WriteString(k, "HostName", edited.host_name);
+  WriteString(k, "UserName", edited.user_name);
+  WriteString(k, "CheckIPUrl", edited.check_ip_url);
+  WriteString(k, "Proxy", edited.proxy);
+  WriteDword(k, "IPv4", edited.ipv4 ? 1 : 0);
+  WriteDword(k, "IPv6", edited.ipv6 ? 1 : 0);
+  WriteString(k, "IPv6CheckUrl", edited.ipv6_check_url);
+  WriteDword(k, "Interval", dyndns::EffectiveInterval(edited.interval));
+  WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
+                                                                            : edited.refresh_days);
+  // New settings deserve a try now rather than after an old back-off.
+  Wipe(k, "RetryAfter");
+  Wipe(k, "Failures");
+  return true;
+}
+
+}  // namespace qvr

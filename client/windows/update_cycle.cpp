@@ -1,0 +1,352 @@
+#include "client/windows/update_cycle.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <string>
+#include <vector>
+
+#include "client/contract.h"
+#include "client/core/dyndns.h"
+#include "client/core/host_ascii.h"
+#include "client/client_version.h"
+#include "client/windows/event_log.h"
+#include "client/windows/http.h"
+#include "client/windows/idn.h"
+#include "platform/win32/owned.h"
+#include "client/windows/protect.h"
+#include "client/core/secret.h"
+#include "client/windows/service_control.h"
+#include "client/windows/settings.h"
+#include "client/windows/unix_time.h"
+
+namespace qvr {
+namespace {
+
+std::string LocalTimeText() {
+  SYSTEMTIME t{};
+  ::GetLocalTime(&t);
+  char text[32];
+  ::wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+              t.wSecond);
+  return text;
+}
+
+std::string Minutes(unsigned minutes) {
+  return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+// Records the result for the window and the log line for Events.log.
+void Finish(Settings& s, const std::string& result) {
+  s.last_result = result;
+  s.last_result_time = LocalTimeText();
+  SaveState(s);
+  LogEvent(result.c_str());
+}
+
+CycleResult ResultOf(dyndns::Outcome outcome) {
+  switch (outcome) {
+    case dyndns::Outcome::kUpdated:
+    case dyndns::Outcome::kUnchanged: return CycleResult::kDone;
+    case dyndns::Outcome::kStopped: return CycleResult::kStopped;
+    case dyndns::Outcome::kServerTrouble:
+    case dyndns::Outcome::kTooOften: return CycleResult::kServerTrouble;
+    case dyndns::Outcome::kNetworkError: return CycleResult::kNetworkError;
+  }
+  return CycleResult::kServerTrouble;
+}
+
+std::string ErrorText(const HttpAnswer& answer) {
+  if (answer.received) return "HTTP status " + std::to_string(answer.status);
+  return "network error " + std::to_string(answer.error);
+}
+
+// Asks the check pages in turn, starting with a different one each cycle,
+// and takes the first public address. On failure `failure` says what the
+// last page did.
+bool LearnAddress(Settings& s, const HttpOptions& http, std::string& address,
+                  std::string& failure) {
+  const std::vector<std::string> urls = dyndns::CheckUrls(s.check_ip_url);
+  const std::size_t start = s.state.check_start % urls.size();
+  s.state.check_start = static_cast<unsigned>((start + 1) % urls.size());
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const std::string& page = urls[(start + i) % urls.size()];
+    dyndns::Url url;
+    dyndns::ParseUrl(page, url);
+    const HttpAnswer checked = HttpGet(url, UserAgent().c_str(), Secret(), http);
+    std::string found;
+    if (!checked.received || checked.status != 200) {
+      failure = "address check " + page + " failed (" + ErrorText(checked) + ")";
+    } else {
+      switch (dyndns::ReadCheckAnswer(checked.body, found)) {
+        case dyndns::CheckResult::kPublic:
+          address = found;
+          return true;
+        case dyndns::CheckResult::kNotPublic:
+          failure = "address check " + page + " answered " + found + ", which is not a public address";
+          break;
+        case dyndns::CheckResult::kNoAddress:
+          failure = "address check " + page + " gave no IPv4 address";
+          break;
+        case dyndns::CheckResult::kOtherFamily:
+          failure = "address check " + page + " answered with the IPv6 address " + found +
+                    " (the IPv4 check needs an IPv4-only page)";
+          break;
+      }
+    }
+  }
+  if (urls.size() > 1) failure = "no address check answered (last: " + failure + ")";
+  return false;
+}
+
+// The IPv6 address: from the user's IPv6-only check pages where set (a
+// computer behind an IPv6 NAT), else from the computer's own interfaces,
+// which need no outside service. Empty, with `note` saying why, for none.
+std::string LearnAddress6(const Settings& s, const HttpOptions& http, const CycleContext& context,
+                          std::string& note) {
+  if (s.ipv6_check_url.empty()) {
+    const std::vector<dyndns::NetworkInterface> interfaces =
+        context.interfaces ? context.interfaces() : std::vector<dyndns::NetworkInterface>{};
+    // The address the name points at stays while it is there.
+    const std::string& keep =
+        s.state.last_address6.empty() ? s.current_address6 : s.state.last_address6;
+    std::string address = dyndns::ChooseIPv6(interfaces, keep);
+    if (address.empty()) note = "no global IPv6 address on an interface with a default route";
+    return address;
+  }
+  for (const std::string& page : dyndns::CheckUrls(s.ipv6_check_url)) {
+    dyndns::Url url;
+    dyndns::ParseUrl(page, url);
+    const HttpAnswer checked = HttpGet(url, UserAgent().c_str(), Secret(), http);
+    std::string found;
+    if (!checked.received || checked.status != 200) {
+      note = "IPv6 address check " + page + " failed (" + ErrorText(checked) + ")";
+      continue;
+    }
+    switch (dyndns::ReadCheckAnswer6(checked.body, found)) {
+      case dyndns::CheckResult::kPublic:
+        return found;
+      case dyndns::CheckResult::kNotPublic:
+        note = "IPv6 address check " + page + " answered " + found +
+               ", which is not a global address";
+        break;
+      case dyndns::CheckResult::kOtherFamily:
+        note = "IPv6 address check " + page + " answered with the IPv4 address " + found;
+        break;
+      case dyndns::CheckResult::kNoAddress:
+        note = "IPv6 address check " + page + " gave no IPv6 address";
+        break;
+    }
+  }
+  return {};
+}
+
+// What the log says was sent: every address of the cycle's requests.
+std::string SentText(const std::vector<dyndns::Sent>& plan) {
+  std::string ipv4;
+  std::string ipv6;
+  for (const dyndns::Sent& sent : plan) {
+    if (!sent.ipv4.empty()) ipv4 = sent.ipv4;
+    if (!sent.ipv6.empty()) ipv6 = sent.ipv6;
+  }
+  if (ipv4.empty()) return ipv6;
+  return ipv6.empty() ? ipv4 : ipv4 + " and " + ipv6;
+}
+
+bool Accepted(const dyndns::Verdict& verdict) {
+  return verdict.outcome == dyndns::Outcome::kUpdated ||
+         verdict.outcome == dyndns::Outcome::kUnchanged;
+}
+
+// "Basic base64(user:password)", built in owners sized up front so that no
+// copy of the credentials is left behind in a freed buffer.
+Secret BasicAuthorization(const std::string& user, const Secret& password) {
+  Secret credentials;
+  credentials.mutable_text().reserve(user.size() + 1 + password.text().size());
+  credentials.mutable_text().append(user).append(1, ':').append(password.text());
+  const Secret encoded(dyndns::Base64(credentials.text()));
+  Secret header;
+  header.mutable_text().reserve(6 + encoded.text().size());
+  header.mutable_text().append("Basic ").append(encoded.text());
+  return header;
+}
+
+const char* Why(dyndns::Due due) {
+  switch (due) {
+    case dyndns::Due::kSettingsChanged: return " (settings changed)";
+    case dyndns::Due::kRefresh: return " (refresh)";
+    default: return "";
+  }
+}
+
+// What the log and the window say about one update's verdict.
+std::string Said(const dyndns::Verdict& verdict, const HttpAnswer& last, unsigned wait) {
+  if (verdict.outcome == dyndns::Outcome::kNetworkError) {
+    return ErrorText(last) + "; next try in " + Minutes(wait);
+  }
+  std::string said = verdict.code;
+  if (last.received && (last.status < 200 || last.status >= 300) &&
+      said.rfind("HTTP ", 0) != 0) {
+    said = "HTTP " + std::to_string(last.status) + " (" + said + ")";
+  }
+  switch (verdict.outcome) {
+    case dyndns::Outcome::kUpdated:
+    case dyndns::Outcome::kUnchanged:
+      return said;
+    default:
+      break;
+  }
+  // Which name the refusal or the trouble is about.
+  if (!verdict.host.empty()) said += " for " + verdict.host;
+  switch (verdict.outcome) {
+    case dyndns::Outcome::kStopped:
+      return said + " (" + dyndns::Explain(verdict.code) +
+             "); updates stop until the settings change";
+    default:
+      return said + " (" + dyndns::Explain(verdict.code) + "); next try in " + Minutes(wait);
+  }
+}
+
+}  // namespace
+
+std::string UserAgent() {
+  // Built per call, not kept in a static: a cycle abandoned by a stop may
+  // still be running while the process's statics are torn down.
+  return std::string("Brastow - ") + kProductName + " - " + kClientVersion;
+}
+
+CycleOutcome RunCycle(const CycleContext& context) {
+  Settings s = ReadSettings();
+  if (!MissingSettings(s).empty()) return {CycleResult::kSettingsMissing, s.interval};
+  // Read-only settings are the service's alone: a cycle here could not keep
+  // what the server accepted and would send the same address again.
+  if (s.choice.cycles == CycleOwner::kServiceOnly ||
+      (context.leave_to_service && s.choice.cycles == CycleOwner::kUnlessServiceRuns &&
+       ServiceRunning())) {
+    return {CycleResult::kLeftToService, s.interval};
+  }
+  Secret password;
+  if (!ReadPassword(s, password.mutable_text())) {
+    // Protected for another user or machine: only entering it again helps.
+    s.last_result = "the stored password cannot be read; enter it again in the settings";
+    s.last_result_time = LocalTimeText();
+    SaveState(s);
+    return {CycleResult::kSettingsMissing, s.interval};
+  }
+
+  // A name that has no ASCII form refuses the whole cycle before anything
+  // is sent: the server would judge a list other than the one configured,
+  // and the state would record it as accepted for that list. Logged once,
+  // not at every interval until the settings change.
+  std::vector<std::string> names;
+  std::string refused;
+  if (!dyndns::AsciiHostNames(dyndns::HostNames(s.host_name), IdnToAsciiName, names, refused)) {
+    const std::string result = "the host name " + refused +
+                               " has no international (IDNA) form; nothing was sent. "
+                               "Correct it in the settings";
+    if (s.last_result != result) LogEvent(result.c_str());
+    s.last_result = result;
+    s.last_result_time = LocalTimeText();
+    SaveState(s);
+    return {CycleResult::kSettingsMissing, s.interval};
+  }
+
+  const std::int64_t now = UnixNow();
+  // Kept, so that the bound counts from the first cycle that saw the wait,
+  // not from every one after it.
+  if (dyndns::BoundStoredWait(s.state, now, s.interval)) SaveState(s);
+  switch (dyndns::CanRun(s.state, s.fingerprint, now)) {
+    case dyndns::Gate::kBlocked:
+      return {CycleResult::kStopped, s.interval};
+    case dyndns::Gate::kWaiting:
+      return {CycleResult::kWaiting, dyndns::MinutesUntil(s.state.retry_after, now)};
+    case dyndns::Gate::kGo:
+      break;
+  }
+
+  HttpOptions http;
+  http.proxy = context.as_service ? ProxySource::kMachine : ProxySource::kUser;
+  http.named_proxy = s.proxy;
+
+  std::string address;
+  std::string failure;
+  const unsigned check_start = s.state.check_start;
+  if (s.ipv4 && !LearnAddress(s, http, address, failure)) {
+    const dyndns::Verdict verdict{dyndns::Outcome::kNetworkError, "", "", 0};
+    const unsigned wait = dyndns::Apply(s.state, verdict, s.current_address, s.fingerprint, now,
+                                        s.interval);
+    Finish(s, failure + "; next try in " + Minutes(wait));
+    return {CycleResult::kNetworkError, wait};
+  }
+  const dyndns::Provider& provider = *ProviderOf(s);
+  std::string note6;
+  std::string address6;
+  if (s.ipv6 && provider.v6 != dyndns::V6Style::kNone) {
+    address6 = LearnAddress6(s, http, context, note6);
+  } else if (s.ipv6) {
+    note6 = "the provider takes IPv4 only";
+  }
+
+  const bool address_changed = address != s.current_address || address6 != s.current_address6;
+  s.current_address = address;
+  s.current_address6 = address6;
+  dyndns::Due due = dyndns::Due::kNo;
+  const std::vector<dyndns::Sent> plan = dyndns::PlanUpdates(
+      provider, dyndns::Sent{address, address6}, s.state, s.fingerprint, now, s.refresh_days, due);
+  if (plan.empty()) {
+    // Nothing is sent; only what changed is recorded (a recovery from
+    // earlier failures, the next check page).
+    if (address_changed || s.state.failures != 0 || s.state.retry_after != 0 ||
+        s.state.check_start != check_start) {
+      s.state.failures = 0;
+      s.state.retry_after = 0;
+      SaveState(s);
+    }
+    return {CycleResult::kDone, s.interval};
+  }
+
+  dyndns::Url server;
+  dyndns::UpdateServer(provider, s.server, server);
+  const Secret authorization = BasicAuthorization(UserNameOf(s), password);
+  password.Clear();
+
+  // More names than the provider takes at once go in several requests, and
+  // a provider that takes one family at a time gets one request per family;
+  // a request that is not accepted ends the cycle, since the next would only
+  // meet the same refusal or trouble.
+  dyndns::Verdict verdict;
+  HttpAnswer last;
+  bool first = true;
+  dyndns::Sent accepted;  // the families whose every request was accepted
+  const std::vector<std::vector<std::string>> batches =
+      dyndns::Batches(names, provider.hosts_per_request);
+  for (const dyndns::Sent& sent : plan) {
+    bool all = true;
+    for (const std::vector<std::string>& batch : batches) {
+      server.path = dyndns::UpdateTarget(provider, batch, sent);
+      last = HttpGet(server, UserAgent().c_str(), authorization, http);
+      const dyndns::Verdict judged =
+          last.received ? dyndns::Judge({last.status, last.retry_after, last.body}, batch,
+                                        dyndns::JudgedAddress(sent), provider)
+                        : dyndns::Verdict{dyndns::Outcome::kNetworkError, "", "", 0};
+      verdict = first ? judged : dyndns::Worse(verdict, judged);
+      first = false;
+      if (!Accepted(judged)) {
+        all = false;
+        break;
+      }
+    }
+    if (!all) break;
+    if (!sent.ipv4.empty()) accepted.ipv4 = sent.ipv4;
+    if (!sent.ipv6.empty()) accepted.ipv6 = sent.ipv6;
+  }
+
+  // A family accepted before another's request failed stays accepted.
+  if (!Accepted(verdict)) dyndns::Accept(s.state, accepted, s.fingerprint, now);
+  const unsigned wait = dyndns::Apply(s.state, verdict, accepted, s.fingerprint, now, s.interval);
+  const std::string unsent6 = note6.empty() ? std::string() : " (IPv6 not sent: " + note6 + ")";
+  Finish(s, "update " + s.host_name + " to " + SentText(plan) + unsent6 + Why(due) + ": " +
+                Said(verdict, last, wait));
+  return {ResultOf(verdict.outcome), wait};
+}
+
+}  // namespace qvr

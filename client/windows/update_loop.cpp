@@ -1,0 +1,158 @@
+#include "client/windows/update_loop.h"
+
+#include <algorithm>
+
+#include "client/windows/address_watch.h"
+#include "client/windows/settings.h"
+#include "client/windows/settings_watch.h"
+#include "client/windows/update_cycle.h"
+
+namespace qvr {
+namespace {
+
+// A dialog writes several values one after the other: the cycle waits for
+// them to settle, yet acts on an edit within seconds however many follow.
+constexpr ULONGLONG kEditQuietMs = 2000;
+constexpr ULONGLONG kEditLatestMs = 8000;
+// A new network needs a moment (lease, routes, name servers) before the
+// address it gives is worth checking; a flapping link still gets its check
+// within a minute.
+constexpr ULONGLONG kAddressQuietMs = 15000;
+constexpr ULONGLONG kAddressLatestMs = 60000;
+// What a cycle that names no wait is followed by.
+constexpr unsigned kDefaultWaitMinutes = 1;
+constexpr ULONGLONG kNever = ~0ull;
+
+ULONGLONG Now() { return ::GetTickCount64(); }
+
+// A deadline that each new event pushes out to `quiet` after it, but never
+// beyond `latest` after the first.
+class Debounce {
+ public:
+  Debounce(ULONGLONG quiet, ULONGLONG latest) : quiet_(quiet), latest_(latest) {}
+  void Note(ULONGLONG now) {
+    if (due_ == kNever) first_ = now;
+    due_ = std::min(now + quiet_, first_ + latest_);
+  }
+  ULONGLONG due() const { return due_; }
+  void Clear() { due_ = kNever; }
+
+ private:
+  ULONGLONG quiet_;
+  ULONGLONG latest_;
+  ULONGLONG first_ = 0;
+  ULONGLONG due_ = kNever;
+};
+
+}  // namespace
+
+UpdateLoop::UpdateLoop(const CycleContext& context, HWND notify, UINT message)
+    : shared_(new Shared{context, notify, message,
+                         platform::win32::UniqueHandle(::CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+                         platform::win32::UniqueHandle(::CreateEventA(nullptr, FALSE, FALSE, nullptr))}) {}
+
+UpdateLoop::~UpdateLoop() { Stop(2000); }
+
+bool UpdateLoop::Start() {
+  if (!shared_ || !shared_->stop || !shared_->wake) return false;
+  thread_.Reset(::CreateThread(nullptr, 0, Run, shared_.get(), 0, nullptr));
+  return static_cast<bool>(thread_);
+}
+
+void UpdateLoop::WakeNow() {
+  if (shared_ && shared_->wake) ::SetEvent(shared_->wake.Get());
+}
+
+void UpdateLoop::Stop(DWORD wait_ms) {
+  if (!thread_) return;
+  ::SetEvent(shared_->stop.Get());
+  if (::WaitForSingleObject(thread_.Get(), wait_ms) == WAIT_OBJECT_0) {
+    thread_.Reset();
+    return;
+  }
+  // Still inside a request: what it uses stays allocated (and its events
+  // open) until the process ends, which follows right after.
+  (void)shared_.release();
+  (void)thread_.Release();
+}
+
+DWORD WINAPI UpdateLoop::Run(LPVOID param) {
+  const auto* shared = static_cast<const Shared*>(param);
+  // The watches belong to this thread: a key's notification ends with the
+  // thread that asked for it (before Windows 8), and both end with the loop.
+  SettingsWatch settings;
+  settings.EditSeen();  // learns the settings the first cycle reads
+  AddressWatch addresses;
+  Debounce edited(kEditQuietMs, kEditLatestMs);
+  Debounce moved(kAddressQuietMs, kAddressLatestMs);
+  // The cycles write their state into the same key: only a change of the
+  // edited values is an edit, and new settings deserve a try at once.
+  const auto take_edit = [&] {
+    if (!settings.EditSeen()) return;
+    ForgetBackoff();
+    edited.Note(Now());
+  };
+
+  bool run_now = true;
+  ULONGLONG due = 0;  // absolute, so that a wake that runs nothing keeps it
+  for (;;) {
+    const ULONGLONG now = Now();
+    if (run_now || now >= due || now >= edited.due() || now >= moved.due()) {
+      // The cycle reads the settings as they are at its start, so an edit
+      // seen before it is served; a change of addresses keeps its own
+      // deadline, which lets a new network settle first.
+      run_now = false;
+      // The window saves its dialog and then wakes us: the edit is served
+      // by this cycle, not by another one after the debounce.
+      if (settings.event() && ::WaitForSingleObject(settings.event(), 0) == WAIT_OBJECT_0) {
+        take_edit();
+      }
+      edited.Clear();
+      if (now >= moved.due()) moved.Clear();
+      if (shared->notify) ::PostMessageA(shared->notify, shared->message, 0, kCycleStarting);
+      const CycleOutcome outcome = RunCycle(shared->context);
+      if (shared->notify) {
+        ::PostMessageA(shared->notify, shared->message, static_cast<WPARAM>(outcome.result), 0);
+      }
+      const unsigned minutes =
+          outcome.wait_minutes != 0 ? outcome.wait_minutes : kDefaultWaitMinutes;
+      due = Now() + minutes * 60ull * 1000ull;
+      // The key appears with the first settings saved.
+      if (!settings.watching()) take_edit();
+      continue;
+    }
+
+    // A watch that cannot be had takes no slot; its index is then one the
+    // wait never returns.
+    constexpr DWORD kNone = 4;
+    HANDLE events[kNone] = {shared->stop.Get(), shared->wake.Get()};
+    DWORD count = 2;
+    const DWORD settings_index = settings.event() ? count++ : kNone;
+    if (settings_index != kNone) events[settings_index] = settings.event();
+    const DWORD address_index = addresses.event() ? count++ : kNone;
+    if (address_index != kNone) events[address_index] = addresses.event();
+
+    const ULONGLONG next = std::min({due, edited.due(), moved.due()});
+    const DWORD timeout = static_cast<DWORD>(std::min<ULONGLONG>(next - now, INFINITE - 1));
+    const DWORD woke = ::WaitForMultipleObjects(count, events, FALSE, timeout);
+    if (woke == WAIT_OBJECT_0) return 0;
+    if (woke == WAIT_OBJECT_0 + 1) {
+      run_now = true;
+    } else if (woke == WAIT_OBJECT_0 + settings_index) {
+      take_edit();
+      // Not an edit: a cycle's state, shown at once (the service's result in
+      // a window that leaves the cycles to it).
+      if (shared->notify && edited.due() == kNever) {
+        ::PostMessageA(shared->notify, shared->message, 0, kStateWritten);
+      }
+    } else if (woke == WAIT_OBJECT_0 + address_index) {
+      addresses.Rearm();
+      moved.Note(Now());
+    } else if (woke == WAIT_FAILED) {
+      // Not expected with handles of our own; still never a spin.
+      if (::WaitForSingleObject(shared->stop.Get(), timeout) == WAIT_OBJECT_0) return 0;
+    }
+  }
+}
+
+}  // namespace qvr

@@ -1,0 +1,17 @@
+#include "client/windows/update_now.h"
+
+#include "client/windows/event_log.h"
+#include "client/windows/service_control.h"
+#include "client/windows/settings.h"
+
+namespace qvr {
+
+int RunElevatedUpdateNow() {
+  const bool lifted = ClearStop();
+  if (!AskServiceToUpdateNow()) return 1;
+  LogEvent(lifted ? "update now (asked of the service; the stop lifted by an administrator)"
+                  : "update now (asked of the service)");
+  return 0;
+}
+
+}  // namespace qvr
