@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "client/core/dyndns.h"
+#include "client/core/providers.h"
+#include "client/core/schedule.h"
 #include "client/core/secret.h"
 #include "client/core/settings_choice.h"
 #include "platform/win32/owned.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/contract.h"
-#include "client/core/dyndns.h"
+#include "client/core/dyndns2.h"
 #include "client/core/host_ascii.h"
 #include "client/client_version.h"
 #include "client/windows/event_log.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/dyndns.h"
+#include "client/core/dyndns2.h"
 #include "client/core/host_ascii.h"
 #include "client/core/password_encoding.h"
 #include "client/core/server_text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/dyndns.h"
+#include "client/core/dyndns2.h"
 
 namespace {
 
