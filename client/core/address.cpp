@@ -190,4 +190,15 @@ bool HasPlainCheck(std::string_view setting) {
   return false;
 }
 
+std::vector<std::string> HostNames(std::string_view host_names) {
+  std::vector<std::string> names;
+  while (!host_names.empty()) {
+    const auto comma = host_names.find(',');
+    const std::string_view name = Trim(host_names.substr(0, comma));
+    host_names = comma == std::string_view::npos ? std::string_view{} : host_names.substr(comma + 1);
+    if (!name.empty()) names.emplace_back(name);
+  }
+  return names;
+}
+
 }  // namespace qvr::dyndns

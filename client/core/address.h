@@ -1,7 +1,7 @@
 // Where the computer's public address comes from and where requests go: the
-// check pages' answers, read and judged, and the URLs of the check pages and
-// the update server. Shared by every update protocol; plain C++ without the
-// system's headers.
+// check pages' answers, read and judged; the URLs of the check pages and of
+// the update server; the host names the settings list. Shared by every
+// update protocol; plain C++ without the system's headers.
 #pragma once
 
 #include <cstddef>
@@ -62,5 +62,9 @@ std::vector<std::string> CheckUrls(std::string_view setting);
 // Whether the user's check pages include one over plain HTTP to another
 // computer (the window says the address check is unencrypted).
 bool HasPlainCheck(std::string_view setting);
+
+// The host names as configured: comma-separated, blanks around them dropped,
+// empty ones skipped.
+std::vector<std::string> HostNames(std::string_view host_names);
 
 }  // namespace qvr::dyndns

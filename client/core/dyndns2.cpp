@@ -93,17 +93,6 @@ void AppendEncoded(std::string& out, std::string_view name) {
 
 }  // namespace
 
-std::vector<std::string> HostNames(std::string_view host_names) {
-  std::vector<std::string> names;
-  while (!host_names.empty()) {
-    const auto comma = host_names.find(',');
-    const std::string_view name = Trim(host_names.substr(0, comma));
-    host_names = comma == std::string_view::npos ? std::string_view{} : host_names.substr(comma + 1);
-    if (!name.empty()) names.emplace_back(name);
-  }
-  return names;
-}
-
 std::vector<std::vector<std::string>> Batches(const std::vector<std::string>& names,
                                               std::size_t per_request) {
   if (per_request == 0) per_request = 1;

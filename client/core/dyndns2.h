@@ -19,9 +19,6 @@ namespace qvr::dyndns {
 
 // ---- The update request
 
-// The host names as configured: comma-separated, blanks around them dropped,
-// empty ones skipped.
-std::vector<std::string> HostNames(std::string_view host_names);
 // The names in groups of at most `per_request` (at least one), in order.
 std::vector<std::vector<std::string>> Batches(const std::vector<std::string>& names,
                                               std::size_t per_request);

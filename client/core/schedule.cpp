@@ -237,4 +237,19 @@ unsigned Apply(State& state, const Verdict& verdict, const Sent& sent, std::uint
   return wait;
 }
 
+bool IsAcceptance(Outcome outcome) {
+  return outcome == Outcome::kUpdated || outcome == Outcome::kUnchanged;
+}
+
+void AddFamilies(Sent& accepted, const Sent& sent) {
+  if (!sent.ipv4.empty()) accepted.ipv4 = sent.ipv4;
+  if (!sent.ipv6.empty()) accepted.ipv6 = sent.ipv6;
+}
+
+unsigned ApplyCycle(State& state, const Verdict& worst, const Sent& accepted,
+                    std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes) {
+  if (!IsAcceptance(worst.outcome)) Accept(state, accepted, fingerprint, now);
+  return Apply(state, worst, accepted, fingerprint, now, interval_minutes);
+}
+
 }  // namespace qvr::dyndns

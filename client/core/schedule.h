@@ -144,6 +144,17 @@ bool BoundStoredWait(State& state, std::int64_t now, unsigned interval_minutes);
 // Saturates rather than overflows for any pair of times.
 unsigned MinutesUntil(std::int64_t when, std::int64_t now);
 
+// Whether an outcome means the server has the addresses sent.
+bool IsAcceptance(Outcome outcome);
+// Adds the families `sent` carried to `accepted`: a request the server took
+// for every name.
+void AddFamilies(Sent& accepted, const Sent& sent);
+// Applies the end of a cycle of several requests: the worst verdict moves
+// the state, and the families of `accepted` stay the server's even where a
+// later request failed. Returns the minutes until the next cycle.
+unsigned ApplyCycle(State& state, const Verdict& worst, const Sent& accepted,
+                    std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes);
+
 // Applies one cycle's verdict to the state; returns the minutes until the
 // next cycle. `address` is the address that was sent.
 unsigned Apply(State& state, const Verdict& verdict, std::string_view address,

@@ -8,7 +8,10 @@
 #include "client/window/client_resources.h"
 #include "client/client_version.h"
 #include "client/contract.h"
+#include "client/core/address.h"
+#include "client/core/dyndns2.h"
 #include "client/core/tray_state.h"
+#include "client/core/update_status.h"
 #include "client/window/dpi.h"
 #include "client/windows/elevation.h"
 #include "client/windows/event_log.h"
@@ -98,10 +101,6 @@ std::string Or(const std::string& text, const char* otherwise) {
   return text.empty() ? std::string(otherwise) : text;
 }
 
-bool Stopped(const Settings& s) {
-  return !s.state.blocked_code.empty() && JudgedFor(s, s.state.blocked_for);
-}
-
 bool LeftToService(const Settings& s) {
   return s.choice.cycles == CycleOwner::kServiceOnly || g->last_cycle == CycleResult::kLeftToService;
 }
@@ -111,7 +110,7 @@ bool LeftToService(const Settings& s) {
 std::string Notice(const Settings& s) {
   const std::string missing = MissingSettings(s);
   if (!missing.empty()) return "Please fill in the settings: " + missing;
-  if (Stopped(s)) {
+  if (IsStopped(s)) {
     return "Updates stopped (" + s.state.blocked_code + ": " + dyndns::Explain(s.state.blocked_code) +
            "); fix it, then Update now";
   }
@@ -147,14 +146,12 @@ TrayState StateOf(const Settings& s) {
   TrayFacts facts;
   facts.cycle_running = g->cycle_running && !LeftToService(s);
   facts.settings_complete = MissingSettings(s).empty();
-  facts.stopped = Stopped(s);
+  facts.stopped = IsStopped(s);
   const CycleResult last = LeftToService(s) ? CycleResult::kDone : g->last_cycle;
-  facts.failing = s.state.failures != 0 || s.state.retry_after > UnixNow() ||
-                  (s.choice.cycles == CycleOwner::kServiceOnly && !ServiceRunning()) ||
-                  last == CycleResult::kSettingsMissing || last == CycleResult::kNetworkError ||
-                  last == CycleResult::kServerTrouble || last == CycleResult::kWaiting;
-  facts.accepted = !s.state.last_address.empty() && JudgedFor(s, s.state.accepted_for) &&
-                   (s.current_address.empty() || s.current_address == s.state.last_address);
+  // The service is asked about only where it alone makes the updates.
+  facts.failing = IsFailing(s, last, UnixNow(),
+                            s.choice.cycles != CycleOwner::kServiceOnly || ServiceRunning());
+  facts.accepted = IsAccepted(s);
   return ChooseTrayState(facts);
 }
 
@@ -179,7 +176,7 @@ void ShowTray(const Settings& s) {
                           Or(s.last_result, "no result yet");
   g->tray->Show(g->icons[static_cast<int>(state)].Get(), tip);
 
-  if (!Stopped(s)) {
+  if (!IsStopped(s)) {
     g->told_stop.clear();
     return;
   }
@@ -301,7 +298,7 @@ void UpdateNow(HWND window) {
   // change of them: done here where this window may make it, else by this
   // program started elevated (Windows asks), which then asks the service
   // itself. Declined, the service still runs a cycle, which keeps the stop.
-  if (Stopped(s)) {
+  if (IsStopped(s)) {
     if (s.choice.writable) {
       g->lifter.Lift();
     } else if (StartElevated(window, kUpdateNowSwitch, kUpdateNowEnded)) {

@@ -152,11 +152,6 @@ std::string SentText(const std::vector<dyndns::Sent>& plan) {
   return ipv6.empty() ? ipv4 : ipv4 + " and " + ipv6;
 }
 
-bool Accepted(const dyndns::Verdict& verdict) {
-  return verdict.outcome == dyndns::Outcome::kUpdated ||
-         verdict.outcome == dyndns::Outcome::kUnchanged;
-}
-
 // "Basic base64(user:password)", built in owners sized up front so that no
 // copy of the credentials is left behind in a freed buffer.
 Secret BasicAuthorization(const std::string& user, const Secret& password) {
@@ -330,19 +325,17 @@ CycleOutcome RunCycle(const CycleContext& context) {
                         : dyndns::Verdict{dyndns::Outcome::kNetworkError, "", "", 0};
       verdict = first ? judged : dyndns::Worse(verdict, judged);
       first = false;
-      if (!Accepted(judged)) {
+      if (!dyndns::IsAcceptance(judged.outcome)) {
         all = false;
         break;
       }
     }
     if (!all) break;
-    if (!sent.ipv4.empty()) accepted.ipv4 = sent.ipv4;
-    if (!sent.ipv6.empty()) accepted.ipv6 = sent.ipv6;
+    dyndns::AddFamilies(accepted, sent);
   }
 
-  // A family accepted before another's request failed stays accepted.
-  if (!Accepted(verdict)) dyndns::Accept(s.state, accepted, s.fingerprint, now);
-  const unsigned wait = dyndns::Apply(s.state, verdict, accepted, s.fingerprint, now, s.interval);
+  const unsigned wait =
+      dyndns::ApplyCycle(s.state, verdict, accepted, s.fingerprint, now, s.interval);
   const std::string unsent6 = note6.empty() ? std::string() : " (IPv6 not sent: " + note6 + ")";
   Finish(s, "update " + s.host_name + " to " + SentText(plan) + unsent6 + Why(due) + ": " +
                 Said(verdict, last, wait));
