@@ -162,11 +162,6 @@ std::string UpdateTarget(const Provider& provider, std::span<const std::string> 
   return target;
 }
 
-std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
-                         std::string_view ipv4) {
-  return UpdateTarget(provider, names, Sent{std::string(ipv4), {}});
-}
-
 std::string_view JudgedAddress(const Sent& sent) {
   return sent.ipv4.empty() ? std::string_view(sent.ipv6) : std::string_view(sent.ipv4);
 }

@@ -31,9 +31,6 @@ bool UpdateServer(const Provider& provider, std::string_view server_setting, Url
 // family not sent); the names percent-encoded where they need it.
 std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
                          const Sent& sent);
-// IPv4 alone, as the client sends it with IPv6 off.
-std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
-                         std::string_view ipv4);
 // The address the answer is judged against (the "good 127.0.0.1" refusal).
 std::string_view JudgedAddress(const Sent& sent);
 // RFC 4648 base64, for "Authorization: Basic base64(user:password)".

@@ -132,11 +132,6 @@ Due DueFor(std::string_view last_address, std::uint64_t accepted_for, std::int64
 
 }  // namespace
 
-Due UpdateDue(const State& state, std::string_view address, std::uint64_t fingerprint,
-              std::int64_t now, unsigned refresh_days) {
-  return UpdateDue(state, Family::kIPv4, address, fingerprint, now, refresh_days);
-}
-
 Due UpdateDue(const State& state, Family family, std::string_view address,
               std::uint64_t fingerprint, std::int64_t now, unsigned refresh_days) {
   if (family == Family::kIPv6) {
@@ -192,11 +187,6 @@ std::int64_t NextRefresh(const State& state, unsigned refresh_days) {
     if (next == 0 || due < next) next = due;
   }
   return next;
-}
-
-unsigned Apply(State& state, const Verdict& verdict, std::string_view address,
-               std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes) {
-  return Apply(state, verdict, Sent{std::string(address), {}}, fingerprint, now, interval_minutes);
 }
 
 unsigned Apply(State& state, const Verdict& verdict, const Sent& sent, std::uint64_t fingerprint,

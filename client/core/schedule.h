@@ -107,11 +107,9 @@ enum class Due {
   kSettingsChanged,  // the accepted one was for another server, host list or account
   kRefresh,          // the accepted one is older than the refresh age
 };
-// Whether an update is due. A same-address update only for changed settings
-// or a refresh: repeating an address providers count as abuse.
-Due UpdateDue(const State& state, std::string_view address, std::uint64_t fingerprint,
-              std::int64_t now, unsigned refresh_days);
-// The same for one family's own accepted address.
+// Whether an update of one family's address is due, against that family's
+// own accepted address. A same-address update only for changed settings or
+// a refresh: repeating an address providers count as abuse.
 Due UpdateDue(const State& state, Family family, std::string_view address,
               std::uint64_t fingerprint, std::int64_t now, unsigned refresh_days);
 
@@ -155,11 +153,8 @@ void AddFamilies(Sent& accepted, const Sent& sent);
 unsigned ApplyCycle(State& state, const Verdict& worst, const Sent& accepted,
                     std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes);
 
-// Applies one cycle's verdict to the state; returns the minutes until the
-// next cycle. `address` is the address that was sent.
-unsigned Apply(State& state, const Verdict& verdict, std::string_view address,
-               std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes);
-// The same, where an accepted verdict records every family that was sent.
+// Applies one request's verdict to the state, an accepted one recording
+// every family that was sent; returns the minutes until the next cycle.
 unsigned Apply(State& state, const Verdict& verdict, const Sent& sent, std::uint64_t fingerprint,
                std::int64_t now, unsigned interval_minutes);
 

@@ -16,8 +16,7 @@
 namespace qvr {
 
 struct Settings {
-  bool machine = false;  // the key is the machine's
-  StoreChoice choice;    // where, whether writable, who runs the cycles
+  StoreChoice choice;  // where, whether writable, who runs the cycles
   std::string provider;    // "Provider": a preset's name; empty = Custom
   std::string server;      // "Server": host, optionally ":port" (Custom only)
   std::string host_name;   // "HostName": one or more, comma-separated
@@ -52,6 +51,9 @@ struct Settings {
   bool tray_password_set = false;
   // "DisplaySplash" absent or "1": bring the window to the front at start.
   bool display_splash = true;
+
+  // The key is the machine's.
+  bool machine_wide() const { return choice.store == Store::kMachine; }
 };
 
 // The names of the settings a cycle needs and lacks ("Server, Password"),

@@ -153,11 +153,11 @@ void WriteQword(HKEY key, const char* name, unsigned long long value) {
   ::RegSetValueExA(key, name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-void Wipe(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
+void DeleteValueIfPresent(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
 
-void WriteOrWipe(HKEY key, const char* name, const std::string& value) {
+void WriteOrDelete(HKEY key, const char* name, const std::string& value) {
   if (value.empty()) {
-    Wipe(key, name);
+    DeleteValueIfPresent(key, name);
   } else {
     WriteString(key, name, value);
   }
@@ -198,7 +198,7 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data) {
     return true;
   }
   qvr::Wipe(data);
-  if (!s.machine) return false;
+  if (!s.machine_wide()) return false;
   switch (ReadMachineSecret(data)) {
     case SecretRead::kFound: return true;
     case SecretRead::kDenied:
@@ -214,7 +214,6 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data) {
 Settings ReadSettings() {
   Settings s;
   s.choice = Probe();
-  s.machine = s.choice.store == Store::kMachine;
   UniqueHkey key = OpenKeyOf(s);
   if (!key) return s;
   HKEY k = key.Get();
@@ -226,7 +225,7 @@ Settings ReadSettings() {
   if (ReadNumber(k, "IPv4", flag)) s.ipv4 = flag != 0;
   if (ReadNumber(k, "IPv6", flag)) s.ipv6 = flag != 0;
   ReadString(k, "IPv6CheckUrl", s.ipv6_check_url);
-  if (s.machine && s.choice.writable) MoveOldPassword(k);
+  if (s.machine_wide() && s.choice.writable) MoveOldPassword(k);
   std::string password;
   s.password_set = StoredPassword(s, k, password);
   s.fingerprint = FingerprintOf(s, password);
@@ -288,7 +287,7 @@ bool ReadPassword(Settings& s, std::string& password) {
   bool store_again = false;
   if (!ReadRaw(key.Get(), "Password", type, data)) {
     // Moved (or stored) where only the system and administrators may read.
-    ok = s.machine && ReadMachineSecret(data) == SecretRead::kFound &&
+    ok = s.machine_wide() && ReadMachineSecret(data) == SecretRead::kFound &&
          UnprotectSecret(data, password, &store_again);
   } else if (type == REG_BINARY) {
     ok = UnprotectSecret(data, password, &store_again);
@@ -300,8 +299,8 @@ bool ReadPassword(Settings& s, std::string& password) {
   if (store_again) {
     std::string blob;
     if (s.choice.writable &&
-        ProtectSecret(password, s.machine ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
-        StoreProtected(s.machine, key.Get(), blob)) {
+        ProtectSecret(password, s.machine_wide() ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
+        StoreProtected(s.machine_wide(), key.Get(), blob)) {
       s.fingerprint = FingerprintOf(s, blob);
     }
   }
@@ -319,8 +318,8 @@ void SaveState(const Settings& s) {
   WriteQword(k, "LastUpdate", static_cast<unsigned long long>(s.state.last_update));
   WriteDword(k, "CheckStart", s.state.check_start);
   if (s.state.blocked_code.empty()) {
-    Wipe(k, "Blocked");
-    Wipe(k, "BlockedFor");
+    DeleteValueIfPresent(k, "Blocked");
+    DeleteValueIfPresent(k, "BlockedFor");
   } else {
     WriteString(k, "Blocked", s.state.blocked_code);
     WriteQword(k, "BlockedFor", s.state.blocked_for);
@@ -329,15 +328,15 @@ void SaveState(const Settings& s) {
   WriteDword(k, "Failures", s.state.failures);
   WriteString(k, "CurrentAddress", s.current_address);
   // Only where IPv6 was ever used: an IPv4-only key stays as it was.
-  WriteOrWipe(k, "LastAddress6", s.state.last_address6);
+  WriteOrDelete(k, "LastAddress6", s.state.last_address6);
   if (s.state.last_address6.empty()) {
-    Wipe(k, "AcceptedFor6");
-    Wipe(k, "LastUpdate6");
+    DeleteValueIfPresent(k, "AcceptedFor6");
+    DeleteValueIfPresent(k, "LastUpdate6");
   } else {
     WriteQword(k, "AcceptedFor6", s.state.accepted_for6);
     WriteQword(k, "LastUpdate6", static_cast<unsigned long long>(s.state.last_update6));
   }
-  WriteOrWipe(k, "CurrentAddress6", s.current_address6);
+  WriteOrDelete(k, "CurrentAddress6", s.current_address6);
   WriteString(k, "LastResult", s.last_result);
   WriteString(k, "LastResultTime", s.last_result_time);
 }
@@ -390,8 +389,8 @@ void ForgetBackoff() {
   if (!choice.writable) return;
   UniqueHkey key = OpenChosen(choice, false);
   if (!key) return;
-  Wipe(key.Get(), "RetryAfter");
-  Wipe(key.Get(), "Failures");
+  DeleteValueIfPresent(key.Get(), "RetryAfter");
+  DeleteValueIfPresent(key.Get(), "Failures");
 }
 
 bool ClearStop() {
@@ -400,7 +399,7 @@ bool ClearStop() {
   UniqueHkey key = OpenChosen(choice, false);
   if (!key) return false;
   const bool was_stopped = ::RegDeleteValueA(key.Get(), "Blocked") == ERROR_SUCCESS;
-  Wipe(key.Get(), "BlockedFor");
+  DeleteValueIfPresent(key.Get(), "BlockedFor");
   return was_stopped;
 }
 
@@ -440,8 +439,8 @@ bool SaveEditedSettings(const EditedSettings& edited) {
   WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
                                                                             : edited.refresh_days);
   // New settings deserve a try now rather than after an old back-off.
-  Wipe(k, "RetryAfter");
-  Wipe(k, "Failures");
+  DeleteValueIfPresent(k, "RetryAfter");
+  DeleteValueIfPresent(k, "Failures");
   return true;
 }
 
