@@ -1,6 +1,6 @@
 #include "client/core/ipv6.h"
 
-#include "client/core/dyndns.h"
+#include "client/core/ipv4.h"
 
 namespace qvr::dyndns {
 namespace {

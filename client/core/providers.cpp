@@ -1,6 +1,6 @@
 #include "client/core/providers.h"
 
-#include "client/core/dyndns.h"
+#include "client/core/plain_text.h"
 
 #include <array>
 

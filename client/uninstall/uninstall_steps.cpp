@@ -156,20 +156,16 @@ void RemoveUninstallEntry(UninstallReport& report) {
   report.Failed(action, static_cast<DWORD>(result));
 }
 
-// A key and everything below it, by hand: RegDeleteTree is not on every
-// system the client runs on.
-LSTATUS DeleteKeyTree(HKEY parent, const char* path) {
+// A key and everything below it, through the system's tree deletion. The key
+// is opened for changing first, so that one this process may not change is
+// reported as refused rather than left to how each system checks a tree.
+LSTATUS DeleteKeyAndContents(HKEY parent, const char* path) {
   HKEY key = nullptr;
-  LSTATUS result = ::RegOpenKeyExA(parent, path, 0, KEY_READ | KEY_WRITE, &key);
+  LSTATUS result = ::RegOpenKeyExA(parent, path, 0, KEY_READ | KEY_WRITE | DELETE, &key);
   if (result != ERROR_SUCCESS) return result;
-  char name[256];
-  for (;;) {
-    DWORD size = sizeof name;
-    if (::RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    if (DeleteKeyTree(key, name) != ERROR_SUCCESS) break;
-  }
+  result = ::RegDeleteTreeA(key, nullptr);
   ::RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return result;
   return ::RegDeleteKeyA(parent, path);
 }
 
@@ -183,7 +179,7 @@ void RemoveSettings(UninstallReport& report) {
   } keys[] = {{HKEY_LOCAL_MACHINE, kMachineSettingsKey, "Remove the machine-wide settings"},
               {HKEY_CURRENT_USER, kSettingsKey, "Remove the user's settings"}};
   for (const auto& k : keys) {
-    const LSTATUS result = DeleteKeyTree(k.root, k.path);
+    const LSTATUS result = DeleteKeyAndContents(k.root, k.path);
     if (result == ERROR_SUCCESS) {
       report.Done(k.action);
     } else if (IsMissing(static_cast<DWORD>(result))) {

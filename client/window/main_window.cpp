@@ -8,7 +8,10 @@
 #include "client/window/client_resources.h"
 #include "client/client_version.h"
 #include "client/contract.h"
+#include "client/core/address.h"
+#include "client/core/dyndns2.h"
 #include "client/core/tray_state.h"
+#include "client/core/update_status.h"
 #include "client/window/dpi.h"
 #include "client/windows/elevation.h"
 #include "client/windows/event_log.h"
@@ -32,8 +35,9 @@ using platform::win32::UniqueMenu;
 // Posted to ourselves so that the shutdown message returns to its sender
 // before the window goes away.
 constexpr UINT kCloseNow = WM_APP + 1;
-// Posted by the update thread before and after each cycle.
-constexpr UINT kCycleDone = WM_APP + 2;
+// Posted by the update thread: a cycle starts, a cycle ended, or the
+// service wrote its state (the lparam says which, update_loop.h).
+constexpr UINT kCycleMessage = WM_APP + 2;
 // The icon's mouse events.
 constexpr UINT kTrayCallback = WM_APP + 3;
 // The elevated settings dialog's process has ended.
@@ -92,18 +96,14 @@ struct WindowState {
   // is told once.
   std::string told_stop;
 };
-WindowState* g = nullptr;
+WindowState* window_state = nullptr;
 
-std::string Or(const std::string& text, const char* otherwise) {
+std::string OrIfEmpty(const std::string& text, const char* otherwise) {
   return text.empty() ? std::string(otherwise) : text;
 }
 
-bool Stopped(const Settings& s) {
-  return !s.state.blocked_code.empty() && JudgedFor(s, s.state.blocked_for);
-}
-
 bool LeftToService(const Settings& s) {
-  return s.choice.cycles == CycleOwner::kServiceOnly || g->last_cycle == CycleResult::kLeftToService;
+  return s.choice.cycles == CycleOwner::kServiceOnly || window_state->last_cycle == CycleResult::kLeftToService;
 }
 
 // What the user should know first: what is missing, why updates stopped,
@@ -111,7 +111,7 @@ bool LeftToService(const Settings& s) {
 std::string Notice(const Settings& s) {
   const std::string missing = MissingSettings(s);
   if (!missing.empty()) return "Please fill in the settings: " + missing;
-  if (Stopped(s)) {
+  if (IsStopped(s)) {
     return "Updates stopped (" + s.state.blocked_code + ": " + dyndns::Explain(s.state.blocked_code) +
            "); fix it, then Update now";
   }
@@ -145,16 +145,14 @@ std::string NextRefreshText(const Settings& s) {
 
 TrayState StateOf(const Settings& s) {
   TrayFacts facts;
-  facts.cycle_running = g->cycle_running && !LeftToService(s);
+  facts.cycle_running = window_state->cycle_running && !LeftToService(s);
   facts.settings_complete = MissingSettings(s).empty();
-  facts.stopped = Stopped(s);
-  const CycleResult last = LeftToService(s) ? CycleResult::kDone : g->last_cycle;
-  facts.failing = s.state.failures != 0 || s.state.retry_after > UnixNow() ||
-                  (s.choice.cycles == CycleOwner::kServiceOnly && !ServiceRunning()) ||
-                  last == CycleResult::kSettingsMissing || last == CycleResult::kNetworkError ||
-                  last == CycleResult::kServerTrouble || last == CycleResult::kWaiting;
-  facts.accepted = !s.state.last_address.empty() && JudgedFor(s, s.state.accepted_for) &&
-                   (s.current_address.empty() || s.current_address == s.state.last_address);
+  facts.stopped = IsStopped(s);
+  const CycleResult last = LeftToService(s) ? CycleResult::kDone : window_state->last_cycle;
+  // The service is asked about only where it alone makes the updates.
+  facts.failing = IsFailing(s, last, UnixNow(),
+                            s.choice.cycles != CycleOwner::kServiceOnly || ServiceRunning());
+  facts.accepted = IsAccepted(s);
   return ChooseTrayState(facts);
 }
 
@@ -169,28 +167,28 @@ const char* StateWord(TrayState state) {
 }
 
 void ShowTray(const Settings& s) {
-  if (!g->tray) return;
+  if (!window_state->tray) return;
   const TrayState state = StateOf(s);
   // The tip is short (127 characters): what the state is, for which names,
   // at which address, and what happened last.
   const std::string tip = std::string(kProductName) + ": " + StateWord(state) + "\n" +
-                          Or(s.host_name, "(no host name)") + "\n" +
-                          Or(s.current_address, "address not known yet") + "\n" +
-                          Or(s.last_result, "no result yet");
-  g->tray->Show(g->icons[static_cast<int>(state)].Get(), tip);
+                          OrIfEmpty(s.host_name, "(no host name)") + "\n" +
+                          OrIfEmpty(s.current_address, "address not known yet") + "\n" +
+                          OrIfEmpty(s.last_result, "no result yet");
+  window_state->tray->Show(window_state->icons[static_cast<int>(state)].Get(), tip);
 
-  if (!Stopped(s)) {
-    g->told_stop.clear();
+  if (!IsStopped(s)) {
+    window_state->told_stop.clear();
     return;
   }
   const std::string stop = s.state.blocked_code + "/" + std::to_string(s.fingerprint);
-  if (stop == g->told_stop) return;
-  if (g->tray->Notify(std::string(kProductName) + ": updates stopped",
+  if (stop == window_state->told_stop) return;
+  if (window_state->tray->Notify(std::string(kProductName) + ": updates stopped",
                       "The server answered " + s.state.blocked_code + ": " +
                           dyndns::Explain(s.state.blocked_code) +
                           ". Fix it, then choose Update now, or change the settings.",
                       true)) {
-    g->told_stop = stop;
+    window_state->told_stop = stop;
   }
 }
 
@@ -201,12 +199,12 @@ void ShowState(HWND window) {
       std::string(kProductName) + " " + kClientVersion +
           (s.choice.writable ? "" : "  (the computer's settings, read-only)"),
       "Provider: " + (provider ? std::string(provider->name) +
-                                     (provider->host.empty() ? " (" + Or(s.server, "no server") + ")"
+                                     (provider->host.empty() ? " (" + OrIfEmpty(s.server, "no server") + ")"
                                                              : std::string())
                                : s.provider + " (unknown)"),
-      "Host name: " + Or(s.host_name, "(not set)"),
-      "Address: " + (s.ipv4 ? Or(s.current_address, "(not known yet)") : std::string("IPv4 off")) +
-          (s.ipv6 ? "   IPv6: " + Or(s.current_address6, "(none usable)") : std::string()) +
+      "Host name: " + OrIfEmpty(s.host_name, "(not set)"),
+      "Address: " + (s.ipv4 ? OrIfEmpty(s.current_address, "(not known yet)") : std::string("IPv4 off")) +
+          (s.ipv6 ? "   IPv6: " + OrIfEmpty(s.current_address6, "(none usable)") : std::string()) +
           (dyndns::HasPlainCheck(s.check_ip_url) ? "  (address check unencrypted: http://)" : ""),
       "Last result: " +
           (s.last_result.empty() ? std::string("(none)") : s.last_result_time + "  " + s.last_result),
@@ -225,12 +223,12 @@ void ShowState(HWND window) {
 
 HWND AddControl(HWND parent, const char* kind, DWORD style, int id) {
   return ::CreateWindowExA(0, kind, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), g->instance, nullptr);
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), window_state->instance, nullptr);
 }
 
 // Places the controls for the window's DPI, with a font of that size.
 void Layout(HWND window) {
-  const UINT dpi = g->dpi;
+  const UINT dpi = window_state->dpi;
   const auto s = [dpi](int pixels) { return Scaled(pixels, dpi); };
   LOGFONTA face{};
   face.lfHeight = -::MulDiv(kFontPoints, static_cast<int>(dpi), 72);
@@ -256,7 +254,7 @@ void Layout(HWND window) {
     left += kButtonWidth + kButtonGap;
   }
   // The old font goes only once no control uses it.
-  g->font = std::move(font);
+  window_state->font = std::move(font);
   ::InvalidateRect(window, nullptr, TRUE);
 }
 
@@ -290,20 +288,20 @@ void UpdateNow(HWND window) {
   if (here) {
     // The providers expect a stop to be lifted by hand once the account is
     // fixed; the cycle still sends only what is due.
-    g->lifter.Lift();
+    window_state->lifter.Lift();
     LogEvent("update now");
-    g->cycle_running = true;
+    window_state->cycle_running = true;
     ShowTray(s);
-    if (g->loop) g->loop->WakeNow();
+    if (window_state->loop) window_state->loop->WakeNow();
     return;
   }
   // The machine's settings, updated by the service. Lifting their stop is a
   // change of them: done here where this window may make it, else by this
   // program started elevated (Windows asks), which then asks the service
   // itself. Declined, the service still runs a cycle, which keeps the stop.
-  if (Stopped(s)) {
+  if (IsStopped(s)) {
     if (s.choice.writable) {
-      g->lifter.Lift();
+      window_state->lifter.Lift();
     } else if (StartElevated(window, kUpdateNowSwitch, kUpdateNowEnded)) {
       return;
     }
@@ -318,14 +316,14 @@ void UpdateNow(HWND window) {
 void EditSettings(HWND window) {
   const Settings s = ReadSettings();
   if (s.choice.ElevateToEdit()) {
-    if (g->settings_elsewhere) return;  // its dialog is open already
-    g->settings_elsewhere = StartElevated(window, kSettingsSwitch, kSettingsEnded);
+    if (window_state->settings_elsewhere) return;  // its dialog is open already
+    window_state->settings_elsewhere = StartElevated(window, kSettingsSwitch, kSettingsEnded);
     return;
   }
-  if (ShowSettingsDialog(g->instance, window)) {
+  if (ShowSettingsDialog(window_state->instance, window)) {
     LogEvent("settings changed");
     ShowState(window);
-    if (g->loop) g->loop->WakeNow();
+    if (window_state->loop) window_state->loop->WakeNow();
   }
 }
 
@@ -351,8 +349,8 @@ void Restore(HWND window) {
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (g && g->taskbar_created != 0 && message == g->taskbar_created) {
-    if (g->tray) g->tray->Readd();
+  if (window_state && window_state->taskbar_created != 0 && message == window_state->taskbar_created) {
+    if (window_state->tray) window_state->tray->Readd();
     return 0;
   }
   switch (message) {
@@ -364,7 +362,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       for (const Button& b : kButtons) {
         ::SetWindowTextA(AddControl(window, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, b.id), b.text);
       }
-      g->dpi = WindowDpi(window);
+      window_state->dpi = WindowDpi(window);
       Layout(window);
       return 0;
     case WM_COMMAND:
@@ -385,19 +383,19 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         case WM_LBUTTONDBLCLK: Restore(window); return 0;
         default: return 0;
       }
-    case kCycleDone:
+    case kCycleMessage:
       if (lparam == kStateWritten) {
         // Only what is shown changes.
       } else if (lparam == kCycleStarting) {
-        g->cycle_running = true;
+        window_state->cycle_running = true;
       } else {
-        g->cycle_running = false;
-        g->last_cycle = static_cast<CycleResult>(wparam);
+        window_state->cycle_running = false;
+        window_state->last_cycle = static_cast<CycleResult>(wparam);
       }
       ShowState(window);
       return 0;
     case kSettingsEnded:
-      g->settings_elsewhere = false;
+      window_state->settings_elsewhere = false;
       ShowState(window);
       return 0;
     case kUpdateNowEnded:
@@ -405,7 +403,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       ShowState(window);
       return 0;
     case kDpiChanged: {
-      g->dpi = HIWORD(wparam);
+      window_state->dpi = HIWORD(wparam);
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
       ::SetWindowPos(window, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
@@ -417,7 +415,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       // Closing hides the window to its icon, where the updates go on; Exit
       // in the icon's menu ends the program. Without an icon there would be
       // no way back, so then closing ends it.
-      if (g->tray && g->tray->shown()) {
+      if (window_state->tray && window_state->tray->shown()) {
         ::ShowWindow(window, SW_HIDE);
         return 0;
       }
@@ -431,7 +429,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       ::DestroyWindow(window);
       return 0;
     case WM_DESTROY:
-      if (g->tray) g->tray->Remove();
+      if (window_state->tray) window_state->tray->Remove();
       ::PostQuitMessage(0);
       return 0;
     default:
@@ -445,7 +443,7 @@ void LoadTrayIcons(HINSTANCE instance) {
   const int cy = ::GetSystemMetrics(SM_CYSMICON);
   constexpr int kIds[] = {IDI_TRAY_UPDATED, IDI_TRAY_WORKING, IDI_TRAY_STOPPED, IDI_TRAY_TROUBLE};
   for (int i = 0; i < 4; ++i) {
-    g->icons[i].Reset(static_cast<HICON>(
+    window_state->icons[i].Reset(static_cast<HICON>(
         ::LoadImageA(instance, MAKEINTRESOURCEA(kIds[i]), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
   }
 }
@@ -455,7 +453,7 @@ void LoadTrayIcons(HINSTANCE instance) {
 int RunInteractive(HINSTANCE instance) {
   WindowState state;
   state.instance = instance;
-  g = &state;
+  window_state = &state;
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = WindowProc;
@@ -492,7 +490,7 @@ int RunInteractive(HINSTANCE instance) {
     ::ShowWindow(window, SW_SHOWMINNOACTIVE);
   }
 
-  UpdateLoop loop(CycleContext{true, false}, window, kCycleDone);
+  UpdateLoop loop(CycleContext{true, false}, window, kCycleMessage);
   if (loop.Start()) state.loop = &loop;
 
   MSG msg;
@@ -505,7 +503,7 @@ int RunInteractive(HINSTANCE instance) {
   loop.Stop(2000);
   state.tray = nullptr;
   LogEvent("stopped");
-  g = nullptr;
+  window_state = nullptr;
   return 0;
 }
 

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "client/core/dyndns.h"
+#include "client/core/address.h"
 #include "client/core/host_ascii.h"
 #include "client/core/providers.h"
+#include "client/core/schedule.h"
 #include "client/core/secret.h"
 #include "client/window/client_resources.h"
 #include "client/windows/event_log.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/core/dyndns.h"
+#include "client/core/address.h"
 #include "client/core/secret.h"
 
 namespace qvr {

@@ -153,32 +153,14 @@ void WriteQword(HKEY key, const char* name, unsigned long long value) {
   ::RegSetValueExA(key, name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-void Wipe(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
+void DeleteValueIfPresent(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
 
-// The server part of the fingerprint: the provider, and for Custom the
-// server it names.
-std::string ServerIdentity(const Settings& s) {
-  const dyndns::Provider* provider = dyndns::FindProvider(s.provider);
-  const std::string name = provider ? std::string(provider->name) : s.provider;
-  // Which families are sent counts as well, but only where it differs from
-  // the IPv4-only default, so that settings from before keep their identity.
-  const std::string families = s.ipv4 && !s.ipv6 ? "" : s.ipv4 ? "|v4+v6" : "|v6";
-  return name + "|" + (provider && !provider->host.empty() ? std::string() : s.server) + families;
-}
-
-void WriteOrWipe(HKEY key, const char* name, const std::string& value) {
+void WriteOrDelete(HKEY key, const char* name, const std::string& value) {
   if (value.empty()) {
-    Wipe(key, name);
+    DeleteValueIfPresent(key, name);
   } else {
     WriteString(key, name, value);
   }
-}
-
-// The host list as it is sent: blanks and empty entries do not make a change.
-std::string HostIdentity(const Settings& s) {
-  std::string joined;
-  for (const std::string& name : dyndns::HostNames(s.host_name)) joined += name + ",";
-  return joined;
 }
 
 // Stores a protected password where it belongs: the machine's in its own
@@ -216,7 +198,7 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data) {
     return true;
   }
   qvr::Wipe(data);
-  if (!s.machine) return false;
+  if (!s.machine_wide()) return false;
   switch (ReadMachineSecret(data)) {
     case SecretRead::kFound: return true;
     case SecretRead::kDenied:
@@ -232,7 +214,6 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data) {
 Settings ReadSettings() {
   Settings s;
   s.choice = Probe();
-  s.machine = s.choice.store == Store::kMachine;
   UniqueHkey key = OpenKeyOf(s);
   if (!key) return s;
   HKEY k = key.Get();
@@ -244,10 +225,10 @@ Settings ReadSettings() {
   if (ReadNumber(k, "IPv4", flag)) s.ipv4 = flag != 0;
   if (ReadNumber(k, "IPv6", flag)) s.ipv6 = flag != 0;
   ReadString(k, "IPv6CheckUrl", s.ipv6_check_url);
-  if (s.machine && s.choice.writable) MoveOldPassword(k);
+  if (s.machine_wide() && s.choice.writable) MoveOldPassword(k);
   std::string password;
   s.password_set = StoredPassword(s, k, password);
-  s.fingerprint = dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, password);
+  s.fingerprint = FingerprintOf(s, password);
   qvr::Wipe(password);
   ReadString(k, "CheckIPUrl", s.check_ip_url);
   ReadString(k, "Proxy", s.proxy);
@@ -297,40 +278,6 @@ Settings ReadSettings() {
   return s;
 }
 
-std::string MissingSettings(const Settings& s) {
-  std::string missing;
-  const auto need = [&missing](bool present, const char* name) {
-    if (present) return;
-    if (!missing.empty()) missing += ", ";
-    missing += name;
-  };
-  const dyndns::Provider* provider = ProviderOf(s);
-  need(provider != nullptr, "Provider");
-  dyndns::Url url;
-  need(!provider || dyndns::UpdateServer(*provider, s.server, url), "Server");
-  need(!dyndns::HostNames(s.host_name).empty(), "HostName");
-  need(!UserNameOf(s).empty(), "UserName");
-  need(s.password_set, "Password");
-  need(!dyndns::CheckUrls(s.check_ip_url).empty(), "CheckIPUrl");
-  need(s.proxy.empty() || dyndns::ParseServer(s.proxy, url), "Proxy");
-  // Something to send: IPv4, or IPv6 to a provider that takes it.
-  need(s.ipv4 || (s.ipv6 && (!provider || provider->v6 != dyndns::V6Style::kNone)), "IPv4");
-  need(s.ipv6_check_url.empty() || !dyndns::CheckUrls(s.ipv6_check_url).empty(), "IPv6CheckUrl");
-  return missing;
-}
-
-const dyndns::Provider* ProviderOf(const Settings& s) { return dyndns::FindProvider(s.provider); }
-
-std::string UserNameOf(const Settings& s) {
-  if (!s.user_name.empty()) return s.user_name;
-  const dyndns::Provider* provider = ProviderOf(s);
-  return provider ? std::string(provider->user_default) : std::string();
-}
-
-bool JudgedFor(const Settings& s, std::uint64_t judged_for) {
-  return !s.fingerprint_complete || judged_for == s.fingerprint;
-}
-
 bool ReadPassword(Settings& s, std::string& password) {
   UniqueHkey key = OpenKeyOf(s);
   if (!key) return false;
@@ -340,7 +287,7 @@ bool ReadPassword(Settings& s, std::string& password) {
   bool store_again = false;
   if (!ReadRaw(key.Get(), "Password", type, data)) {
     // Moved (or stored) where only the system and administrators may read.
-    ok = s.machine && ReadMachineSecret(data) == SecretRead::kFound &&
+    ok = s.machine_wide() && ReadMachineSecret(data) == SecretRead::kFound &&
          UnprotectSecret(data, password, &store_again);
   } else if (type == REG_BINARY) {
     ok = UnprotectSecret(data, password, &store_again);
@@ -352,9 +299,9 @@ bool ReadPassword(Settings& s, std::string& password) {
   if (store_again) {
     std::string blob;
     if (s.choice.writable &&
-        ProtectSecret(password, s.machine ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
-        StoreProtected(s.machine, key.Get(), blob)) {
-      s.fingerprint = dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, blob);
+        ProtectSecret(password, s.machine_wide() ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
+        StoreProtected(s.machine_wide(), key.Get(), blob)) {
+      s.fingerprint = FingerprintOf(s, blob);
     }
   }
   qvr::Wipe(data);
@@ -371,8 +318,8 @@ void SaveState(const Settings& s) {
   WriteQword(k, "LastUpdate", static_cast<unsigned long long>(s.state.last_update));
   WriteDword(k, "CheckStart", s.state.check_start);
   if (s.state.blocked_code.empty()) {
-    Wipe(k, "Blocked");
-    Wipe(k, "BlockedFor");
+    DeleteValueIfPresent(k, "Blocked");
+    DeleteValueIfPresent(k, "BlockedFor");
   } else {
     WriteString(k, "Blocked", s.state.blocked_code);
     WriteQword(k, "BlockedFor", s.state.blocked_for);
@@ -381,15 +328,15 @@ void SaveState(const Settings& s) {
   WriteDword(k, "Failures", s.state.failures);
   WriteString(k, "CurrentAddress", s.current_address);
   // Only where IPv6 was ever used: an IPv4-only key stays as it was.
-  WriteOrWipe(k, "LastAddress6", s.state.last_address6);
+  WriteOrDelete(k, "LastAddress6", s.state.last_address6);
   if (s.state.last_address6.empty()) {
-    Wipe(k, "AcceptedFor6");
-    Wipe(k, "LastUpdate6");
+    DeleteValueIfPresent(k, "AcceptedFor6");
+    DeleteValueIfPresent(k, "LastUpdate6");
   } else {
     WriteQword(k, "AcceptedFor6", s.state.accepted_for6);
     WriteQword(k, "LastUpdate6", static_cast<unsigned long long>(s.state.last_update6));
   }
-  WriteOrWipe(k, "CurrentAddress6", s.current_address6);
+  WriteOrDelete(k, "CurrentAddress6", s.current_address6);
   WriteString(k, "LastResult", s.last_result);
   WriteString(k, "LastResultTime", s.last_result_time);
 }
@@ -442,8 +389,8 @@ void ForgetBackoff() {
   if (!choice.writable) return;
   UniqueHkey key = OpenChosen(choice, false);
   if (!key) return;
-  Wipe(key.Get(), "RetryAfter");
-  Wipe(key.Get(), "Failures");
+  DeleteValueIfPresent(key.Get(), "RetryAfter");
+  DeleteValueIfPresent(key.Get(), "Failures");
 }
 
 bool ClearStop() {
@@ -452,7 +399,7 @@ bool ClearStop() {
   UniqueHkey key = OpenChosen(choice, false);
   if (!key) return false;
   const bool was_stopped = ::RegDeleteValueA(key.Get(), "Blocked") == ERROR_SUCCESS;
-  Wipe(key.Get(), "BlockedFor");
+  DeleteValueIfPresent(key.Get(), "BlockedFor");
   return was_stopped;
 }
 
@@ -492,8 +439,8 @@ bool SaveEditedSettings(const EditedSettings& edited) {
   WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
                                                                             : edited.refresh_days);
   // New settings deserve a try now rather than after an old back-off.
-  Wipe(k, "RetryAfter");
-  Wipe(k, "Failures");
+  DeleteValueIfPresent(k, "RetryAfter");
+  DeleteValueIfPresent(k, "Failures");
   return true;
 }
 

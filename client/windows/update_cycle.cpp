@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/contract.h"
-#include "client/core/dyndns.h"
+#include "client/core/dyndns2.h"
 #include "client/core/host_ascii.h"
 #include "client/client_version.h"
 #include "client/windows/event_log.h"
@@ -36,7 +36,7 @@ std::string Minutes(unsigned minutes) {
 }
 
 // Records the result for the window and the log line for Events.log.
-void Finish(Settings& s, const std::string& result) {
+void RecordResult(Settings& s, const std::string& result) {
   s.last_result = result;
   s.last_result_time = LocalTimeText();
   SaveState(s);
@@ -152,11 +152,6 @@ std::string SentText(const std::vector<dyndns::Sent>& plan) {
   return ipv6.empty() ? ipv4 : ipv4 + " and " + ipv6;
 }
 
-bool Accepted(const dyndns::Verdict& verdict) {
-  return verdict.outcome == dyndns::Outcome::kUpdated ||
-         verdict.outcome == dyndns::Outcome::kUnchanged;
-}
-
 // "Basic base64(user:password)", built in owners sized up front so that no
 // copy of the credentials is left behind in a freed buffer.
 Secret BasicAuthorization(const std::string& user, const Secret& password) {
@@ -170,7 +165,7 @@ Secret BasicAuthorization(const std::string& user, const Secret& password) {
   return header;
 }
 
-const char* Why(dyndns::Due due) {
+const char* DueReasonText(dyndns::Due due) {
   switch (due) {
     case dyndns::Due::kSettingsChanged: return " (settings changed)";
     case dyndns::Due::kRefresh: return " (refresh)";
@@ -179,7 +174,7 @@ const char* Why(dyndns::Due due) {
 }
 
 // What the log and the window say about one update's verdict.
-std::string Said(const dyndns::Verdict& verdict, const HttpAnswer& last, unsigned wait) {
+std::string VerdictText(const dyndns::Verdict& verdict, const HttpAnswer& last, unsigned wait) {
   if (verdict.outcome == dyndns::Outcome::kNetworkError) {
     return ErrorText(last) + "; next try in " + Minutes(wait);
   }
@@ -272,9 +267,9 @@ CycleOutcome RunCycle(const CycleContext& context) {
   const unsigned check_start = s.state.check_start;
   if (s.ipv4 && !LearnAddress(s, http, address, failure)) {
     const dyndns::Verdict verdict{dyndns::Outcome::kNetworkError, "", "", 0};
-    const unsigned wait = dyndns::Apply(s.state, verdict, s.current_address, s.fingerprint, now,
-                                        s.interval);
-    Finish(s, failure + "; next try in " + Minutes(wait));
+    const unsigned wait = dyndns::Apply(s.state, verdict, dyndns::Sent{s.current_address, {}},
+                                        s.fingerprint, now, s.interval);
+    RecordResult(s, failure + "; next try in " + Minutes(wait));
     return {CycleResult::kNetworkError, wait};
   }
   const dyndns::Provider& provider = *ProviderOf(s);
@@ -330,22 +325,20 @@ CycleOutcome RunCycle(const CycleContext& context) {
                         : dyndns::Verdict{dyndns::Outcome::kNetworkError, "", "", 0};
       verdict = first ? judged : dyndns::Worse(verdict, judged);
       first = false;
-      if (!Accepted(judged)) {
+      if (!dyndns::IsAcceptance(judged.outcome)) {
         all = false;
         break;
       }
     }
     if (!all) break;
-    if (!sent.ipv4.empty()) accepted.ipv4 = sent.ipv4;
-    if (!sent.ipv6.empty()) accepted.ipv6 = sent.ipv6;
+    dyndns::AddFamilies(accepted, sent);
   }
 
-  // A family accepted before another's request failed stays accepted.
-  if (!Accepted(verdict)) dyndns::Accept(s.state, accepted, s.fingerprint, now);
-  const unsigned wait = dyndns::Apply(s.state, verdict, accepted, s.fingerprint, now, s.interval);
+  const unsigned wait =
+      dyndns::ApplyCycle(s.state, verdict, accepted, s.fingerprint, now, s.interval);
   const std::string unsent6 = note6.empty() ? std::string() : " (IPv6 not sent: " + note6 + ")";
-  Finish(s, "update " + s.host_name + " to " + SentText(plan) + unsent6 + Why(due) + ": " +
-                Said(verdict, last, wait));
+  RecordResult(s, "update " + s.host_name + " to " + SentText(plan) + unsent6 + DueReasonText(due) + ": " +
+                VerdictText(verdict, last, wait));
   return {ResultOf(verdict.outcome), wait};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/windows/adapter_addresses.h"
+#include "client/core/cycle_result.h"
 #include "client/core/ipv6.h"
 
 namespace qvr {
@@ -21,18 +22,6 @@ struct InterfaceReader {
 
   explicit operator bool() const { return read != nullptr; }
   std::vector<dyndns::NetworkInterface> operator()() const { return read(argument); }
-};
-
-// The exit codes of "-once", one per class of result.
-enum class CycleResult : int {
-  kDone = 0,             // updated, or nothing to update
-  kSettingsMissing = 2,  // a setting is missing or unreadable
-  kStopped = 3,          // a stopping answer; no updates until the settings change
-  kServerTrouble = 4,    // dnserr, 911, an unknown answer, or "too often": backing off
-  kNetworkError = 5,     // no answer from the check-IP or the update server
-  kWaiting = 6,          // still inside a back-off: nothing was sent
-  kLeftToService = 7,    // the service updates these settings (the machine's, which this
-                         // process may only read, or the window's while the service runs)
 };
 
 struct CycleOutcome {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/core/loop_timing.h"
 #include "client/windows/address_watch.h"
 #include "client/windows/settings.h"
 #include "client/windows/settings_watch.h"
@@ -19,30 +20,8 @@ constexpr ULONGLONG kEditLatestMs = 8000;
 // within a minute.
 constexpr ULONGLONG kAddressQuietMs = 15000;
 constexpr ULONGLONG kAddressLatestMs = 60000;
-// What a cycle that names no wait is followed by.
-constexpr unsigned kDefaultWaitMinutes = 1;
-constexpr ULONGLONG kNever = ~0ull;
 
 ULONGLONG Now() { return ::GetTickCount64(); }
-
-// A deadline that each new event pushes out to `quiet` after it, but never
-// beyond `latest` after the first.
-class Debounce {
- public:
-  Debounce(ULONGLONG quiet, ULONGLONG latest) : quiet_(quiet), latest_(latest) {}
-  void Note(ULONGLONG now) {
-    if (due_ == kNever) first_ = now;
-    due_ = std::min(now + quiet_, first_ + latest_);
-  }
-  ULONGLONG due() const { return due_; }
-  void Clear() { due_ = kNever; }
-
- private:
-  ULONGLONG quiet_;
-  ULONGLONG latest_;
-  ULONGLONG first_ = 0;
-  ULONGLONG due_ = kNever;
-};
 
 }  // namespace
 
@@ -114,9 +93,7 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
       if (shared->notify) {
         ::PostMessageA(shared->notify, shared->message, static_cast<WPARAM>(outcome.result), 0);
       }
-      const unsigned minutes =
-          outcome.wait_minutes != 0 ? outcome.wait_minutes : kDefaultWaitMinutes;
-      due = Now() + minutes * 60ull * 1000ull;
+      due = NextCycleDue(Now(), outcome.wait_minutes);
       // The key appears with the first settings saved.
       if (!settings.watching()) take_edit();
       continue;
@@ -133,7 +110,7 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
     if (address_index != kNone) events[address_index] = addresses.event();
 
     const ULONGLONG next = std::min({due, edited.due(), moved.due()});
-    const DWORD timeout = static_cast<DWORD>(std::min<ULONGLONG>(next - now, INFINITE - 1));
+    const DWORD timeout = WaitUntil(now, next);
     const DWORD woke = ::WaitForMultipleObjects(count, events, FALSE, timeout);
     if (woke == WAIT_OBJECT_0) return 0;
     if (woke == WAIT_OBJECT_0 + 1) {
@@ -142,7 +119,7 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
       take_edit();
       // Not an edit: a cycle's state, shown at once (the service's result in
       // a window that leaves the cycles to it).
-      if (shared->notify && edited.due() == kNever) {
+      if (shared->notify && edited.due() == kNoDeadline) {
         ::PostMessageA(shared->notify, shared->message, 0, kStateWritten);
       }
     } else if (woke == WAIT_OBJECT_0 + address_index) {

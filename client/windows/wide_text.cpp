@@ -23,12 +23,6 @@ void NarrowUtf8(std::wstring_view wide, std::string& out) {
   ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
 }
 
-std::string NarrowUtf8(std::wstring_view wide) {
-  std::string out;
-  NarrowUtf8(wide, out);
-  return out;
-}
-
 bool AnsiToUtf8(std::string_view ansi, std::string& out) {
   if (ansi.empty()) {
     out.clear();

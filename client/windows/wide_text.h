@@ -11,7 +11,6 @@ namespace qvr {
 std::wstring WidenUtf8(std::string_view utf8);
 // UTF-8 from UTF-16, into `out` sized up front (a password may pass here).
 void NarrowUtf8(std::wstring_view wide, std::string& out);
-std::string NarrowUtf8(std::wstring_view wide);
 // UTF-8 from text in the system's ANSI code page (what older clients
 // stored); false when the system cannot convert it.
 bool AnsiToUtf8(std::string_view ansi, std::string& out);

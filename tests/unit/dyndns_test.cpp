@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/dyndns.h"
+#include "client/core/dyndns2.h"
 
 namespace {
 
@@ -272,7 +272,7 @@ TEST(DyndnsRequest, EveryPresetBuildsTheRequestItsProviderDocuments) {
     url.path = UpdateTarget(*provider, batches[0].size() > 2
                                            ? std::vector<std::string>(three.begin(), three.begin() + 2)
                                            : batches[0],
-                            "84.17.2.1");
+                            Sent{"84.17.2.1"});
     EXPECT_EQ(std::string(url.secure ? "https://" : "http://") + url.host + ":" +
                   std::to_string(url.port) + url.path,
               row.url);
@@ -311,7 +311,7 @@ TEST(DyndnsRequest, NamesAreListedEncodedAndBatchedInOrder) {
     SCOPED_TRACE(row.names);
     std::vector<std::string> targets;
     for (const auto& batch : Batches(HostNames(row.names), row.per_request)) {
-      targets.push_back(UpdateTarget(custom, batch, "84.17.2.1"));
+      targets.push_back(UpdateTarget(custom, batch, Sent{"84.17.2.1"}));
     }
     EXPECT_EQ(targets, row.targets);
   }
@@ -475,7 +475,7 @@ TEST(DyndnsWaits, IntervalsAndBackoffSequences) {
   EXPECT_EQ(NetworkRetryWait(1000, 600), kMaxNetworkRetryMinutes);
 }
 
-Verdict Said(const char* answer) {
+Verdict Answered(const char* answer) {
   static const std::vector<std::string> kOne = {"h.example.org"};
   return Judge({200, "", answer}, kOne, "84.17.2.1", *FindProvider("Custom"));
 }
@@ -518,18 +518,18 @@ TEST(DyndnsCycle, AnUpdateIsDueForANewAddressNewSettingsOrAnOldUpdate) {
     SCOPED_TRACE(row.label);
     State state = accepted;
     state.last_update = row.last_update;
-    EXPECT_EQ(UpdateDue(state, row.address, row.fingerprint, kNow, row.refresh_days), row.due);
+    EXPECT_EQ(UpdateDue(state, Family::kIPv4, row.address, row.fingerprint, kNow, row.refresh_days), row.due);
   }
   // Nothing accepted yet: the first address is due.
-  EXPECT_EQ(UpdateDue(State{}, "84.17.2.1", settings, kNow, 25), Due::kAddressChanged);
+  EXPECT_EQ(UpdateDue(State{}, Family::kIPv4, "84.17.2.1", settings, kNow, 25), Due::kAddressChanged);
   // A same-address refresh is accepted like any update, and is not due again
   // for another refresh age.
   State state = accepted;
   state.last_update = kNow - 30 * kDay;
-  ASSERT_EQ(UpdateDue(state, "84.17.2.1", settings, kNow, 25), Due::kRefresh);
-  Apply(state, Said("nochg 84.17.2.1"), "84.17.2.1", settings, kNow, 10);
-  EXPECT_EQ(UpdateDue(state, "84.17.2.1", settings, kNow + 600, 25), Due::kNo);
-  EXPECT_EQ(UpdateDue(state, "84.17.2.1", settings, kNow + 25 * kDay - 1, 25), Due::kNo);
+  ASSERT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.1", settings, kNow, 25), Due::kRefresh);
+  Apply(state, Answered("nochg 84.17.2.1"), Sent{"84.17.2.1"}, settings, kNow, 10);
+  EXPECT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.1", settings, kNow + 600, 25), Due::kNo);
+  EXPECT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.1", settings, kNow + 25 * kDay - 1, 25), Due::kNo);
   EXPECT_EQ(NextRefresh(state, 25), kNow + 25 * kDay);
   EXPECT_EQ(NextRefresh(state, 0), 0);
   EXPECT_EQ(NextRefresh(State{}, 25), 0);
@@ -541,12 +541,12 @@ TEST(DyndnsCycle, OnlyAnAcceptedUpdateRecordsTheAddressAndItsSettings) {
     SCOPED_TRACE(success);
     State state;
     state.failures = 3;
-    EXPECT_EQ(Apply(state, Said(success), "84.17.2.1", settings, 1000, 15), 15u);
+    EXPECT_EQ(Apply(state, Answered(success), Sent{"84.17.2.1"}, settings, 1000, 15), 15u);
     EXPECT_EQ(state.last_address, "84.17.2.1");
     EXPECT_EQ(state.accepted_for, settings);
     EXPECT_EQ(state.last_update, 1000);
     EXPECT_EQ(state.failures, 0u);
-    EXPECT_EQ(UpdateDue(state, "84.17.2.1", settings, 1000, 25), Due::kNo);
+    EXPECT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.1", settings, 1000, 25), Due::kNo);
   }
   // Nothing else records it: the address must be sent again.
   for (const char* failure : {"badauth", "911", "interval", "good 127.0.0.1"}) {
@@ -555,13 +555,13 @@ TEST(DyndnsCycle, OnlyAnAcceptedUpdateRecordsTheAddressAndItsSettings) {
     state.last_address = "84.17.2.1";
     state.accepted_for = settings;
     state.last_update = 900;
-    Apply(state, Said(failure), "84.17.2.2", settings, 1000, 10);
+    Apply(state, Answered(failure), Sent{"84.17.2.2"}, settings, 1000, 10);
     EXPECT_EQ(state.last_address, "84.17.2.1");
     EXPECT_EQ(state.last_update, 900);
-    EXPECT_EQ(UpdateDue(state, "84.17.2.2", settings, 1000, 25), Due::kAddressChanged);
+    EXPECT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.2", settings, 1000, 25), Due::kAddressChanged);
   }
   State state;
-  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, "84.17.2.2", settings, 1000, 10);
+  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, Sent{"84.17.2.2"}, settings, 1000, 10);
   EXPECT_EQ(state.last_address, "");
 }
 
@@ -595,7 +595,7 @@ TEST(DyndnsCycle, AnswerLeadsToNextStateAndWait) {
     SCOPED_TRACE(std::string(row.answer) + " after " + std::to_string(row.failures_before));
     State state;
     state.failures = row.failures_before;
-    EXPECT_EQ(Apply(state, Said(row.answer), "84.17.2.1", settings, kNow, 10), row.wait);
+    EXPECT_EQ(Apply(state, Answered(row.answer), Sent{"84.17.2.1"}, settings, kNow, 10), row.wait);
     EXPECT_EQ(state.failures, row.failures_after);
     EXPECT_EQ(CanRun(state, settings, kNow + 1), row.gate_right_after);
     EXPECT_EQ(CanRun(state, settings, kNow + row.wait * 60), row.gate_after_wait);
@@ -653,14 +653,14 @@ TEST(DyndnsCycle, WaitArithmeticSaturatesInsteadOfOverflowing) {
   // A back-off set at the end of time stays there rather than wrapping into
   // the past (which would send at once, again and again).
   State state;
-  EXPECT_EQ(Apply(state, Said("911"), "84.17.2.1", fp, kMax - 10, 10), 30u);
+  EXPECT_EQ(Apply(state, Answered("911"), Sent{"84.17.2.1"}, fp, kMax - 10, 10), 30u);
   EXPECT_EQ(state.retry_after, kMax);
   EXPECT_EQ(CanRun(state, fp, kMax - 10), Gate::kWaiting);
   // A failure count at its limit stays there.
   state.failures = kMaxCountedFailures;
-  Apply(state, Said("911"), "84.17.2.1", fp, 1000, 10);
+  Apply(state, Answered("911"), Sent{"84.17.2.1"}, fp, 1000, 10);
   EXPECT_EQ(state.failures, kMaxCountedFailures);
-  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, "84.17.2.1", fp, 1000, 10);
+  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, Sent{"84.17.2.1"}, fp, 1000, 10);
   EXPECT_EQ(state.failures, kMaxCountedFailures);
   // A damaged time of the last update: the refresh neither overflows nor
   // vanishes, and an update that cannot be dated is due.
@@ -669,17 +669,17 @@ TEST(DyndnsCycle, WaitArithmeticSaturatesInsteadOfOverflowing) {
   accepted.accepted_for = fp;
   accepted.last_update = kMax;
   EXPECT_EQ(NextRefresh(accepted, 25), kMax);
-  EXPECT_EQ(UpdateDue(accepted, "84.17.2.1", fp, 1'700'000'000, 25), Due::kRefresh);
-  EXPECT_EQ(UpdateDue(accepted, "84.17.2.1", fp, kMin, 25), Due::kRefresh);
+  EXPECT_EQ(UpdateDue(accepted, Family::kIPv4, "84.17.2.1", fp, 1'700'000'000, 25), Due::kRefresh);
+  EXPECT_EQ(UpdateDue(accepted, Family::kIPv4, "84.17.2.1", fp, kMin, 25), Due::kRefresh);
   accepted.last_update = 1;
-  EXPECT_EQ(UpdateDue(accepted, "84.17.2.1", fp, kMax, 25), Due::kRefresh);
-  EXPECT_EQ(UpdateDue(accepted, "84.17.2.1", fp, kMin, 25), Due::kRefresh);
+  EXPECT_EQ(UpdateDue(accepted, Family::kIPv4, "84.17.2.1", fp, kMax, 25), Due::kRefresh);
+  EXPECT_EQ(UpdateDue(accepted, Family::kIPv4, "84.17.2.1", fp, kMin, 25), Due::kRefresh);
 }
 
 TEST(DyndnsCycle, StopLastsUntilTheSettingsChange) {
   const std::uint64_t before = Fingerprint("members.example.net", "h.example.org", "me", "old");
   State state;
-  Apply(state, Said("badauth"), "84.17.2.1", before, 0, 10);
+  Apply(state, Answered("badauth"), Sent{"84.17.2.1"}, before, 0, 10);
   EXPECT_EQ(CanRun(state, before, 1'000'000'000), Gate::kBlocked);
   const std::uint64_t changed[] = {
       Fingerprint("members.example.net", "h.example.org", "me", "new"),
@@ -695,7 +695,7 @@ TEST(DyndnsCycle, StopLastsUntilTheSettingsChange) {
     EXPECT_EQ(CanRun(state, after, 0), Gate::kGo);
   }
   // A success with the new settings lifts the stop for good.
-  Apply(state, Said("good 84.17.2.1"), "84.17.2.1", changed[0], 0, 10);
+  Apply(state, Answered("good 84.17.2.1"), Sent{"84.17.2.1"}, changed[0], 0, 10);
   EXPECT_EQ(CanRun(state, before, 0), Gate::kGo);
   EXPECT_TRUE(state.blocked_code.empty());
 }
@@ -834,10 +834,10 @@ TEST(DyndnsCycle, EachFamilyKeepsItsOwnAcceptedAddress) {
   ASSERT_EQ(UpdateDue(state, Family::kIPv6, v6, fp, kNow, 25), Due::kAddressChanged);
 
   // An accepted request records the families it carried, and only those.
-  Apply(state, Said("good"), Sent{v4, ""}, fp, kNow - 30 * kDay, 10);
+  Apply(state, Answered("good"), Sent{v4, ""}, fp, kNow - 30 * kDay, 10);
   EXPECT_EQ(state.last_address, v4);
   EXPECT_EQ(state.last_address6, "");
-  Apply(state, Said("good"), Sent{"", v6}, fp, kNow - 2 * kDay, 10);
+  Apply(state, Answered("good"), Sent{"", v6}, fp, kNow - 2 * kDay, 10);
   EXPECT_EQ(state.last_address, v4);
   EXPECT_EQ(state.last_update, kNow - 30 * kDay);
   EXPECT_EQ(state.last_address6, v6);
@@ -867,7 +867,7 @@ TEST(DyndnsCycle, EachFamilyKeepsItsOwnAcceptedAddress) {
 
   // A refusal records neither; a stop holds for both.
   State refused = state;
-  Apply(refused, Said("badauth"), Sent{"84.17.2.2", "2a02:8071:1:2::6"}, fp, kNow, 10);
+  Apply(refused, Answered("badauth"), Sent{"84.17.2.2", "2a02:8071:1:2::6"}, fp, kNow, 10);
   EXPECT_EQ(refused.last_address, v4);
   EXPECT_EQ(refused.last_address6, v6);
   EXPECT_EQ(CanRun(refused, fp, kNow), Gate::kBlocked);
@@ -876,7 +876,7 @@ TEST(DyndnsCycle, EachFamilyKeepsItsOwnAcceptedAddress) {
   // is kept (the cycle records it before the failure's verdict).
   State partly = state;
   Accept(partly, Sent{"84.17.2.2", ""}, fp, kNow);
-  Apply(partly, Said("911"), Sent{}, fp, kNow, 10);
+  Apply(partly, Answered("911"), Sent{}, fp, kNow, 10);
   EXPECT_EQ(partly.last_address, "84.17.2.2");
   EXPECT_EQ(partly.last_address6, v6);
   EXPECT_EQ(UpdateDue(partly, Family::kIPv6, "2a02:8071:1:2::6", fp, kNow, 25),

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/dyndns.h"
+#include "client/core/address.h"
 #include "client/core/ipv6.h"
 
 namespace {

@@ -1,12 +1,10 @@
-// The dyndns2 update protocol as the client speaks it: reading the public
-// address, deciding whether an update is due, reading the server's answer and
-// choosing the wait before the next try. Plain C++ without the system's
-// headers, so that every rule here is tested natively; the Windows side only
-// moves bytes and keeps the state.
+// When the client talks to the server, whatever the protocol: what is kept
+// between cycles, whether an update is due and what it carries, how an
+// answer's outcome moves the state, and the waits before the next try. Plain
+// C++ without the system's headers; the Windows side keeps the state.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,74 +13,7 @@
 
 namespace qvr::dyndns {
 
-// ASCII letters compared without regard to case (host names, URL schemes,
-// preset names); no locale.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
-// ---- Addresses
-
-// A dotted-quad IPv4 address, strictly: four decimal parts 0-255, no sign, no
-// blank, no leading zero (which some parsers read as octal). Returns false
-// for anything else, IPv6 included.
-bool ParseIPv4(std::string_view text, std::string& address);
-
-// False for an address that cannot be the computer's public one: private,
-// shared (carrier NAT), loopback, link-local, documentation, benchmarking,
-// protocol assignments, multicast, reserved, "this network".
-bool IsPublicIPv4(std::string_view address);
-
-// The body of a check-IP answer: either the bare address (blanks and line ends
-// around it allowed) or the usual small page that says
-// "Current IP Address: a.b.c.d". Anything longer than kMaxCheckIpAnswer, or
-// without exactly one such address, is refused.
-inline constexpr std::size_t kMaxCheckIpAnswer = 2048;
-bool ParseCheckIpAnswer(std::string_view body, std::string& address);
-
-enum class CheckResult {
-  kPublic,
-  kNotPublic,
-  kNoAddress,
-  kOtherFamily,  // a bare address of the other family: a dual-stack page answered
-};
-// Reads a check answer and judges the address in it; `address` is set for
-// kPublic, kNotPublic and kOtherFamily (the window and the log name what was
-// refused).
-CheckResult ReadCheckAnswer(std::string_view body, std::string& address);
-// The same for an IPv6-only check page: a bare IPv6 address (blanks and line
-// ends around it allowed), public when global (IsGlobalIPv6); `address` is
-// set in its canonical form.
-CheckResult ReadCheckAnswer6(std::string_view body, std::string& address);
-
-// ---- Where requests go
-
-struct Url {
-  bool secure = true;  // https
-  std::string host;
-  std::uint16_t port = 443;
-  std::string path = "/";  // with the query, if any
-};
-
-// "host" or "host:port" (the "Server" setting of a custom provider). Plain
-// HTTP is used only for a loopback host, which is what the tests run
-// against; everything else is HTTPS, because the request carries the
-// credentials.
-bool ParseServer(std::string_view server, Url& url);
-// An absolute http:// or https:// URL (a check page). Plain HTTP is the
-// user's choice: some providers publish their check pages only so.
-bool ParseUrl(std::string_view text, Url& url);
-// "localhost", 127.0.0.0/8 and ::1.
-bool IsLoopbackHost(std::string_view host);
-
-// The check pages a cycle asks, in this order before the rotation: the
-// user's ("CheckIPUrl", one or more separated by blanks or commas) alone
-// when set, else the built-in services. Empty when a URL of the user's is
-// not usable.
-std::vector<std::string> CheckUrls(std::string_view setting);
-// Whether the user's check pages include one over plain HTTP to another
-// computer (the window says the address check is unencrypted).
-bool HasPlainCheck(std::string_view setting);
-
-// ---- The update request
+// ---- What one request carries and what came of it
 
 enum class Family { kIPv4, kIPv6 };
 
@@ -92,31 +23,6 @@ struct Sent {
   std::string ipv6;
   bool operator==(const Sent&) const = default;
 };
-
-// The host names as configured: comma-separated, blanks around them dropped,
-// empty ones skipped.
-std::vector<std::string> HostNames(std::string_view host_names);
-// The names in groups of at most `per_request` (at least one), in order.
-std::vector<std::vector<std::string>> Batches(const std::vector<std::string>& names,
-                                              std::size_t per_request);
-// Where the provider's updates go: its own server, or for Custom the
-// "Server" setting. False when Custom has no usable server.
-bool UpdateServer(const Provider& provider, std::string_view server_setting, Url& url);
-// The path and query of one update: "/nic/update?hostname=a,b&myip=1.2.3.4",
-// with the provider's fixed parameters first; both families the provider's
-// way ("myip=v4,v6", or a parameter each, with its "absent" value for a
-// family not sent); the names percent-encoded where they need it.
-std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
-                         const Sent& sent);
-// IPv4 alone, as the client sends it with IPv6 off.
-std::string UpdateTarget(const Provider& provider, std::span<const std::string> names,
-                         std::string_view ipv4);
-// The address the answer is judged against (the "good 127.0.0.1" refusal).
-std::string_view JudgedAddress(const Sent& sent);
-// RFC 4648 base64, for "Authorization: Basic base64(user:password)".
-std::string Base64(std::string_view data);
-
-// ---- The answer
 
 enum class Outcome {
   kUpdated,        // good: the server took the new address
@@ -134,27 +40,13 @@ struct Verdict {
   unsigned wait_minutes = 0;  // kTooOften: how long the server asks us to wait
 };
 
-// What came back for one update request.
-struct Reply {
-  unsigned status = 200;
-  std::string_view retry_after;  // the Retry-After header, or empty
-  std::string_view body;
-};
-
-inline constexpr unsigned kMaxRetryAfterMinutes = 8 * 60;
-
-// Judges one update request's reply: the HTTP status first, then one answer
-// line per name sent, in order (or one line for all, where the provider
-// answers so). The worst line decides; a name without its line is server
-// trouble.
-Verdict Judge(const Reply& reply, std::span<const std::string> names, std::string_view address_sent,
-              const Provider& provider);
-
+// Whether outcome `a` is worse than `b`: the worst of several decides.
+bool IsWorse(Outcome a, Outcome b);
 // The worse of two verdicts (several requests in one cycle).
 const Verdict& Worse(const Verdict& a, const Verdict& b);
 
-// A sentence for the window and the log saying what an answer means.
-const char* Explain(std::string_view code);
+// The longest a server may ask us to wait (Retry-After, "interval").
+inline constexpr unsigned kMaxRetryAfterMinutes = 8 * 60;
 
 // ---- Waits
 
@@ -215,11 +107,9 @@ enum class Due {
   kSettingsChanged,  // the accepted one was for another server, host list or account
   kRefresh,          // the accepted one is older than the refresh age
 };
-// Whether an update is due. A same-address update only for changed settings
-// or a refresh: repeating an address providers count as abuse.
-Due UpdateDue(const State& state, std::string_view address, std::uint64_t fingerprint,
-              std::int64_t now, unsigned refresh_days);
-// The same for one family's own accepted address.
+// Whether an update of one family's address is due, against that family's
+// own accepted address. A same-address update only for changed settings or
+// a refresh: repeating an address providers count as abuse.
 Due UpdateDue(const State& state, Family family, std::string_view address,
               std::uint64_t fingerprint, std::int64_t now, unsigned refresh_days);
 
@@ -252,11 +142,19 @@ bool BoundStoredWait(State& state, std::int64_t now, unsigned interval_minutes);
 // Saturates rather than overflows for any pair of times.
 unsigned MinutesUntil(std::int64_t when, std::int64_t now);
 
-// Applies one cycle's verdict to the state; returns the minutes until the
-// next cycle. `address` is the address that was sent.
-unsigned Apply(State& state, const Verdict& verdict, std::string_view address,
-               std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes);
-// The same, where an accepted verdict records every family that was sent.
+// Whether an outcome means the server has the addresses sent.
+bool IsAcceptance(Outcome outcome);
+// Adds the families `sent` carried to `accepted`: a request the server took
+// for every name.
+void AddFamilies(Sent& accepted, const Sent& sent);
+// Applies the end of a cycle of several requests: the worst verdict moves
+// the state, and the families of `accepted` stay the server's even where a
+// later request failed. Returns the minutes until the next cycle.
+unsigned ApplyCycle(State& state, const Verdict& worst, const Sent& accepted,
+                    std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes);
+
+// Applies one request's verdict to the state, an accepted one recording
+// every family that was sent; returns the minutes until the next cycle.
 unsigned Apply(State& state, const Verdict& verdict, const Sent& sent, std::uint64_t fingerprint,
                std::int64_t now, unsigned interval_minutes);
 

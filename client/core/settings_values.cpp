@@ -1,0 +1,64 @@
+#include "client/core/settings_values.h"
+
+#include "client/core/address.h"
+#include "client/core/dyndns2.h"
+
+namespace qvr {
+
+std::string MissingSettings(const Settings& s) {
+  std::string missing;
+  const auto need = [&missing](bool present, const char* name) {
+    if (present) return;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  };
+  const dyndns::Provider* provider = ProviderOf(s);
+  need(provider != nullptr, "Provider");
+  dyndns::Url url;
+  need(!provider || dyndns::UpdateServer(*provider, s.server, url), "Server");
+  need(!dyndns::HostNames(s.host_name).empty(), "HostName");
+  need(!UserNameOf(s).empty(), "UserName");
+  need(s.password_set, "Password");
+  need(!dyndns::CheckUrls(s.check_ip_url).empty(), "CheckIPUrl");
+  need(s.proxy.empty() || dyndns::ParseServer(s.proxy, url), "Proxy");
+  // Something to send: IPv4, or IPv6 to a provider that takes it.
+  need(s.ipv4 || (s.ipv6 && (!provider || provider->v6 != dyndns::V6Style::kNone)), "IPv4");
+  need(s.ipv6_check_url.empty() || !dyndns::CheckUrls(s.ipv6_check_url).empty(), "IPv6CheckUrl");
+  return missing;
+}
+
+const dyndns::Provider* ProviderOf(const Settings& s) { return dyndns::FindProvider(s.provider); }
+
+std::string UserNameOf(const Settings& s) {
+  if (!s.user_name.empty()) return s.user_name;
+  const dyndns::Provider* provider = ProviderOf(s);
+  return provider ? std::string(provider->user_default) : std::string();
+}
+
+bool JudgedFor(const Settings& s, std::uint64_t judged_for) {
+  return !s.fingerprint_complete || judged_for == s.fingerprint;
+}
+
+// The server part of the fingerprint: the provider, and for Custom the
+// server it names.
+std::string ServerIdentity(const Settings& s) {
+  const dyndns::Provider* provider = dyndns::FindProvider(s.provider);
+  const std::string name = provider ? std::string(provider->name) : s.provider;
+  // Which families are sent counts as well, but only where it differs from
+  // the IPv4-only default, so that settings from before keep their identity.
+  const std::string families = s.ipv4 && !s.ipv6 ? "" : s.ipv4 ? "|v4+v6" : "|v6";
+  return name + "|" + (provider && !provider->host.empty() ? std::string() : s.server) + families;
+}
+
+// The host list as it is sent: blanks and empty entries do not make a change.
+std::string HostIdentity(const Settings& s) {
+  std::string joined;
+  for (const std::string& name : dyndns::HostNames(s.host_name)) joined += name + ",";
+  return joined;
+}
+
+std::uint64_t FingerprintOf(const Settings& s, std::string_view password) {
+  return dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, password);
+}
+
+}  // namespace qvr

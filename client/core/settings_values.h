@@ -1,0 +1,82 @@
+// The client's settings and update state as read from the registry, and the
+// rules that judge them: which a cycle lacks, which provider and user name
+// they name, and what identifies them to the server. Free of the system's
+// headers, so that the rules are tested natively; settings.h reads and
+// writes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "client/core/providers.h"
+#include "client/core/schedule.h"
+#include "client/core/settings_choice.h"
+
+namespace qvr {
+
+struct Settings {
+  StoreChoice choice;  // where, whether writable, who runs the cycles
+  std::string provider;    // "Provider": a preset's name; empty = Custom
+  std::string server;      // "Server": host, optionally ":port" (Custom only)
+  std::string host_name;   // "HostName": one or more, comma-separated
+  std::string user_name;   // "UserName"
+  // "Password": protected, binary; never read here. The machine's lives in
+  // a subkey only the system and administrators may read (secret_store.h).
+  bool password_set = false;
+  // Identifies what the server judged: the fields above, the password by its
+  // protected bytes (a hash of the clear text would be a guessable copy).
+  std::uint64_t fingerprint = 0;
+  // False where the machine's password is out of this process's reach (an
+  // unelevated user): the fingerprint then lacks it (JudgedFor).
+  bool fingerprint_complete = true;
+  std::string check_ip_url;   // "CheckIPUrl": one or more; empty = the built-in services
+  unsigned refresh_days = dyndns::kDefaultRefreshDays;  // "RefreshDays"; 0 = never
+  unsigned interval = dyndns::kDefaultIntervalMinutes;  // "Interval", minutes
+  std::string proxy;  // "Proxy": "host:port", overrides the system's proxy
+  bool ipv4 = true;   // "IPv4": 0 for a host reached over IPv6 only
+  bool ipv6 = false;  // "IPv6": 1 to update the IPv6 address too
+  // "IPv6CheckUrl": IPv6-only check pages for a computer behind an IPv6 NAT;
+  // empty = the address of the computer's own interfaces.
+  std::string ipv6_check_url;
+
+  dyndns::State state;
+  std::string current_address;  // what the last check found
+  std::string current_address6;  // the IPv6 address the last cycle chose
+  std::string last_result;      // for the window: what the last cycle did
+  std::string last_result_time;
+
+  // Only whether a tray password is stored; the password itself is never
+  // kept here, so it cannot reach the window or the log.
+  bool tray_password_set = false;
+  // "DisplaySplash" absent or "1": bring the window to the front at start.
+  bool display_splash = true;
+
+  // The key is the machine's.
+  bool machine_wide() const { return choice.store == Store::kMachine; }
+};
+
+// The names of the settings a cycle needs and lacks ("Server, Password"),
+// empty when all are there.
+std::string MissingSettings(const Settings& s);
+
+// The provider the settings name (Custom for none); nullptr for a name this
+// client does not know.
+const dyndns::Provider* ProviderOf(const Settings& s);
+// The user name sent: the setting, or the provider's default where it has one.
+std::string UserNameOf(const Settings& s);
+
+// Whether the state's judgement (what was accepted or refused, for
+// `judged_for`) belongs to these settings. Without the password's bytes it
+// is taken to: the service judges again within seconds of any edit.
+bool JudgedFor(const Settings& s, std::uint64_t judged_for);
+
+// What identifies the settings to the server (dyndns::Fingerprint): the
+// provider and, for Custom, the server, with the families sent where they
+// differ from IPv4 alone; and the host list as sent. `password` is the
+// password's protected bytes.
+std::string ServerIdentity(const Settings& s);
+std::string HostIdentity(const Settings& s);
+std::uint64_t FingerprintOf(const Settings& s, std::string_view password);
+
+}  // namespace qvr
