@@ -262,9 +262,15 @@ TEST(UnattendedInstall, FoldersUsersMayChangeAreRefusedAndMissingParentsAreMade)
     row.setup(m);
     EXPECT_EQ(m.Run(row.command_line), row.outcome);
     EXPECT_NE(m.Log().find(row.logged), std::string::npos) << m.Log();
-    if (row.outcome == InstallOutcome::kRefused) EXPECT_FALSE(m.ChangedAnything()) << m.Log();
-    for (const std::string& dir : row.made) EXPECT_TRUE(m.sim.sim_files().DirectoryExists(dir)) << dir;
-    for (const std::string& dir : row.gone) EXPECT_FALSE(m.sim.sim_files().DirectoryExists(dir)) << dir;
+    if (row.outcome == InstallOutcome::kRefused) {
+      EXPECT_FALSE(m.ChangedAnything()) << m.Log();
+    }
+    for (const std::string& dir : row.made) {
+      EXPECT_TRUE(m.sim.sim_files().DirectoryExists(dir)) << dir;
+    }
+    for (const std::string& dir : row.gone) {
+      EXPECT_FALSE(m.sim.sim_files().DirectoryExists(dir)) << dir;
+    }
   }
 }
 
