@@ -84,7 +84,7 @@ TEST(ClientText, HostNamesGoInTheirAsciiFormOrTheListIsRefused) {
 TEST(ClientText, ConvertedNamesAreSentAsTheyCame) {
   // The converted form needs no encoding in the request.
   const std::vector<std::string> names{"xn--bcher-kva.example"};
-  EXPECT_EQ(UpdateTarget(*FindProvider("Custom"), names, Sent{"203.0.113.9"}),
+  EXPECT_EQ(UpdateTarget(*FindProvider("Custom"), names, Sent{"203.0.113.9", ""}),
             "/nic/update?hostname=xn--bcher-kva.example&myip=203.0.113.9");
 }
 

@@ -272,7 +272,7 @@ TEST(DyndnsRequest, EveryPresetBuildsTheRequestItsProviderDocuments) {
     url.path = UpdateTarget(*provider, batches[0].size() > 2
                                            ? std::vector<std::string>(three.begin(), three.begin() + 2)
                                            : batches[0],
-                            Sent{"84.17.2.1"});
+                            Sent{"84.17.2.1", ""});
     EXPECT_EQ(std::string(url.secure ? "https://" : "http://") + url.host + ":" +
                   std::to_string(url.port) + url.path,
               row.url);
@@ -311,7 +311,7 @@ TEST(DyndnsRequest, NamesAreListedEncodedAndBatchedInOrder) {
     SCOPED_TRACE(row.names);
     std::vector<std::string> targets;
     for (const auto& batch : Batches(HostNames(row.names), row.per_request)) {
-      targets.push_back(UpdateTarget(custom, batch, Sent{"84.17.2.1"}));
+      targets.push_back(UpdateTarget(custom, batch, Sent{"84.17.2.1", ""}));
     }
     EXPECT_EQ(targets, row.targets);
   }
@@ -527,7 +527,7 @@ TEST(DyndnsCycle, AnUpdateIsDueForANewAddressNewSettingsOrAnOldUpdate) {
   State state = accepted;
   state.last_update = kNow - 30 * kDay;
   ASSERT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.1", settings, kNow, 25), Due::kRefresh);
-  Apply(state, Answered("nochg 84.17.2.1"), Sent{"84.17.2.1"}, settings, kNow, 10);
+  Apply(state, Answered("nochg 84.17.2.1"), Sent{"84.17.2.1", ""}, settings, kNow, 10);
   EXPECT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.1", settings, kNow + 600, 25), Due::kNo);
   EXPECT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.1", settings, kNow + 25 * kDay - 1, 25), Due::kNo);
   EXPECT_EQ(NextRefresh(state, 25), kNow + 25 * kDay);
@@ -541,7 +541,7 @@ TEST(DyndnsCycle, OnlyAnAcceptedUpdateRecordsTheAddressAndItsSettings) {
     SCOPED_TRACE(success);
     State state;
     state.failures = 3;
-    EXPECT_EQ(Apply(state, Answered(success), Sent{"84.17.2.1"}, settings, 1000, 15), 15u);
+    EXPECT_EQ(Apply(state, Answered(success), Sent{"84.17.2.1", ""}, settings, 1000, 15), 15u);
     EXPECT_EQ(state.last_address, "84.17.2.1");
     EXPECT_EQ(state.accepted_for, settings);
     EXPECT_EQ(state.last_update, 1000);
@@ -555,13 +555,13 @@ TEST(DyndnsCycle, OnlyAnAcceptedUpdateRecordsTheAddressAndItsSettings) {
     state.last_address = "84.17.2.1";
     state.accepted_for = settings;
     state.last_update = 900;
-    Apply(state, Answered(failure), Sent{"84.17.2.2"}, settings, 1000, 10);
+    Apply(state, Answered(failure), Sent{"84.17.2.2", ""}, settings, 1000, 10);
     EXPECT_EQ(state.last_address, "84.17.2.1");
     EXPECT_EQ(state.last_update, 900);
     EXPECT_EQ(UpdateDue(state, Family::kIPv4, "84.17.2.2", settings, 1000, 25), Due::kAddressChanged);
   }
   State state;
-  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, Sent{"84.17.2.2"}, settings, 1000, 10);
+  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, Sent{"84.17.2.2", ""}, settings, 1000, 10);
   EXPECT_EQ(state.last_address, "");
 }
 
@@ -595,7 +595,7 @@ TEST(DyndnsCycle, AnswerLeadsToNextStateAndWait) {
     SCOPED_TRACE(std::string(row.answer) + " after " + std::to_string(row.failures_before));
     State state;
     state.failures = row.failures_before;
-    EXPECT_EQ(Apply(state, Answered(row.answer), Sent{"84.17.2.1"}, settings, kNow, 10), row.wait);
+    EXPECT_EQ(Apply(state, Answered(row.answer), Sent{"84.17.2.1", ""}, settings, kNow, 10), row.wait);
     EXPECT_EQ(state.failures, row.failures_after);
     EXPECT_EQ(CanRun(state, settings, kNow + 1), row.gate_right_after);
     EXPECT_EQ(CanRun(state, settings, kNow + row.wait * 60), row.gate_after_wait);
@@ -653,14 +653,14 @@ TEST(DyndnsCycle, WaitArithmeticSaturatesInsteadOfOverflowing) {
   // A back-off set at the end of time stays there rather than wrapping into
   // the past (which would send at once, again and again).
   State state;
-  EXPECT_EQ(Apply(state, Answered("911"), Sent{"84.17.2.1"}, fp, kMax - 10, 10), 30u);
+  EXPECT_EQ(Apply(state, Answered("911"), Sent{"84.17.2.1", ""}, fp, kMax - 10, 10), 30u);
   EXPECT_EQ(state.retry_after, kMax);
   EXPECT_EQ(CanRun(state, fp, kMax - 10), Gate::kWaiting);
   // A failure count at its limit stays there.
   state.failures = kMaxCountedFailures;
-  Apply(state, Answered("911"), Sent{"84.17.2.1"}, fp, 1000, 10);
+  Apply(state, Answered("911"), Sent{"84.17.2.1", ""}, fp, 1000, 10);
   EXPECT_EQ(state.failures, kMaxCountedFailures);
-  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, Sent{"84.17.2.1"}, fp, 1000, 10);
+  Apply(state, Verdict{Outcome::kNetworkError, "", "", 0}, Sent{"84.17.2.1", ""}, fp, 1000, 10);
   EXPECT_EQ(state.failures, kMaxCountedFailures);
   // A damaged time of the last update: the refresh neither overflows nor
   // vanishes, and an update that cannot be dated is due.
@@ -679,7 +679,7 @@ TEST(DyndnsCycle, WaitArithmeticSaturatesInsteadOfOverflowing) {
 TEST(DyndnsCycle, StopLastsUntilTheSettingsChange) {
   const std::uint64_t before = Fingerprint("members.example.net", "h.example.org", "me", "old");
   State state;
-  Apply(state, Answered("badauth"), Sent{"84.17.2.1"}, before, 0, 10);
+  Apply(state, Answered("badauth"), Sent{"84.17.2.1", ""}, before, 0, 10);
   EXPECT_EQ(CanRun(state, before, 1'000'000'000), Gate::kBlocked);
   const std::uint64_t changed[] = {
       Fingerprint("members.example.net", "h.example.org", "me", "new"),
@@ -695,7 +695,7 @@ TEST(DyndnsCycle, StopLastsUntilTheSettingsChange) {
     EXPECT_EQ(CanRun(state, after, 0), Gate::kGo);
   }
   // A success with the new settings lifts the stop for good.
-  Apply(state, Answered("good 84.17.2.1"), Sent{"84.17.2.1"}, changed[0], 0, 10);
+  Apply(state, Answered("good 84.17.2.1"), Sent{"84.17.2.1", ""}, changed[0], 0, 10);
   EXPECT_EQ(CanRun(state, before, 0), Gate::kGo);
   EXPECT_TRUE(state.blocked_code.empty());
 }
