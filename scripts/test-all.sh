@@ -20,13 +20,26 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 run_started=$(date +%s)
-bash scripts/setup.sh || exit 1
-mkdir -p build
 times_dir=build/step-times
 rm -rf "$times_dir"
 mkdir -p "$times_dir"
 
 now() { echo $(($(date +%s) - run_started)); }
+
+# Debian's interpreter (scripts/setup.sh installs it) rather than whatever
+# comes first on the PATH: a version manager's shim costs seconds a call.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+
+# The x86 test tree compiles the shipped program's sources again with the
+# shipped tree's flags: through the compiler cache it takes the shipped
+# tree's objects (and a second run takes everything unchanged). A caller's
+# own cache settings win; they reach a tree at its first configure.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+fi
 
 # timed STEP COMMAND...: runs COMMAND and writes "START END STATUS" (seconds
 # into the run) to the step's file, which thus appears when the step ends.
@@ -59,7 +72,20 @@ stop_steps() {
     kill -TERM "$pid" 2>/dev/null
   done
 }
-trap 'stop_steps; exit 130' INT TERM HUP
+# A harness whose stage's tests did not end (their last test stops it).
+stop_harnesses() {
+  local home
+  for home in build/win64/wine "$x86_wine_home"; do
+    if [[ -f $home/server.pid || -f $home/xvfb.pid ]]; then
+      if [[ $home == "$x86_wine_home" ]]; then
+        bash scripts/wine-x86-harness.sh "$home" stop >/dev/null 2>&1
+      else
+        bash scripts/wine-harness.sh "$home" stop >/dev/null 2>&1
+      fi
+    fi
+  done
+}
+trap 'stop_steps; stop_harnesses; exit 130' INT TERM HUP
 
 # Waits (polling the steps' files: bash's `wait -n` loses children that end
 # while it is not waiting) until a background step has ended; sets
@@ -79,6 +105,9 @@ wait_for_a_step() {
     sleep 1
   done
 }
+
+steps+=("packages")
+timed packages bash scripts/setup.sh || exit 1
 
 failed=()
 
@@ -125,7 +154,7 @@ report_tests() {
   ((status == 0)) || failed+=("$preset (tests)")
   list_skips "$preset" "$log" "$last"
   local lines
-  lines=$(python3 scripts/failed_tests.py "$preset" "$log" "$last")
+  lines=$("$python" scripts/failed_tests.py "$preset" "$log" "$last")
   [[ -n $lines ]] && mapfile -t -O "${#failures[@]}" failures <<<"$lines"
   # "N% tests passed, F tests failed out of T"; ctest counts a skipped test
   # as passed.
@@ -141,7 +170,7 @@ report_tests() {
 # Names the preset's skipped tests; under CI one not on the allow-list fails.
 list_skips() {
   local preset=$1 lines status
-  lines=$(python3 scripts/skipped_tests.py scripts/allowed-skips.txt "$preset" "$2" "$3")
+  lines=$("$python" scripts/skipped_tests.py scripts/allowed-skips.txt "$preset" "$2" "$3")
   status=$?
   [[ -n $lines ]] && mapfile -t -O "${#skips[@]}" skips <<<"$lines"
   if ((status != 0)) && [[ -n "${CI:-}" ]]; then
@@ -151,16 +180,25 @@ list_skips() {
 
 step_seconds() {
   local start end status
-  read -r start end status <"$times_dir/${1// /_}" 2>/dev/null || { echo "?"; return; }
+  read -r start end status 2>/dev/null <"$times_dir/${1// /_}" || { echo "?"; return; }
   echo $((end - start))
 }
 
 # The x86 set-up mostly downloads and unpacks (minutes, once per machine):
 # it runs beside everything up to the x86 stage's tests, output to a file.
+# Then it makes the x86 stage's Wine prefix (about a minute under the
+# emulator), so the stage's first test finds it ready; where that fails, the
+# first test starts it again and shows why.
 x86_log=build/x86-setup.log
+x86_wine_home=build/win32-test/wine
+run_x86_setup() {
+  bash scripts/x86-setup.sh >"$x86_log" 2>&1 || return
+  timed "x86 prefix" bash scripts/wine-x86-harness.sh "$x86_wine_home" start >>"$x86_log" 2>&1
+  return 0
+}
 echo "==== x86 set-up started (log: $x86_log)"
-run_x86_setup() { bash scripts/x86-setup.sh >"$x86_log" 2>&1; }
 start_step "x86 set-up" run_x86_setup
+steps+=("x86 prefix")
 
 # The builds, in the order their tests are wanted: win64 first, whose tests
 # take longest of those that can start at once.
@@ -208,11 +246,14 @@ while ((${#pending[@]})); do
   esac
 done
 
+# The x86 prefix made for tests that then did not run.
+stop_harnesses
+
 # Each step's span in seconds from the start of the run: the spans that
 # overlap ran side by side.
 echo "==== times (seconds from the start of the run)"
 for step in "${steps[@]}"; do
-  if read -r start end status <"$times_dir/${step// /_}" 2>/dev/null; then
+  if read -r start end status 2>/dev/null <"$times_dir/${step// /_}"; then
     result=ok
     ((status == 0)) || result="status $status"
     printf '  %-18s %5d s   from %4d to %4d   %s\n' "$step" $((end - start)) "$start" "$end" "$result"
