@@ -23,9 +23,16 @@ set_tests_properties(wine.harness.stop PROPERTIES FIXTURES_CLEANUP wine)
 # cases take, so suites whose cases leave nothing behind for the next one
 # (the contract suites, the Windows-side unit suites) run this way. A failure
 # shows the failing cases in the program's output.
+# Under the x86 emulator such a program takes minutes (the client's cases
+# start the client and the test server's interpreter again and again, each
+# start seconds there), longer still while the win64 stage runs beside it:
+# a time limit of its own, well above that, still ends a hung program.
 function(qvr_add_wine_test_program target)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+  if(QVR_ARCH STREQUAL "x86")
+    set_tests_properties(${target} PROPERTIES TIMEOUT 1200)
+  endif()
 endfunction()
 
 # A GoogleTest program under Wine whose cases start programs and windows of
