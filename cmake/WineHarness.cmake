@@ -23,18 +23,36 @@ set_tests_properties(wine.harness.stop PROPERTIES FIXTURES_CLEANUP wine)
 # cases take, so suites whose cases leave nothing behind for the next one
 # (the contract suites, the Windows-side unit suites) run this way. A failure
 # shows the failing cases in the program's output.
-# The presets' timeout is sized for one case; a whole program of cases gets
-# longer (under the x86 emulator win32_tests takes about five minutes on a
-# loaded machine): a bound for a hang, not a speed goal.
+# Under the x86 emulator such a program takes minutes (the client's cases
+# start the client and the test server's interpreter again and again, each
+# start seconds there), longer still while the win64 stage runs beside it:
+# a time limit of its own, well above that, still ends a hung program.
 function(qvr_add_wine_test_program target)
   add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE TIMEOUT 900)
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+  if(QVR_ARCH STREQUAL "x86")
+    set_tests_properties(${target} PROPERTIES TIMEOUT 1200)
+  endif()
 endfunction()
 
-# A GoogleTest program under Wine with one ctest test per case, each in a
-# Wine process of its own: for cases that start programs and windows that
-# must not meet those of another case (the end-to-end tests).
+# A GoogleTest program under Wine whose cases start programs and windows of
+# their own (the end-to-end tests). Each case clears what it leaves on the
+# machine in its set-up and tear-down, so the cases need no process of their
+# own to stay apart; one per case only makes a failure easy to run alone.
+# Under wine64 a start costs a tenth of a second: one ctest test per case,
+# each in a Wine process of its own. Under the x86 emulator each Wine start
+# costs seconds, more than the process per case gains: there the program
+# runs every case in one process, as one ctest test named after the program,
+# with a time limit for all of them (each case's waits are bounded); its
+# output names every case's outcome, and scripts/test-all.sh lists failed and
+# skipped cases by name.
 function(qvr_add_wine_test_cases target)
+  if(QVR_ARCH STREQUAL "x86")
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE
+      TIMEOUT 2400)
+    return()
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120

@@ -12,6 +12,7 @@ packages=(
   xvfb x11-apps imagemagick
   python3
   debootstrap
+  ccache
 )
 
 missing=()

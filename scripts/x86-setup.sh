@@ -13,8 +13,8 @@
 #   qemu/       qemu-user from bookworm-backports, unpacked (never installed)
 #   apt/        the private apt state used to fetch it
 #   chroot/     the i386 Debian with 32-bit Wine, and python3 for the client
-#               tests' dyndns2 test server (a step of its own, added to
-#               chroots built before it)
+#               tests' dyndns2 test server (installed with Wine; a step of
+#               its own adds it to chroots built before it)
 #   *.ready     written last by each step, holding the step's recipe; a step
 #               whose marker is missing or differs is done again from nothing
 #
@@ -172,14 +172,23 @@ build_chroot() {
     say "debootstrap failed (log: $root/debootstrap.log)" >&2
     exit 1
   fi
+  # The chroot is built again from nothing whenever a step fails, so dpkg
+  # need not sync every file it writes (slow, and under load slower still).
+  mkdir -p "$chroot_dir/etc/dpkg/dpkg.cfg.d" "$chroot_dir/etc/apt/apt.conf.d"
+  echo force-unsafe-io >"$chroot_dir/etc/dpkg/dpkg.cfg.d/qvr-unsafe-io"
+  # Nor does apt need the package descriptions' translations.
+  echo 'Acquire::Languages "none";' >"$chroot_dir/etc/apt/apt.conf.d/99qvr-no-translations"
   cat >"$chroot_dir/etc/apt/sources.list" <<EOF
 deb $mirror bookworm main
 deb $mirror bookworm-updates main
 deb $security bookworm-security main
 EOF
   cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null || true
+  # The interpreter comes in the same run: every apt-get and dpkg start is
+  # slow under the emulator.
   if ! { in_chroot apt-get -q update &&
-         in_chroot apt-get -q install -y --no-install-recommends "${chroot_packages[@]}" &&
+         in_chroot apt-get -q install -y --no-install-recommends "${chroot_packages[@]}" \
+           "${python_packages[@]}" &&
          in_chroot apt-get -q clean; } >"$root/apt-chroot.log" 2>&1; then
     tail -n 30 "$root/apt-chroot.log" >&2
     say "installing Wine in the chroot failed (log: $root/apt-chroot.log)" >&2
@@ -187,6 +196,7 @@ EOF
   fi
   [[ -x $chroot_dir/usr/lib/wine/wine ]] || { say "the chroot has no 32-bit Wine" >&2; exit 1; }
   echo "$chroot_recipe" >"$root/chroot.ready"
+  python_installed=true
   say "chroot built in $((SECONDS - started)) s"
 }
 
@@ -199,16 +209,22 @@ chroot_python() {
   if [[ $real == "$chroot_dir"/* ]]; then echo "${real#"$chroot_dir"}"; fi
 }
 
+# Set when this run built the chroot, which installs the interpreter with
+# Wine; a chroot built before that step existed gets it here.
+python_installed=false
+
 install_python() {
   ready python "$python_recipe" && [[ -n $(chroot_python) ]] && return
-  say "installing ${python_packages[*]} in the chroot"
   rm -f "$root/python.ready"
-  if ! { in_chroot apt-get -q update &&
-         in_chroot apt-get -q install -y --no-install-recommends "${python_packages[@]}" &&
-         in_chroot apt-get -q clean; } >"$root/apt-python.log" 2>&1; then
-    tail -n 30 "$root/apt-python.log" >&2
-    say "installing python3 in the chroot failed (log: $root/apt-python.log)" >&2
-    exit 1
+  if ! $python_installed; then
+    say "installing ${python_packages[*]} in the chroot"
+    if ! { in_chroot apt-get -q update &&
+           in_chroot apt-get -q install -y --no-install-recommends "${python_packages[@]}" &&
+           in_chroot apt-get -q clean; } >"$root/apt-python.log" 2>&1; then
+      tail -n 30 "$root/apt-python.log" >&2
+      say "installing python3 in the chroot failed (log: $root/apt-python.log)" >&2
+      exit 1
+    fi
   fi
   local inside host
   inside=$(chroot_python)

@@ -19,7 +19,8 @@ add_dependencies(wizard_e2e_tests OrvexSetup open_recorder hung_client qvr_clien
 # server (tests/win32/dyndns2_support.h), with the same settings.
 get_target_property(QVR_CLIENT_TEST_DEFINITIONS win32_tests COMPILE_DEFINITIONS)
 target_compile_definitions(wizard_e2e_tests PRIVATE ${QVR_CLIENT_TEST_DEFINITIONS})
-# Each case starts the installer afresh: a Wine process of its own per case.
+# Each case starts the installer afresh; how the cases are split into Wine
+# processes: cmake/WineHarness.cmake.
 qvr_add_wine_test_cases(wizard_e2e_tests)
 
 add_executable(wizard_walk wizard_walk.cpp automation.cpp)
