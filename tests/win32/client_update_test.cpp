@@ -824,6 +824,26 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
   EXPECT_EQ(settings_.GetString("LastResult"), "update home.example.org to 84.17.9.10: good");
 }
 
+// Installed in a folder named beyond the ANSI code page: the cycle logs
+// beside the program, and the uninstaller started from there (through its
+// copy, which is told the folder) removes the folder.
+TEST_F(ClientUpdate, AFolderNamedBeyondTheCodePageIsLoggedInAndUninstalledFrom) {
+  UnicodeScratchFolder install;
+  const std::string exe = install.AddClient(ClientV221());
+  server_.SetAddress(kAddress);
+  {
+    Process client(Quoted(exe) + " -once");
+    EXPECT_EQ(client.WaitExit(60000), 0u);
+  }
+  EXPECT_EQ(LogEvents(install.File(kEventLogFile)),
+            (std::vector<std::string>{"update home.example.org, office.example.org to 84.17.2.7: good"}));
+  ASSERT_EQ(server_.Updates().size(), 1u);
+
+  Process uninstall(Quoted(exe) + " " + qvr::kUninstallSwitch + " " + qvr::kQuietUninstallSwitch);
+  EXPECT_EQ(uninstall.WaitExit(60000), 0u);
+  EXPECT_EQ(::GetFileAttributesW(install.wide().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A write the registry refuses after the key opened for writing: the
 // password's subkey lets administrators change its access list but not its
 // values (the service's own key, made by someone else). The dialog says so
