@@ -1,6 +1,7 @@
 #include "client/uninstall/uninstall_copy.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "client/windows/private_folder.h"
 #include "platform/win32/owned.h"
 #include "client/windows/paths.h"
+#include "client/windows/wide_text.h"
 #include "client/uninstall/uninstall.h"
 #include "client/uninstall/uninstall_verdict.h"
 
@@ -47,25 +49,18 @@ std::wstring TempFolder() {
   return path;
 }
 
-std::wstring OwnExePathWide() {
-  std::wstring path(kMaxPath, L'\0');
-  const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), kMaxPath);
-  if (n == 0 || n >= kMaxPath) return {};
-  path.resize(n);
-  return path;
-}
-
-// The command line's text is kept in the system's code page, as the copy
-// reads it back.
-std::wstring Widened(const std::string& text) {
-  const int length =
-      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  if (length > 0) {
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          length);
+// The value after `name` on this program's command line, read wide: a
+// folder outside the ANSI code page would not survive the narrow one.
+std::string WideValueOf(const wchar_t* name) {
+  int count = 0;
+  platform::win32::UniqueLocal<wchar_t**> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count));
+  if (!arguments) return {};
+  for (int i = 1; i + 1 < count; ++i) {
+    if (::CompareStringOrdinal(arguments.Get()[i], -1, name, -1, TRUE) == CSTR_EQUAL) {
+      return NarrowPath(arguments.Get()[i + 1]);
+    }
   }
-  return wide;
+  return {};
 }
 
 // Which file a handle is open on, whatever its name.
@@ -149,11 +144,11 @@ const char* ValueOf(int argc, char** argv, const char* name) {
 // The path the system started `process` from, in the same form for the
 // installed program and for its copy.
 std::string ImagePath(HANDLE process) {
-  std::string image(kMaxPath, '\0');
+  std::wstring image(kMaxPath, L'\0');
   DWORD length = kMaxPath;
-  if (!::QueryFullProcessImageNameA(process, 0, image.data(), &length)) return {};
+  if (!::QueryFullProcessImageNameW(process, 0, image.data(), &length)) return {};
   image.resize(length);
-  return image;
+  return NarrowPath(image);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -162,11 +157,11 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool SameText(const std::string& a, const std::string& b) {
-  return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+  return SamePath(WidenUtf8(a), WidenUtf8(b));
 }
 
 bool ReadFileData(const std::string& path, std::string& data) {
-  UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
+  UniqueHandle file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
   if (!file) return false;
@@ -207,7 +202,7 @@ bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& ver
   if (!MakeHeldFolder(TempFolder(), kCopyFolderPrefix, /*inheritable=*/true, copy_folder)) {
     return false;
   }
-  const std::wstring copy = copy_folder.path + L"\\" + Widened(kClientExe);
+  const std::wstring copy = copy_folder.path + L"\\" + WidenUtf8(kClientExe);
   FileIdentity written;
   std::wstring run_path;
   UniqueHandle image;
@@ -231,7 +226,7 @@ bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& ver
           std::to_string(reinterpret_cast<std::uintptr_t>(self.Get())) + " " + kVerdictSwitch +
           " " + std::to_string(reinterpret_cast<std::uintptr_t>(verdict_write.Get())) +
           " -folder " + Quoted(folder) + (quiet ? " -quiet" : "");
-      std::wstring line = L"\"" + run_path + L"\"" + Widened(arguments);
+      std::wstring line = L"\"" + run_path + L"\"" + WidenUtf8(arguments);
       STARTUPINFOW startup{};
       startup.cb = sizeof startup;
       if (quiet) {
@@ -283,7 +278,7 @@ bool ConfirmInstall(int argc, char** argv, ConfirmedInstall& install, std::strin
     why = "not started by the uninstaller";
     return false;
   }
-  const std::string folder = folder_text;
+  const std::string folder = WideValueOf(L"-folder");
   const std::string own_exe = OwnExePath();
   if (!SameText(FolderOf(image), folder) || SameText(FolderOf(own_exe), folder)) {
     why = "the folder is not the uninstaller's";
@@ -309,27 +304,28 @@ std::string ParkingPath(const std::string& exe_name) {
 
 void RemoveUninstallerFile(const ConfirmedInstall& install, const std::string& parked) {
   if (::WaitForSingleObject(install.parent.Get(), kParentEndBoundMs) != WAIT_OBJECT_0) return;
-  if (!parked.empty() && ::GetFileAttributesA(parked.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  const std::wstring parked_path = WidePath(parked);
+  if (!parked.empty() && ::GetFileAttributesW(parked_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     // A read-only install's program stays read-only when moved.
-    (void)::SetFileAttributesA(parked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    (void)::SetFileAttributesW(parked_path.c_str(), FILE_ATTRIBUTE_NORMAL);
     // Scheduled otherwise, before the copy's folder (ScheduleCopyRemoval).
-    if (!::DeleteFileA(parked.c_str())) {
-      (void)::MoveFileExA(parked.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (!::DeleteFileW(parked_path.c_str())) {
+      (void)::MoveFileExW(parked_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
     return;
   }
   // Not moved (the temporary folder is on another volume): the file and
   // then the folder, when nothing else is in it, go now.
-  if (::DeleteFileA((install.folder + "\\" + install.exe_name).c_str())) {
-    (void)::RemoveDirectoryA(install.folder.c_str());
+  if (::DeleteFileW(WidePath(install.folder + "\\" + install.exe_name).c_str())) {
+    (void)::RemoveDirectoryW(WidePath(install.folder).c_str());
   }
 }
 
 void ScheduleCopyRemoval() {
   if (!RunsInCopyFolder()) return;
   // In this order: the folder is empty by the time its turn comes.
-  (void)::MoveFileExA(OwnExePath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  (void)::MoveFileExA(OwnFolder().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  (void)::MoveFileExW(WidePath(OwnExePath()).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  (void)::MoveFileExW(WidePath(OwnFolder()).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace qvr

@@ -122,14 +122,14 @@ void RemoveService(UninstallReport& report) {
 }
 
 void RemoveFile(UninstallReport& report, const std::string& action, const std::string& path) {
-  if (::DeleteFileA(path.c_str())) return report.Done(action);
+  if (::DeleteFileW(WidePath(path).c_str())) return report.Done(action);
   const DWORD error = ::GetLastError();
   if (IsMissing(error)) return report.Absent(action);
   report.Failed(action, error);
 }
 
 void RemoveFolder(UninstallReport& report, const std::string& action, const std::string& path) {
-  if (::RemoveDirectoryA(path.c_str())) return report.Done(action);
+  if (::RemoveDirectoryW(WidePath(path).c_str())) return report.Done(action);
   const DWORD error = ::GetLastError();
   if (IsMissing(error)) return report.Absent(action);
   if (error == ERROR_DIR_NOT_EMPTY) return report.Note(action, "kept (not empty)");
@@ -137,11 +137,12 @@ void RemoveFolder(UninstallReport& report, const std::string& action, const std:
 }
 
 void RemoveProgramGroup(UninstallReport& report) {
-  char programs[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs))) {
+  // SHGetFolderPath's buffer is MAX_PATH by its contract.
+  wchar_t programs[MAX_PATH] = {};
+  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs))) {
     return report.Failed("Remove the Start-menu group", "no Programs folder");
   }
-  const std::string group = std::string(programs) + "\\" + kProgramGroup;
+  const std::string group = NarrowPath(programs) + "\\" + kProgramGroup;
   for (const char* link : kProgramGroupLinks) {
     RemoveFile(report, std::string("Remove the Start-menu link ") + link, group + "\\" + link);
   }
@@ -200,15 +201,16 @@ bool InUse(DWORD error) {
 // Pending removals run in the order they were asked for, so a folder asked
 // for after its files is empty by then.
 bool RemoveAtRestart(const std::string& path) {
-  return ::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+  return ::MoveFileExW(WidePath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
 // A read-only file is refused like one in use; it is ours to remove all the
 // same. True when it was read-only and no longer is.
 bool ClearReadOnly(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-         ::SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+         ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
 }
 
 enum class Outcome { kGone, kAtRestart, kKept };
@@ -219,7 +221,7 @@ enum class Outcome { kGone, kAtRestart, kKept };
 // (it stays where it is, in use).
 DWORD ParkRunningFile(const std::string& path, const std::string& park_at) {
   if (park_at.empty()) return ERROR_ACCESS_DENIED;
-  if (::MoveFileExA(path.c_str(), park_at.c_str(), 0)) return ERROR_SUCCESS;
+  if (::MoveFileExW(WidePath(path).c_str(), WidePath(park_at).c_str(), 0)) return ERROR_SUCCESS;
   const DWORD error = ::GetLastError();
   return IsMissing(error) ? error : ERROR_ACCESS_DENIED;
 }
@@ -240,10 +242,10 @@ Outcome RemoveInstalledFile(UninstallReport& report, const std::string& action,
       return Outcome::kGone;
     }
   } else {
-    bool deleted = ::DeleteFileA(path.c_str()) != FALSE;
+    bool deleted = ::DeleteFileW(WidePath(path).c_str()) != FALSE;
     error = deleted ? ERROR_SUCCESS : ::GetLastError();
     if (error == ERROR_ACCESS_DENIED && ClearReadOnly(path)) {
-      deleted = ::DeleteFileA(path.c_str()) != FALSE;
+      deleted = ::DeleteFileW(WidePath(path).c_str()) != FALSE;
       error = deleted ? ERROR_SUCCESS : ::GetLastError();
     }
     if (deleted) {
@@ -270,13 +272,13 @@ Outcome RemoveInstalledFile(UninstallReport& report, const std::string& action,
 // The names left in a folder, without "." and "..".
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA entry{};
-  UniqueFindHandle found(::FindFirstFileA((folder + "\\*").c_str(), &entry));
+  WIN32_FIND_DATAW entry{};
+  UniqueFindHandle found(::FindFirstFileW(WidePath(folder + "\\*").c_str(), &entry));
   if (!found) return names;
   do {
-    const std::string name = entry.cFileName;
+    const std::string name = NarrowPath(entry.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (::FindNextFileA(found.Get(), &entry));
+  } while (::FindNextFileW(found.Get(), &entry));
   return names;
 }
 
@@ -286,18 +288,6 @@ bool IsRoot(const std::string& folder) {
   if (folder.rfind("\\\\", 0) != 0) return false;
   const size_t server_end = folder.find('\\', 2);
   return server_end == std::string::npos || folder.find('\\', server_end + 1) == std::string::npos;
-}
-
-// Report text is in the system's code page, as the report is shown.
-std::string Narrowed(const std::wstring& text) {
-  const int length = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(length), '\0');
-  if (length > 0) {
-    ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                          length, nullptr, nullptr);
-  }
-  return narrow;
 }
 
 // The log in the user's folder, by a handle on the name itself: a link
@@ -328,7 +318,7 @@ void RemoveUsersOwnLog(UninstallReport& report) {
   }
   const std::wstring named = std::wstring(local) + L"\\" + WidenUtf8(kProductName);
   const std::string action = "Remove the user's log";
-  const std::string folder_action = "Remove the folder " + Narrowed(named);
+  const std::string folder_action = "Remove the folder " + NarrowPath(named);
   const std::wstring folder = LongFolderForm(named);
   const auto above = FoldersOnPath(folder);
   if (folder.empty() || !above) return report.Absent(action);
@@ -389,7 +379,7 @@ void RemoveInstalledFiles(UninstallReport& report, const std::string& folder,
   for (const std::string& name : left) {
     bool ours = false;
     for (const std::string& scheduled : at_restart) {
-      ours = ours || lstrcmpiA(name.c_str(), scheduled.c_str()) == 0;
+      ours = ours || SamePath(WidenUtf8(name), WidenUtf8(scheduled));
     }
     only_ours_left = only_ours_left && ours;
   }
@@ -407,11 +397,13 @@ void ShowReport(const UninstallReport& report, bool quiet) {
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (out && out != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
-      ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+      // In the console's code page, as every console program's output.
+      const std::string ansi = Utf8ToAnsi(text);
+      ::WriteFile(out, ansi.data(), static_cast<DWORD>(ansi.size()), &written, nullptr);
     }
     return;
   }
-  ::MessageBoxA(nullptr, text.c_str(), kProductName,
+  ::MessageBoxW(nullptr, WidenUtf8(text).c_str(), WidenUtf8(kProductName).c_str(),
                 MB_OK | (report.AnyFailed() ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 

@@ -260,16 +260,19 @@ void Layout(HWND window) {
 
 void OpenLog(HWND window) {
   const std::string path = EventLogPath();
-  if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    ::MessageBoxA(window, ("Nothing has been logged yet (" + path + ").").c_str(), kProductName,
+  const std::wstring product = WidenUtf8(kProductName);
+  if (::GetFileAttributesW(WidePath(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ::MessageBoxW(window, WidenUtf8("Nothing has been logged yet (" + path + ").").c_str(), product.c_str(),
                   MB_OK | MB_ICONINFORMATION);
     return;
   }
-  // The log is ours, named from our own folder or the user's profile.
+  // The log is ours, named from our own folder or the user's profile. The
+  // shell is given the path as the user knows it, without the long-path
+  // prefix an editor might not take.
   const auto opened = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteA(window, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      ::ShellExecuteW(window, L"open", WidenUtf8(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (opened <= 32) {
-    ::MessageBoxA(window, ("The log could not be opened: " + path).c_str(), kProductName,
+    ::MessageBoxW(window, WidenUtf8("The log could not be opened: " + path).c_str(), product.c_str(),
                   MB_OK | MB_ICONWARNING);
   }
 }

@@ -12,6 +12,7 @@
 #include "client/windows/event_log.h"
 #include "client/windows/idn.h"
 #include "client/windows/settings.h"
+#include "client/windows/system_message.h"
 #include "client/windows/wide_text.h"
 
 namespace qvr {
@@ -174,11 +175,15 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
         if (!Collect(dialog, edited)) return TRUE;
         // The field is emptied at once: the clear text lives only in `edited`.
         ::SetDlgItemTextA(dialog, IDC_PASSWORD, "");
-        if (!SaveEditedSettings(edited)) {
-          ::MessageBoxA(dialog,
-                        "The settings could not be saved (no right to write them, or the "
-                        "password could not be protected).",
-                        kCaption, MB_OK | MB_ICONERROR);
+        const DWORD saved = SaveEditedSettings(edited);
+        if (saved != ERROR_SUCCESS) {
+          // The dialog stays, with what was typed: the password goes back
+          // into its field, so that another try needs nothing typed again.
+          std::wstring password = WidenUtf8(edited.password.text());
+          ::SetDlgItemTextW(dialog, IDC_PASSWORD, password.c_str());
+          ::SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
+          const std::wstring why = L"The settings could not be saved:\n\n" + SystemMessageW(saved);
+          ::MessageBoxW(dialog, why.c_str(), WidenUtf8(kCaption).c_str(), MB_OK | MB_ICONERROR);
           return TRUE;
         }
         ::EndDialog(dialog, IDOK);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/windows/paths.h"
+#include "client/windows/wide_text.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {
@@ -34,17 +35,18 @@ DWORD WINAPI WaitForEnd(LPVOID param) {
 
 bool StartElevated(HWND window, const char* switch_name, UINT ended) {
   // The program's own full path, never a name looked up elsewhere.
-  const std::string exe = OwnExePath();
+  const std::wstring exe = OwnExePathWide();
   if (exe.empty()) return false;
-  SHELLEXECUTEINFOA info{};
+  const std::wstring parameters = WidenUtf8(switch_name);
+  SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.hwnd = window;
-  info.lpVerb = "runas";
+  info.lpVerb = L"runas";
   info.lpFile = exe.c_str();
-  info.lpParameters = switch_name;
+  info.lpParameters = parameters.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!::ShellExecuteExA(&info)) return false;
+  if (!::ShellExecuteExW(&info)) return false;
   UniqueHandle process(info.hProcess);
   if (!process) return false;
   auto* waiter = new Waiter{std::move(process), window, ended};

@@ -6,37 +6,59 @@
 #include "client/contract.h"
 #include "client/windows/event_log_file.h"
 #include "client/windows/paths.h"
+#include "client/windows/wide_text.h"
 
 namespace qvr {
 
 namespace {
 
-// The paths, chosen once: plain buffers rather than std::strings, since a
-// cycle abandoned at a stop may still log while the statics are torn down.
+// The paths, chosen once, wide and in their long-path form: plain buffers
+// rather than std::wstrings, since a cycle abandoned at a stop may still log
+// while the statics are torn down. The longest path the system has fits.
+constexpr std::size_t kLongestPath = 32768;
 INIT_ONCE g_chosen = INIT_ONCE_STATIC_INIT;
-char g_path[MAX_PATH * 2] = {};
-char g_old_path[MAX_PATH * 2] = {};
+// From the process heap at the first use and never freed, so that the
+// program file carries no room for them.
+struct LogPaths {
+  wchar_t path[kLongestPath];
+  wchar_t old_path[kLongestPath];
+  // As the user knows it (no long-path prefix), UTF-8, for the window.
+  char shown[kLongestPath * 3];
+};
+LogPaths* g_paths = nullptr;
 
-void Keep(const std::string& folder) {
-  const std::string log = folder + "\\" + kEventLogFile;
-  const std::string old = folder + "\\" + kOldEventLogFile;
-  if (old.size() >= sizeof g_old_path) return;
-  lstrcpynA(g_path, log.c_str(), sizeof g_path);
-  lstrcpynA(g_old_path, old.c_str(), sizeof g_old_path);
+void Keep(const std::wstring& folder) {
+  const std::wstring log = LongPathForm(folder + L"\\" + WidenUtf8(kEventLogFile));
+  const std::wstring old = LongPathForm(folder + L"\\" + WidenUtf8(kOldEventLogFile));
+  std::string shown;
+  NarrowUtf8(folder + L"\\" + WidenUtf8(kEventLogFile), shown);
+  if (old.size() >= kLongestPath || log.size() >= kLongestPath || shown.size() >= sizeof g_paths->shown) {
+    g_paths->path[0] = L'\0';
+    return;
+  }
+  lstrcpynW(g_paths->path, log.c_str(), static_cast<int>(kLongestPath));
+  lstrcpynW(g_paths->old_path, old.c_str(), static_cast<int>(kLongestPath));
+  lstrcpynA(g_paths->shown, shown.c_str(), static_cast<int>(sizeof g_paths->shown));
 }
 
 BOOL CALLBACK Choose(PINIT_ONCE, PVOID, PVOID*) {
-  const std::string beside = OwnFolder();
-  Keep(beside);
-  if (g_path[0] != '\0' && CanWriteEventLog(g_path)) return TRUE;
+  g_paths = static_cast<LogPaths*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(LogPaths)));
+  if (!g_paths) return TRUE;
+  const std::wstring exe = OwnExePathWide();
+  const std::size_t slash = exe.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) {
+    Keep(exe.substr(0, slash));
+    if (g_paths->path[0] != L'\0' && CanWriteEventLog(g_paths->path)) return TRUE;
+  }
   // No right to write beside the program (a protected program folder): the
   // user's own log, in a folder of the product's below local app data.
-  char local[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local))) {
+  // SHGetFolderPath's buffer is MAX_PATH by its contract.
+  wchar_t local[MAX_PATH] = {};
+  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local))) {
     return TRUE;
   }
-  const std::string folder = std::string(local) + "\\" + kProductName;
-  ::CreateDirectoryA(folder.c_str(), nullptr);
+  const std::wstring folder = std::wstring(local) + L"\\" + WidenUtf8(kProductName);
+  ::CreateDirectoryW(LongPathForm(folder).c_str(), nullptr);
   Keep(folder);
   return TRUE;
 }
@@ -47,7 +69,7 @@ void ChoosePaths() { ::InitOnceExecuteOnce(&g_chosen, Choose, nullptr, nullptr);
 
 std::string EventLogPath() {
   ChoosePaths();
-  return g_path;
+  return g_paths && g_paths->path[0] != L'\0' ? std::string(g_paths->shown) : std::string();
 }
 
 void LogEvent(const char* event) {
@@ -59,8 +81,8 @@ void LogEvent(const char* event) {
                             t.wDay, t.wHour, t.wMinute, t.wSecond, event);
   if (n <= 0) return;
   ChoosePaths();
-  if (g_path[0] == '\0') return;
-  AppendToEventLog(g_path, g_old_path, std::string_view(line, static_cast<std::size_t>(n)));
+  if (!g_paths || g_paths->path[0] == L'\0') return;
+  AppendToEventLog(g_paths->path, g_paths->old_path, std::string_view(line, static_cast<std::size_t>(n)));
 }
 
 }  // namespace qvr

@@ -43,9 +43,9 @@ bool RemoveOnClose(HANDLE file) {
 // lines from two processes never overwrite each other. What is found under
 // the name and is not a plain file is removed and the log made anew; a
 // second such find (someone planting again) gives up.
-UniqueHandle OpenLog(const char* path, std::uint64_t& size) {
+UniqueHandle OpenLog(const wchar_t* path, std::uint64_t& size) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    UniqueHandle file(::CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | DELETE, kShareAll,
+    UniqueHandle file(::CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | DELETE, kShareAll,
                                     nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return UniqueHandle();
@@ -57,7 +57,7 @@ UniqueHandle OpenLog(const char* path, std::uint64_t& size) {
 
 }  // namespace
 
-void AppendToEventLog(const char* path, const char* old_path, std::string_view line) {
+void AppendToEventLog(const wchar_t* path, const wchar_t* old_path, std::string_view line) {
   std::uint64_t size = 0;
   UniqueHandle file = OpenLog(path, size);
   if (!file) return;
@@ -68,7 +68,7 @@ void AppendToEventLog(const char* path, const char* old_path, std::string_view l
     // lost. Where the full log cannot become the old one, the line is
     // dropped rather than the bound given up.
     file.Reset();
-    if (!::MoveFileExA(path, old_path, MOVEFILE_REPLACE_EXISTING)) return;
+    if (!::MoveFileExW(path, old_path, MOVEFILE_REPLACE_EXISTING)) return;
     file = OpenLog(path, size);
     if (!file) return;
   }
@@ -76,7 +76,7 @@ void AppendToEventLog(const char* path, const char* old_path, std::string_view l
   ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-bool CanWriteEventLog(const char* path) {
+bool CanWriteEventLog(const wchar_t* path) {
   std::uint64_t size = 0;
   return static_cast<bool>(OpenLog(path, size));
 }

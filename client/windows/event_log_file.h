@@ -16,10 +16,11 @@ namespace qvr {
 // log created anew. A line that would carry the log past its bound first
 // makes it `old_path` (replacing that) and goes to a new log. A log that
 // cannot be written is skipped, never an error.
-void AppendToEventLog(const char* path, const char* old_path, std::string_view line);
+// Paths are wide, as the system takes them (wide_text.h's WidePath).
+void AppendToEventLog(const wchar_t* path, const wchar_t* old_path, std::string_view line);
 
 // Whether a log can be written at `path` (creating it, as above, when it is
 // not there).
-bool CanWriteEventLog(const char* path);
+bool CanWriteEventLog(const wchar_t* path);
 
 }  // namespace qvr

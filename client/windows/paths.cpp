@@ -2,20 +2,28 @@
 
 #include <windows.h>
 
+#include "client/windows/wide_text.h"
+
 namespace qvr {
 
-std::string OwnExePath() {
-  std::string path(MAX_PATH, '\0');
+std::wstring OwnExePathWide() {
+  // A path cut at the buffer's end fills it exactly: grow until it fits, up
+  // to the longest path the system has.
+  constexpr std::size_t kLongest = 32768;
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
       return path;
     }
-    path.resize(path.size() * 2);
+    if (path.size() >= kLongest) return {};
+    path.resize(path.size() * 2 < kLongest ? path.size() * 2 : kLongest);
   }
 }
+
+std::string OwnExePath() { return NarrowPath(OwnExePathWide()); }
 
 std::string OwnFolder() {
   std::string path = OwnExePath();

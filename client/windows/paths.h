@@ -6,7 +6,10 @@
 
 namespace qvr {
 
-// Full path of the running executable.
+// Full path of the running executable: as the system has it, and as UTF-8
+// (every path the client keeps is UTF-8; wide_text.h's WidePath turns it
+// back for the wide calls).
+std::wstring OwnExePathWide();
 std::string OwnExePath();
 // Folder of the running executable, without trailing backslash.
 std::string OwnFolder();

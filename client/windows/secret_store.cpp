@@ -40,11 +40,11 @@ SecretRead ReadMachineSecret(std::string& blob) {
   return SecretRead::kFound;
 }
 
-bool StoreMachineSecret(const std::string& blob) {
+LSTATUS StoreMachineSecret(const std::string& blob) {
   PSECURITY_DESCRIPTOR raw_descriptor = nullptr;
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(kSecretAccessList, SDDL_REVISION_1,
                                                               &raw_descriptor, nullptr)) {
-    return false;
+    return static_cast<LSTATUS>(::GetLastError());
   }
   platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor(raw_descriptor);
   BOOL has_dacl = FALSE;
@@ -52,25 +52,23 @@ bool StoreMachineSecret(const std::string& blob) {
   PACL dacl = nullptr;
   if (!::GetSecurityDescriptorDacl(descriptor.Get(), &has_dacl, &dacl, &defaulted) || !has_dacl ||
       dacl == nullptr) {
-    return false;
+    return ERROR_INVALID_SECURITY_DESCR;
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
   HKEY raw = nullptr;
-  if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, SecretPath().c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE | WRITE_DAC, &attributes, &raw, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
+  const LSTATUS created = ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, SecretPath().c_str(), 0, nullptr, 0,
+                                            KEY_SET_VALUE | WRITE_DAC, &attributes, &raw, nullptr);
+  if (created != ERROR_SUCCESS) return created;
   UniqueHkey key(raw);
   // Before the value goes in: the list given at creation applies to a new
   // key only (and Wine ignores it even there).
-  if (::SetSecurityInfo(key.Get(), SE_REGISTRY_KEY,
-                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                        nullptr, dacl, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
+  const DWORD protected_list = ::SetSecurityInfo(key.Get(), SE_REGISTRY_KEY,
+                                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                                 nullptr, nullptr, dacl, nullptr);
+  if (protected_list != ERROR_SUCCESS) return static_cast<LSTATUS>(protected_list);
   return ::RegSetValueExA(key.Get(), kSecretValue, 0, REG_BINARY,
                           reinterpret_cast<const BYTE*>(blob.data()),
-                          static_cast<DWORD>(blob.size())) == ERROR_SUCCESS;
+                          static_cast<DWORD>(blob.size()));
 }
 
 }  // namespace qvr

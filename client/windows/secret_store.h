@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include "platform/win32/windows_api.h"
+
 namespace qvr {
 
 // Below the machine's settings key.
@@ -35,7 +37,8 @@ SecretRead ReadMachineSecret(std::string& blob);
 
 // Stores the protected blob, creating the subkey with its access list; on a
 // subkey that is already there the access list is set again, so that one
-// made by someone else cannot keep a wider list. False when any of it fails.
-bool StoreMachineSecret(const std::string& blob);
+// made by someone else cannot keep a wider list. The Win32 error of the
+// first step that fails, ERROR_SUCCESS when all went in.
+[[nodiscard]] LSTATUS StoreMachineSecret(const std::string& blob);
 
 }  // namespace qvr

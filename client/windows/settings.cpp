@@ -44,7 +44,7 @@ HKEY RootOf(Store store) { return store == Store::kMachine ? HKEY_LOCAL_MACHINE 
 
 // The chosen key, for reading and (when the choice allows) writing. With
 // `create`, a missing key is created; never a read-only one.
-UniqueHkey OpenChosen(const StoreChoice& choice, bool create) {
+LSTATUS OpenChosen(const StoreChoice& choice, bool create, UniqueHkey& opened) {
   HKEY key = nullptr;
   const REGSAM access = choice.writable ? kAccess : KEY_READ;
   const LONG status =
@@ -52,7 +52,14 @@ UniqueHkey OpenChosen(const StoreChoice& choice, bool create) {
           ? ::RegCreateKeyExA(RootOf(choice.store), kSettingsKey, 0, nullptr, 0, access, nullptr, &key,
                               nullptr)
           : ::RegOpenKeyExA(RootOf(choice.store), kSettingsKey, 0, access, &key);
-  return UniqueHkey(status == ERROR_SUCCESS ? key : nullptr);
+  if (status == ERROR_SUCCESS) opened = UniqueHkey(key);
+  return status;
+}
+
+UniqueHkey OpenChosen(const StoreChoice& choice, bool create) {
+  UniqueHkey key;
+  (void)OpenChosen(choice, create, key);
+  return key;
 }
 
 UniqueHkey OpenKeyOf(const Settings& s) { return OpenChosen(s.choice, false); }
@@ -138,42 +145,55 @@ bool ReadStateNumber(HKEY key, const char* name, DWORD expected_type, unsigned l
 }
 
 // As UTF-16, so that any text the user typed is kept as typed.
-void WriteString(HKEY key, const char* name, const std::string& value) {
+LSTATUS WriteString(HKEY key, const char* name, const std::string& value) {
   const std::wstring wide = WidenUtf8(value);
-  ::RegSetValueExW(key, WidenAscii(name).c_str(), 0, REG_SZ,
+  return ::RegSetValueExW(key, WidenAscii(name).c_str(), 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(wide.c_str()),
                    static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
 }
 
-void WriteDword(HKEY key, const char* name, DWORD value) {
-  ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+LSTATUS WriteDword(HKEY key, const char* name, DWORD value) {
+  return ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-void WriteQword(HKEY key, const char* name, unsigned long long value) {
-  ::RegSetValueExA(key, name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+LSTATUS WriteQword(HKEY key, const char* name, unsigned long long value) {
+  return ::RegSetValueExA(key, name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-void DeleteValueIfPresent(HKEY key, const char* name) { ::RegDeleteValueA(key, name); }
+// A value that is not there is as good as deleted.
+LSTATUS DeleteValueIfPresent(HKEY key, const char* name) {
+  const LSTATUS status = ::RegDeleteValueA(key, name);
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
 
-void WriteOrDelete(HKEY key, const char* name, const std::string& value) {
-  if (value.empty()) {
-    DeleteValueIfPresent(key, name);
-  } else {
-    WriteString(key, name, value);
+// The first failure of a series of writes; the later ones are still made,
+// so that one refused value loses no more than itself.
+class Writes {
+ public:
+  void operator+=(LSTATUS status) {
+    if (first_ == ERROR_SUCCESS) first_ = status;
   }
+  LSTATUS Status() const { return first_; }
+
+ private:
+  LSTATUS first_ = ERROR_SUCCESS;
+};
+
+LSTATUS WriteOrDelete(HKEY key, const char* name, const std::string& value) {
+  return value.empty() ? DeleteValueIfPresent(key, name) : WriteString(key, name, value);
 }
 
 // Stores a protected password where it belongs: the machine's in its own
 // subkey, and only then the value every user may read goes; the user's in
 // the settings key.
-bool StoreProtected(bool machine, HKEY key, const std::string& blob) {
+LSTATUS StoreProtected(bool machine, HKEY key, const std::string& blob) {
   if (!machine) {
     return ::RegSetValueExA(key, "Password", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
-                            static_cast<DWORD>(blob.size())) == ERROR_SUCCESS;
+                            static_cast<DWORD>(blob.size()));
   }
-  if (!StoreMachineSecret(blob)) return false;
-  const LSTATUS removed = ::RegDeleteValueA(key, "Password");
-  return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+  const LSTATUS stored = StoreMachineSecret(blob);
+  if (stored != ERROR_SUCCESS) return stored;
+  return DeleteValueIfPresent(key, "Password");
 }
 
 // The machine's password as an older client kept it, a value of the settings
@@ -300,7 +320,7 @@ bool ReadPassword(Settings& s, std::string& password) {
     std::string blob;
     if (s.choice.writable &&
         ProtectSecret(password, s.machine_wide() ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
-        StoreProtected(s.machine_wide(), key.Get(), blob)) {
+        StoreProtected(s.machine_wide(), key.Get(), blob) == ERROR_SUCCESS) {
       s.fingerprint = FingerprintOf(s, blob);
     }
   }
@@ -308,37 +328,40 @@ bool ReadPassword(Settings& s, std::string& password) {
   return ok;
 }
 
-void SaveState(const Settings& s) {
-  if (!s.choice.writable) return;
-  UniqueHkey key = OpenKeyOf(s);
-  if (!key) return;
+LSTATUS SaveState(const Settings& s) {
+  if (!s.choice.writable) return ERROR_SUCCESS;
+  UniqueHkey key;
+  const LSTATUS opened = OpenChosen(s.choice, false, key);
+  if (opened != ERROR_SUCCESS) return opened;
   HKEY k = key.Get();
-  WriteString(k, "LastAddress", s.state.last_address);
-  WriteQword(k, "AcceptedFor", s.state.accepted_for);
-  WriteQword(k, "LastUpdate", static_cast<unsigned long long>(s.state.last_update));
-  WriteDword(k, "CheckStart", s.state.check_start);
+  Writes writes;
+  writes += WriteString(k, "LastAddress", s.state.last_address);
+  writes += WriteQword(k, "AcceptedFor", s.state.accepted_for);
+  writes += WriteQword(k, "LastUpdate", static_cast<unsigned long long>(s.state.last_update));
+  writes += WriteDword(k, "CheckStart", s.state.check_start);
   if (s.state.blocked_code.empty()) {
-    DeleteValueIfPresent(k, "Blocked");
-    DeleteValueIfPresent(k, "BlockedFor");
+    writes += DeleteValueIfPresent(k, "Blocked");
+    writes += DeleteValueIfPresent(k, "BlockedFor");
   } else {
-    WriteString(k, "Blocked", s.state.blocked_code);
-    WriteQword(k, "BlockedFor", s.state.blocked_for);
+    writes += WriteString(k, "Blocked", s.state.blocked_code);
+    writes += WriteQword(k, "BlockedFor", s.state.blocked_for);
   }
-  WriteQword(k, "RetryAfter", static_cast<unsigned long long>(s.state.retry_after));
-  WriteDword(k, "Failures", s.state.failures);
-  WriteString(k, "CurrentAddress", s.current_address);
+  writes += WriteQword(k, "RetryAfter", static_cast<unsigned long long>(s.state.retry_after));
+  writes += WriteDword(k, "Failures", s.state.failures);
+  writes += WriteString(k, "CurrentAddress", s.current_address);
   // Only where IPv6 was ever used: an IPv4-only key stays as it was.
-  WriteOrDelete(k, "LastAddress6", s.state.last_address6);
+  writes += WriteOrDelete(k, "LastAddress6", s.state.last_address6);
   if (s.state.last_address6.empty()) {
-    DeleteValueIfPresent(k, "AcceptedFor6");
-    DeleteValueIfPresent(k, "LastUpdate6");
+    writes += DeleteValueIfPresent(k, "AcceptedFor6");
+    writes += DeleteValueIfPresent(k, "LastUpdate6");
   } else {
-    WriteQword(k, "AcceptedFor6", s.state.accepted_for6);
-    WriteQword(k, "LastUpdate6", static_cast<unsigned long long>(s.state.last_update6));
+    writes += WriteQword(k, "AcceptedFor6", s.state.accepted_for6);
+    writes += WriteQword(k, "LastUpdate6", static_cast<unsigned long long>(s.state.last_update6));
   }
-  WriteOrDelete(k, "CurrentAddress6", s.current_address6);
-  WriteString(k, "LastResult", s.last_result);
-  WriteString(k, "LastResultTime", s.last_result_time);
+  writes += WriteOrDelete(k, "CurrentAddress6", s.current_address6);
+  writes += WriteString(k, "LastResult", s.last_result);
+  writes += WriteString(k, "LastResultTime", s.last_result_time);
+  return writes.Status();
 }
 
 std::uint64_t EditedDigest() {
@@ -384,13 +407,18 @@ UniqueHkey OpenSettingsKeyToWatch() {
   return UniqueHkey(key);
 }
 
-void ForgetBackoff() {
+LSTATUS ForgetBackoff() {
   const StoreChoice choice = Probe();
-  if (!choice.writable) return;
-  UniqueHkey key = OpenChosen(choice, false);
-  if (!key) return;
-  DeleteValueIfPresent(key.Get(), "RetryAfter");
-  DeleteValueIfPresent(key.Get(), "Failures");
+  if (!choice.writable) return ERROR_SUCCESS;
+  UniqueHkey key;
+  const LSTATUS opened = OpenChosen(choice, false, key);
+  // No key, no back-off to forget.
+  if (opened == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (opened != ERROR_SUCCESS) return opened;
+  Writes writes;
+  writes += DeleteValueIfPresent(key.Get(), "RetryAfter");
+  writes += DeleteValueIfPresent(key.Get(), "Failures");
+  return writes.Status();
 }
 
 bool ClearStop() {
@@ -410,38 +438,43 @@ void StopLifter::Lift() {
   if (ClearStop()) last_ = now;
 }
 
-bool SaveEditedSettings(const EditedSettings& edited) {
+DWORD SaveEditedSettings(const EditedSettings& edited) {
   const StoreChoice choice = Probe();
   // Never a second configuration beside the machine's: without the right
   // to change it, nothing is saved anywhere.
-  if (!choice.writable) return false;
+  if (!choice.writable) return ERROR_ACCESS_DENIED;
   const bool machine = choice.store == Store::kMachine;
-  UniqueHkey key = OpenChosen(choice, true);
-  if (!key) return false;
+  UniqueHkey key;
+  const LSTATUS opened = OpenChosen(choice, true, key);
+  if (opened != ERROR_SUCCESS) return opened;
   HKEY k = key.Get();
   if (!edited.password.empty()) {
     std::string blob;
     if (!ProtectSecret(edited.password.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
-      return false;
+      const DWORD error = ::GetLastError();
+      return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
     }
-    if (!StoreProtected(machine, k, blob)) return false;
+    const LSTATUS stored = StoreProtected(machine, k, blob);
+    qvr::Wipe(blob);
+    if (stored != ERROR_SUCCESS) return stored;
   }
-  WriteString(k, "Provider", edited.provider);
-  WriteString(k, "Server", edited.server);
-  WriteString(k, "HostName", edited.host_name);
-  WriteString(k, "UserName", edited.user_name);
-  WriteString(k, "CheckIPUrl", edited.check_ip_url);
-  WriteString(k, "Proxy", edited.proxy);
-  WriteDword(k, "IPv4", edited.ipv4 ? 1 : 0);
-  WriteDword(k, "IPv6", edited.ipv6 ? 1 : 0);
-  WriteString(k, "IPv6CheckUrl", edited.ipv6_check_url);
-  WriteDword(k, "Interval", dyndns::EffectiveInterval(edited.interval));
-  WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
+  Writes writes;
+  writes += WriteString(k, "Provider", edited.provider);
+  writes += WriteString(k, "Server", edited.server);
+  writes += WriteString(k, "HostName", edited.host_name);
+  writes += WriteString(k, "UserName", edited.user_name);
+  writes += WriteString(k, "CheckIPUrl", edited.check_ip_url);
+  writes += WriteString(k, "Proxy", edited.proxy);
+  writes += WriteDword(k, "IPv4", edited.ipv4 ? 1 : 0);
+  writes += WriteDword(k, "IPv6", edited.ipv6 ? 1 : 0);
+  writes += WriteString(k, "IPv6CheckUrl", edited.ipv6_check_url);
+  writes += WriteDword(k, "Interval", dyndns::EffectiveInterval(edited.interval));
+  writes += WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
                                                                             : edited.refresh_days);
   // New settings deserve a try now rather than after an old back-off.
-  DeleteValueIfPresent(k, "RetryAfter");
-  DeleteValueIfPresent(k, "Failures");
-  return true;
+  writes += DeleteValueIfPresent(k, "RetryAfter");
+  writes += DeleteValueIfPresent(k, "Failures");
+  return writes.Status();
 }
 
 }  // namespace qvr

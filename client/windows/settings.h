@@ -22,8 +22,9 @@ Settings ReadSettings();
 bool ReadPassword(Settings& s, std::string& password);
 
 // What a cycle leaves for the next one and for the window; nothing for
-// read-only settings.
-void SaveState(const Settings& s);
+// read-only settings. The first Win32 error of its writes, ERROR_SUCCESS
+// when all went in.
+[[nodiscard]] LSTATUS SaveState(const Settings& s);
 
 // Identifies every value a user edits (not the state the cycles write), so
 // that a watcher of the key can tell an edit from a cycle's own writes.
@@ -33,8 +34,9 @@ std::uint64_t EditedDigest();
 // when there is none yet.
 platform::win32::UniqueHkey OpenSettingsKeyToWatch();
 
-// Drops a back-off: new settings deserve a try now.
-void ForgetBackoff();
+// Drops a back-off: new settings deserve a try now. A Win32 error when the
+// back-off stays.
+[[nodiscard]] LSTATUS ForgetBackoff();
 
 // Drops a stop the server caused (badauth, abuse, ...): the user says the
 // account is fixed. True when there was one and it is gone.
@@ -61,9 +63,11 @@ struct EditedSettings {
   unsigned interval = dyndns::kDefaultIntervalMinutes;
   unsigned refresh_days = dyndns::kDefaultRefreshDays;
 };
-// False when the key cannot be written (the machine's settings without the
-// right to change them: nothing goes to the user's key instead) or the
-// password cannot be protected (then nothing of it is stored in the clear).
-bool SaveEditedSettings(const EditedSettings& edited);
+// ERROR_SUCCESS, or the Win32 error that kept the settings from being
+// saved: the key cannot be written (the machine's settings without the
+// right to change them: nothing goes to the user's key instead), a value
+// was refused, or the password cannot be protected (then nothing of it is
+// stored in the clear).
+[[nodiscard]] DWORD SaveEditedSettings(const EditedSettings& edited);
 
 }  // namespace qvr

@@ -17,6 +17,7 @@
 #include "client/core/secret.h"
 #include "client/windows/service_control.h"
 #include "client/windows/settings.h"
+#include "client/windows/system_message.h"
 #include "client/windows/unix_time.h"
 
 namespace qvr {
@@ -35,11 +36,20 @@ std::string Minutes(unsigned minutes) {
   return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
 }
 
+// A refused write of the state is logged: the next cycle would otherwise
+// act on a state older than what the server was told.
+void KeepState(const Settings& s) {
+  const LSTATUS saved = SaveState(s);
+  if (saved != ERROR_SUCCESS) {
+    LogEvent(("the update state could not be saved: " + SystemMessage(static_cast<DWORD>(saved))).c_str());
+  }
+}
+
 // Records the result for the window and the log line for Events.log.
 void RecordResult(Settings& s, const std::string& result) {
   s.last_result = result;
   s.last_result_time = LocalTimeText();
-  SaveState(s);
+  KeepState(s);
   LogEvent(result.c_str());
 }
 
@@ -224,7 +234,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
     // Protected for another user or machine: only entering it again helps.
     s.last_result = "the stored password cannot be read; enter it again in the settings";
     s.last_result_time = LocalTimeText();
-    SaveState(s);
+    KeepState(s);
     return {CycleResult::kSettingsMissing, s.interval};
   }
 
@@ -241,14 +251,14 @@ CycleOutcome RunCycle(const CycleContext& context) {
     if (s.last_result != result) LogEvent(result.c_str());
     s.last_result = result;
     s.last_result_time = LocalTimeText();
-    SaveState(s);
+    KeepState(s);
     return {CycleResult::kSettingsMissing, s.interval};
   }
 
   const std::int64_t now = UnixNow();
   // Kept, so that the bound counts from the first cycle that saw the wait,
   // not from every one after it.
-  if (dyndns::BoundStoredWait(s.state, now, s.interval)) SaveState(s);
+  if (dyndns::BoundStoredWait(s.state, now, s.interval)) KeepState(s);
   switch (dyndns::CanRun(s.state, s.fingerprint, now)) {
     case dyndns::Gate::kBlocked:
       return {CycleResult::kStopped, s.interval};
@@ -294,7 +304,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
         s.state.check_start != check_start) {
       s.state.failures = 0;
       s.state.retry_after = 0;
-      SaveState(s);
+      KeepState(s);
     }
     return {CycleResult::kDone, s.interval};
   }

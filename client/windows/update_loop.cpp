@@ -4,8 +4,10 @@
 
 #include "client/core/loop_timing.h"
 #include "client/windows/address_watch.h"
+#include "client/windows/event_log.h"
 #include "client/windows/settings.h"
 #include "client/windows/settings_watch.h"
+#include "client/windows/system_message.h"
 #include "client/windows/update_cycle.h"
 
 namespace qvr {
@@ -68,7 +70,10 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
   // edited values is an edit, and new settings deserve a try at once.
   const auto take_edit = [&] {
     if (!settings.EditSeen()) return;
-    ForgetBackoff();
+    const LSTATUS forgotten = ForgetBackoff();
+    if (forgotten != ERROR_SUCCESS) {
+      LogEvent(("the back-off could not be dropped: " + SystemMessage(static_cast<DWORD>(forgotten))).c_str());
+    }
     edited.Note(Now());
   };
 

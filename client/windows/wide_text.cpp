@@ -23,6 +23,32 @@ void NarrowUtf8(std::wstring_view wide, std::string& out) {
   ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
 }
 
+std::wstring LongPathForm(std::wstring path) {
+  if (path.size() < MAX_PATH || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) return L"\\\\?\\" + path;
+  return path;
+}
+
+std::wstring WidePath(std::string_view utf8) { return LongPathForm(WidenUtf8(utf8)); }
+
+std::string NarrowPath(std::wstring_view wide) {
+  std::string out;
+  NarrowUtf8(wide, out);
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  const std::wstring wide = WidenUtf8(utf8);
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string ansi(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, ansi.data(), n, nullptr, nullptr);
+  return ansi;
+}
+
 bool AnsiToUtf8(std::string_view ansi, std::string& out) {
   if (ansi.empty()) {
     out.clear();

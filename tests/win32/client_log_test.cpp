@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/windows/event_log_file.h"
+#include "client/windows/wide_text.h"
 #include "client/core/log_rotation.h"
 #include "client_support.h"
 
@@ -46,7 +47,7 @@ TEST(ClientEventLog, APlantedHardLinkIsReplacedNeverWrittenThrough) {
         << ::GetLastError();
     ASSERT_EQ(LinkCount(victim), 2u);
 
-    qvr::AppendToEventLog(log.c_str(), old_log.c_str(), line);
+    qvr::AppendToEventLog(qvr::WidePath(log).c_str(), qvr::WidePath(old_log).c_str(), line);
 
     EXPECT_EQ(ReadAll(victim), "precious");
     EXPECT_EQ(LinkCount(victim), 1u);
@@ -83,7 +84,7 @@ TEST(ClientEventLog, TheLogStopsGrowingAtItsBound) {
     if (row.log_bytes != 0) WriteAll(log, before);
     WriteAll(old_log, "an older log\r\n");
 
-    qvr::AppendToEventLog(log.c_str(), old_log.c_str(), line);
+    qvr::AppendToEventLog(qvr::WidePath(log).c_str(), qvr::WidePath(old_log).c_str(), line);
 
     EXPECT_EQ(ReadAll(log), row.rotates ? line : before + line);
     EXPECT_EQ(ReadAll(old_log), row.rotates ? before : "an older log\r\n");

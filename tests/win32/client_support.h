@@ -55,9 +55,19 @@ inline bool Exists(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Paths and command lines here are UTF-8 (plain ASCII for most tests), so
+// that a test may name folders beyond the ANSI code page.
+inline std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
 inline std::string ReadAll(const std::string& path) {
   std::string data;
-  UniqueHandle f(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  UniqueHandle f(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, 0, nullptr));
   if (!Valid(f)) return data;
   char buffer[4096];
@@ -145,12 +155,64 @@ class ScratchFolder {
   std::string path_;
 };
 
+// A folder below the temporary folder named with characters outside the
+// ANSI code page ("Дом 家"), made and removed (with what is in it, one level
+// of subfolders deep) by wide calls. path() is UTF-8.
+class UnicodeScratchFolder {
+ public:
+  UnicodeScratchFolder() {
+    static std::atomic<int> counter{0};
+    wchar_t temp[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    wide_ = std::wstring(temp) + L"QVR \u0414\u043e\u043c \u5bb6 " + std::to_wstring(::GetCurrentProcessId()) +
+            L"-" + std::to_wstring(counter++);
+    EXPECT_TRUE(::CreateDirectoryW(wide_.c_str(), nullptr)) << ::GetLastError();
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide_.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    path_.assign(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide_.c_str(), -1, path_.data(), n, nullptr, nullptr);
+  }
+  UnicodeScratchFolder(const UnicodeScratchFolder&) = delete;
+  UnicodeScratchFolder& operator=(const UnicodeScratchFolder&) = delete;
+  ~UnicodeScratchFolder() { Remove(wide_, 1); }
+  const std::string& path() const { return path_; }
+  const std::wstring& wide() const { return wide_; }
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+  std::string AddClient(const std::string& built) const {
+    const std::string exe = File(kClientExe);
+    EXPECT_TRUE(::CopyFileW(Wide(built).c_str(), Wide(exe).c_str(), FALSE)) << ::GetLastError();
+    return exe;
+  }
+
+ private:
+  static void Remove(const std::wstring& folder, int depth) {
+    WIN32_FIND_DATAW entry{};
+    UniqueFindHandle found(::FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (found.Get() != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          if (depth > 0) Remove(path, depth - 1);
+        } else {
+          ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+          ::DeleteFileW(path.c_str());
+        }
+      } while (::FindNextFileW(found.Get(), &entry));
+    }
+    ::RemoveDirectoryW(folder.c_str());
+  }
+
+  std::wstring wide_;
+  std::string path_;
+};
+
 // A started program; waits for it (and kills it if it hangs) on destruction.
 class Process {
  public:
   // `output`, when given, becomes the program's standard output.
   explicit Process(const std::string& command_line, HANDLE output = nullptr) {
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     if (output) {
       si.dwFlags = STARTF_USESTDHANDLES;
@@ -158,9 +220,9 @@ class Process {
       si.hStdError = output;
       si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     }
-    std::string mutable_line = command_line;
+    std::wstring mutable_line = Wide(command_line);
     PROCESS_INFORMATION pi{};
-    const bool started = ::CreateProcessA(nullptr, mutable_line.data(), nullptr, nullptr,
+    const bool started = ::CreateProcessW(nullptr, mutable_line.data(), nullptr, nullptr,
                                           output != nullptr, 0, nullptr, nullptr, &si, &pi);
     EXPECT_TRUE(started) << command_line << " error " << ::GetLastError();
     if (!started) return;

@@ -824,6 +824,104 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
   EXPECT_EQ(settings_.GetString("LastResult"), "update home.example.org to 84.17.9.10: good");
 }
 
+// Installed in a folder named beyond the ANSI code page: the cycle logs
+// beside the program, and the uninstaller started from there (through its
+// copy, which is told the folder) removes the folder.
+TEST_F(ClientUpdate, AFolderNamedBeyondTheCodePageIsLoggedInAndUninstalledFrom) {
+  UnicodeScratchFolder install;
+  const std::string exe = install.AddClient(ClientV221());
+  server_.SetAddress(kAddress);
+  {
+    Process client(Quoted(exe) + " -once");
+    EXPECT_EQ(client.WaitExit(60000), 0u);
+  }
+  EXPECT_EQ(LogEvents(install.File(kEventLogFile)),
+            (std::vector<std::string>{"update home.example.org, office.example.org to 84.17.2.7: good"}));
+  ASSERT_EQ(server_.Updates().size(), 1u);
+
+  Process uninstall(Quoted(exe) + " " + qvr::kUninstallSwitch + " " + qvr::kQuietUninstallSwitch);
+  EXPECT_EQ(uninstall.WaitExit(60000), 0u);
+  EXPECT_EQ(::GetFileAttributesW(install.wide().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A write the registry refuses after the key opened for writing: the
+// password's subkey lets administrators change its access list but not its
+// values (the service's own key, made by someone else). The dialog says so
+// in the system's words, keeps what was typed, and stores nothing else.
+TEST_F(ClientUpdate, ASettingsWriteTheRegistryRefusesIsReportedAndTheDialogStaysOpen) {
+  const std::string path = std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey;
+  ASSERT_EQ(::RegSetKeyValueA(HKEY_LOCAL_MACHINE, path.c_str(), qvr::kSecretValue, REG_BINARY, "blob", 4),
+            ERROR_SUCCESS);
+  {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(A;;KA;;;SY)(A;;SDWD;;;BA)", SDDL_REVISION_1, &descriptor, nullptr));
+    platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
+    HKEY secret = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &secret), ERROR_SUCCESS);
+    UniqueHkey open(secret);
+    ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+  }
+  HKEY probe = nullptr;
+  if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | WRITE_DAC,
+                        nullptr, &probe, nullptr) == ERROR_SUCCESS) {
+    UniqueHkey opened(probe);
+    GTEST_SKIP() << "this Wine does not enforce the access list on a key";
+  }
+  // The settings key itself stays writable: the dialog is the one to edit.
+  settings_.Set("UserName", "tester");
+
+  Process client(Quoted(exe_) + " -settings");
+  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
+  ::SetDlgItemTextW(dialog, IDC_PASSWORD, L"n3w s\u010decret");
+  ::SetDlgItemTextW(dialog, IDC_USERNAME, L"someone else");
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+
+  // The message box has the dialog's caption; it is the other such window.
+  HWND message = nullptr;
+  EXPECT_TRUE(WaitFor([&] {
+    for (HWND found = nullptr;
+         (found = ::FindWindowExA(nullptr, found, "#32770", "Orvex QVR Settings")) != nullptr;) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(found, &owner);
+      if (owner == client.id() && found != dialog) message = found;
+    }
+    return message != nullptr;
+  }, 10000));
+  ASSERT_NE(message, nullptr);
+  char reason[256] = {};
+  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        ERROR_ACCESS_DENIED, 0, reason, sizeof reason, nullptr);
+  std::string expected_reason(reason, length);
+  while (!expected_reason.empty() && (expected_reason.back() == '\n' || expected_reason.back() == '\r')) {
+    expected_reason.pop_back();
+  }
+  ASSERT_FALSE(expected_reason.empty());
+  bool said = false;
+  for (const std::string& text : ChildTexts(message, "Static")) {
+    said = said || (Contains(text, "The settings could not be saved") && Contains(text, expected_reason));
+  }
+  EXPECT_TRUE(said) << "expected the system's reason: " << expected_reason;
+  ::PostMessageA(message, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(message); }, 10000));
+
+  // Still open, with what was typed, the password too.
+  EXPECT_TRUE(::IsWindow(dialog));
+  wchar_t typed[64] = {};
+  ::GetDlgItemTextW(dialog, IDC_PASSWORD, typed, 64);
+  EXPECT_EQ(std::wstring(typed), L"n3w s\u010decret");
+  ::GetDlgItemTextW(dialog, IDC_USERNAME, typed, 64);
+  EXPECT_EQ(std::wstring(typed), L"someone else");
+  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+  client.WaitExit(10000);
+
+  // Nothing of the edit went in: not half of it either.
+  EXPECT_EQ(settings_.GetString("UserName"), "tester");
+  EXPECT_EQ(settings_.GetString("Password"), kPassword);
+}
+
 // "Update now" in the window (and its icon's menu, which sends the same
 // command) where the window makes the updates: a cycle at once. It lifts a
 // stop the server caused, since the providers expect the user to re-enable

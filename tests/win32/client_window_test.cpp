@@ -116,12 +116,9 @@ TEST(ClientWindow, TheIconComesAndGoesWithTheProgramAndClosingHidesTheWindowToIt
 // A program folder the window may not write to (Program Files for a user
 // without rights; here a folder named like the log stands in the way): the
 // window logs to the user's own Events.log instead of nowhere.
-TEST(ClientWindow, AWindowThatCannotWriteBesideTheProgramLogsToTheUsersOwnLog) {
-  char local[MAX_PATH] = {};
-  ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
-  const std::string own_log = std::string(local) + "\\Orvex QVR\\" + kEventLogFile;
-  const size_t before = ReadAll(own_log).size();
-
+// Starts a window where it cannot write beside the program (a folder in
+// the log's place) and ends it: what it logged goes to the user's own log.
+void RunWindowThatCannotWriteBesideTheProgram() {
   ScratchFolder folder;
   const std::string exe = folder.AddClient(ClientV221());
   const std::string blocker = folder.File(kEventLogFile);
@@ -136,10 +133,66 @@ TEST(ClientWindow, AWindowThatCannotWriteBesideTheProgramLogsToTheUsersOwnLog) {
     EXPECT_EQ(client.WaitExit(10000), 0u);
   }
   ::RemoveDirectoryA(blocker.c_str());
-  const std::string added = ReadAll(own_log).substr(before);
+}
+
+void ExpectAWholeRun(const std::string& added) {
   EXPECT_NE(added.find(" started\r\n"), std::string::npos) << added;
   EXPECT_NE(added.find(" shutdown requested\r\n"), std::string::npos) << added;
   EXPECT_NE(added.find(" stopped\r\n"), std::string::npos) << added;
+}
+
+TEST(ClientWindow, AWindowThatCannotWriteBesideTheProgramLogsToTheUsersOwnLog) {
+  char local[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
+  const std::string own_log = std::string(local) + "\\Orvex QVR\\" + kEventLogFile;
+  const size_t before = ReadAll(own_log).size();
+  RunWindowThatCannotWriteBesideTheProgram();
+  ExpectAWholeRun(ReadAll(own_log).substr(before));
+}
+
+// The user's local application data as the shell finds it: the per-user
+// "User Shell Folders" value, read at every call (Wine does, as Windows).
+class LocalAppDataRedirect {
+ public:
+  explicit LocalAppDataRedirect(const std::wstring& path) {
+    DWORD size = sizeof old_;
+    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_EXPAND_SZ | RRF_RT_REG_SZ | RRF_NOEXPAND,
+                          &old_type_, old_, &size) == ERROR_SUCCESS;
+    set_ = ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_EXPAND_SZ, path.c_str(),
+                             static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  }
+  ~LocalAppDataRedirect() {
+    if (had_) {
+      ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, old_type_, old_,
+                        static_cast<DWORD>((wcslen(old_) + 1) * sizeof(wchar_t)));
+    } else {
+      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
+    }
+  }
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  static constexpr const wchar_t* kValue = L"Local AppData";
+  wchar_t old_[1024] = {};
+  DWORD old_type_ = REG_EXPAND_SZ;
+  bool had_ = false;
+  bool set_ = false;
+};
+
+// The same below a profile named beyond the ANSI code page: the path goes
+// through wide calls only, or the log lands nowhere (or somewhere else).
+TEST(ClientWindow, AWindowThatCannotWriteBesideTheProgramLogsBelowAProfileNamedBeyondTheCodePage) {
+  UnicodeScratchFolder profile;
+  {
+    LocalAppDataRedirect redirect(profile.wide());
+    ASSERT_TRUE(redirect.set());
+    wchar_t found[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, found)));
+    if (profile.wide() != found) GTEST_SKIP() << "this Wine does not take the shell folder from the registry";
+    RunWindowThatCannotWriteBesideTheProgram();
+  }
+  ExpectAWholeRun(ReadAll(profile.File("Orvex QVR\\" + std::string(kEventLogFile))));
 }
 
 }  // namespace
