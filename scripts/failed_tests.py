@@ -17,19 +17,12 @@ Prints one line per failure; exits 1 when there was one, else 0.
 import re
 import sys
 
+from skipped_tests import TEST_BLOCK, read_lines
+
 FAILED_TEST = re.compile(r"^\s*\d+ - (\S+) \(([^)]+)\)\s*$")
-TEST_BLOCK = re.compile(r"^\d+/\d+ Test: (\S+)\s*$")
 CASE = r"([A-Za-z_][\w/]*\.[\w/]+)"
 GTEST_RUN = re.compile(r"^\[ RUN      \] " + CASE)
 GTEST_ENDED = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] " + CASE)
-
-
-def read_lines(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            return f.read().splitlines()
-    except OSError:
-        return []
 
 
 def failed(ctest_output, last_test_log):

@@ -8,6 +8,26 @@
 
 namespace platform::win32 {
 
+namespace {
+
+// GetTokenInformation into a buffer of the size the system asks for; an
+// empty answer is no answer.
+Error QueryTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS what,
+                            std::vector<std::uint8_t>& buffer) {
+  DWORD size = 0;
+  for (;;) {
+    if (GetTokenInformation(token, what, buffer.empty() ? nullptr : buffer.data(),
+                            static_cast<DWORD>(buffer.size()), &size))
+      break;
+    const DWORD e = GetLastError();
+    if (e != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) return e;
+    buffer.resize(size);
+  }
+  return buffer.empty() ? err::kInvalidData : err::kSuccess;
+}
+
+}  // namespace
+
 Error Win32Security::OpenThreadToken(UniqueToken& out) {
   HANDLE token = nullptr;
   // Check access against the process, not a client being impersonated.
@@ -24,18 +44,8 @@ Error Win32Security::OpenProcessToken(UniqueToken& out) {
 }
 
 Error Win32Security::TokenGroups(Handle token, std::vector<std::string>& sids) {
-  DWORD size = 0;
   std::vector<std::uint8_t> buffer;
-  for (;;) {
-    if (GetTokenInformation(ToNative(token), ::TokenGroups,
-                            buffer.empty() ? nullptr : buffer.data(),
-                            static_cast<DWORD>(buffer.size()), &size))
-      break;
-    const DWORD e = GetLastError();
-    if (e != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) return e;
-    buffer.resize(size);
-  }
-  if (buffer.empty()) return err::kInvalidData;
+  if (const Error e = QueryTokenInformation(ToNative(token), ::TokenGroups, buffer)) return e;
   const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
   std::vector<std::string> result;
   result.reserve(groups->GroupCount);
@@ -49,18 +59,8 @@ Error Win32Security::TokenGroups(Handle token, std::vector<std::string>& sids) {
 }
 
 Error Win32Security::TokenUser(Handle token, std::string& sid) {
-  DWORD size = 0;
   std::vector<std::uint8_t> buffer;
-  for (;;) {
-    if (GetTokenInformation(ToNative(token), ::TokenUser,
-                            buffer.empty() ? nullptr : buffer.data(),
-                            static_cast<DWORD>(buffer.size()), &size))
-      break;
-    const DWORD e = GetLastError();
-    if (e != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) return e;
-    buffer.resize(size);
-  }
-  if (buffer.empty()) return err::kInvalidData;
+  if (const Error e = QueryTokenInformation(ToNative(token), ::TokenUser, buffer)) return e;
   const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
   UniqueLocal<char*> text;
   if (!ConvertSidToStringSidA(user->User.Sid, text.Put())) return GetLastError();
