@@ -265,6 +265,8 @@ TEST_F(InstallFolderE2e, AFolderTextThatIsNoUsableFolderIsRefusedAndNothingIsWri
     HWND box = w.WaitDialog("Orvex QVR Installer");
     ASSERT_NE(box, nullptr) << "no refusal";
     EXPECT_EQ(e2e::Installer::DialogText(box), row.reason);
+    if (row.text.rfind("Z:\\tmp\\", 0) == 0)
+      EXPECT_TRUE(e2e::Installer::ScreenshotOf(box, ShotPath("2d-folder-users-may-change")));
     e2e::Installer::Press(box, kIdOk);
     EXPECT_EQ(w.WaitDialog("Orvex QVR Installer", 300), nullptr) << "a second box";
     EXPECT_TRUE(w.Visible("TabSheet2")) << "left the folder page";
