@@ -41,6 +41,7 @@ struct Url {
   std::string host;
   std::uint16_t port = 443;
   std::string path = "/";  // with the query, if any
+  bool operator==(const Url&) const = default;
 };
 
 // "host" or "host:port" (the "Server" setting of a custom provider). Plain
