@@ -38,6 +38,10 @@ struct Verdict {
   std::string code;  // the answer word or "HTTP 404"; empty for a network error
   std::string host;  // the name whose line decided, when the answer names one per line
   unsigned wait_minutes = 0;  // kTooOften: how long the server asks us to wait
+  // What the window and the log say of a stop or a failure, where the answer
+  // word alone does not say it (the APIs' own error codes); empty: the
+  // sentence for `code`.
+  std::string reason;
 };
 
 // Whether outcome `a` is worse than `b`: the worst of several decides.
