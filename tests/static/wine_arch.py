@@ -10,9 +10,11 @@ to it; programs passed to a checker as arguments are not run.
 """
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 
 MACHINES = {0x014C: "x86", 0x8664: "x64"}
 HARNESSES = {"wine-harness.sh": "x64", "wine-x86-harness.sh": "x86"}
@@ -81,10 +83,24 @@ def check(command):
     return None
 
 
+def list_tests(ctest, build):
+    """ctest's list of the build's tests. Asked in a copy of the build's test
+    files: even a listing run rewrites Testing/Temporary/LastTest.log, and
+    this check runs inside the ctest run whose log the test command reads
+    afterwards for the cases each program failed or skipped."""
+    with tempfile.TemporaryDirectory() as copy:
+        for folder, _, files in os.walk(build):
+            if "CTestTestfile.cmake" in files:
+                target = os.path.join(copy, os.path.relpath(folder, build))
+                os.makedirs(target, exist_ok=True)
+                shutil.copy(os.path.join(folder, "CTestTestfile.cmake"), target)
+        return subprocess.run([ctest, "--show-only=json-v1"], cwd=copy, check=True,
+                              capture_output=True, text=True).stdout
+
+
 def main():
     ctest, build = sys.argv[1:3]
-    listing = subprocess.run([ctest, "--show-only=json-v1"], cwd=build, check=True,
-                             capture_output=True, text=True).stdout
+    listing = list_tests(ctest, build)
     offenders = []
     for test in json.loads(listing)["tests"]:
         complaint = check(test.get("command", []))
