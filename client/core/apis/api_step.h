@@ -1,0 +1,113 @@
+// What the providers' own update APIs have in common: the record a step
+// concerns, what a lookup found, and the HTTP statuses every API answers
+// alike (a refused token, too many requests, a server in trouble). Each
+// API's file builds its requests and reads its answers with these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "client/core/http_exchange.h"
+#include "client/core/schedule.h"
+
+namespace qvr::dyndns {
+
+class JsonDocument;
+
+// The record whose address is set: the zone (the domain as the provider
+// holds it, "example.com") and the full host name in it ("home.example.com",
+// or the zone itself), of one family.
+struct RecordName {
+  std::string zone;
+  std::string name;
+  Family family = Family::kIPv4;
+};
+
+// What a lookup step found.
+struct Found {
+  std::string id;        // the zone's, domain's or record's id (numbers as their text)
+  std::string address;   // what the record holds, for a record
+  std::int64_t ttl = 0;  // the record's TTL in seconds; 0 where the answer gives none
+};
+
+// One lookup step: either the next step follows, with what it found, or
+// the cycle ends here with `verdict` (a stop, a wait, or kUnchanged when the
+// record already holds the address, which is then not sent).
+struct Step {
+  bool proceed = false;
+  Verdict verdict;
+  Found found;
+  // A list answered in pages: not on this page, but on this one, which is
+  // asked next (0: no further page). The verdict says what ends the search
+  // when the caller goes no further.
+  unsigned next_page = 0;
+};
+
+// "A" or "AAAA".
+std::string_view RecordType(Family family);
+
+// The name relative to its zone: "home" for "home.example.com" in
+// "example.com", empty for the zone itself (any case, a final dot
+// ignored). False when the name is not in the zone.
+[[nodiscard]] bool NameInZone(std::string_view name, std::string_view zone, std::string& relative);
+
+// One path segment, or a query value, percent-encoded: only letters,
+// digits and "-._~" stay as they are (and "@", the zone's own name, in a
+// path segment).
+std::string EncodePathSegment(std::string_view text);
+std::string EncodeQueryValue(std::string_view text);
+
+// An id an API gave, before it goes into a path: letters, digits, "-" and
+// "_" only, at most 64 of them. Anything else means the answer is not what
+// the API sends.
+bool IsPlainId(std::string_view id);
+
+// Whether a record's content is `address` (IPv6 in any of its text forms).
+bool SameAddress(Family family, std::string_view content, std::string_view address);
+
+// The request every API step starts from: HTTPS to `host`, the path, and
+// the loggable path the same (the APIs here carry no secret in it).
+Request ApiRequest(std::string_view method, std::string_view host, std::string path);
+// Adds "Authorization: Bearer <token>".
+void AddBearer(Request& request, std::string_view token);
+// Sets a JSON body and its Content-Type.
+void SetJsonBody(Request& request, std::string body);
+
+// ---- Answers
+
+// The verdict the status alone decides, whatever the API: 429 (wait what
+// Retry-After asks, or the long back-off without it), 5xx (the same, a 503
+// with Retry-After being an overload), other statuses outside 2xx and 4xx,
+// 408. False for a 2xx or another 4xx, which the API's reader judges.
+[[nodiscard]] bool TransientVerdict(const Answer& answer, Verdict& verdict);
+
+// "HTTP 404"
+std::string StatusCode(unsigned status);
+
+// A stop: the settings or the account must change before another try.
+Verdict Stop(unsigned status, std::string reason);
+// Server trouble: an answer that is not what the API sends.
+Verdict Unreadable(unsigned status, std::string_view provider);
+// kUnchanged: the record already holds the address.
+Verdict AlreadySet(unsigned status);
+// kUpdated.
+Verdict Updated(unsigned status);
+
+// "create the A record for home.example.com at Cloudflare"
+std::string MissingRecordReason(const RecordName& record, std::string_view provider);
+// "<provider> refused the request: <message>", the message as the API sent
+// it, without control characters and cut to a length the window shows.
+std::string RefusalReason(std::string_view provider, std::string_view message);
+
+// Whether an update's verdict says the record is gone (deleted, or made
+// anew under another id): the id is looked up once more before the stop
+// stands.
+bool RecordGone(const Verdict& verdict);
+
+// Parses a 2xx answer's body; false (and `verdict` set to server trouble)
+// when it is not JSON.
+[[nodiscard]] bool ParseAnswer(const Answer& answer, std::string_view provider, JsonDocument& doc,
+                               Verdict& verdict);
+
+}  // namespace qvr::dyndns

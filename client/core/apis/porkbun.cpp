@@ -1,0 +1,131 @@
+#include "client/core/apis/porkbun.h"
+
+#include <string>
+
+#include "client/core/apis/json_reader.h"
+#include "client/core/plain_text.h"
+
+namespace qvr::dyndns::porkbun {
+namespace {
+
+constexpr std::string_view kNotOptedIn = "Domain is not opted in to API access.";
+
+// ".../{domain}/{type}" and "/{sub}" unless the record is the domain's own.
+std::string Path(std::string_view action, const RecordName& record) {
+  std::string sub;
+  if (!NameInZone(record.name, record.zone, sub)) sub = record.name;
+  std::string path = "/api/json/v3/dns/" + std::string(action) + "/" +
+                     EncodePathSegment(record.zone) + "/" + std::string(RecordType(record.family));
+  if (!sub.empty()) {
+    path += '/';
+    path += EncodePathSegment(sub);
+  }
+  return path;
+}
+
+std::string KeysBody(const Keys& keys) {
+  std::string body = "{\"apikey\":";
+  AppendJsonString(body, keys.api_key);
+  body += ",\"secretapikey\":";
+  AppendJsonString(body, keys.secret_key);
+  return body;
+}
+
+// Every answer's common part: true when it ends the step with `verdict`,
+// false with `doc` holding a successful answer's body. Porkbun says what
+// went wrong in "status" and "message", mostly with HTTP 400; an overload
+// comes as 503 with a page of HTML.
+bool Failed(const Answer& answer, JsonDocument& doc, Verdict& verdict) {
+  if (TransientVerdict(answer, verdict)) return true;
+  const unsigned status = answer.status;
+  const bool readable = doc.Parse(answer.body) && doc.Root().IsObject();
+  std::string outcome;
+  if (readable && doc.Root()["status"].GetString(outcome) && outcome == "SUCCESS" &&
+      status < 300) {
+    return false;
+  }
+  std::string message;
+  if (readable && !doc.Root()["message"].GetString(message)) message.clear();
+  if (Trim(message) == kNotOptedIn) {
+    verdict = Stop(status, "the domain is not opted in to API access: turn on API Access for it "
+                           "at Porkbun");
+  } else if (status < 300 && (!readable || outcome != "ERROR")) {
+    verdict = Unreadable(status, kName);
+  } else if ((status == 401 || status == 403) && message.empty()) {
+    verdict = Stop(status, "Porkbun refused the API key or the secret key");
+  } else {
+    verdict = Stop(status, RefusalReason(kName, message));
+  }
+  return true;
+}
+
+}  // namespace
+
+Request FindRecord(const Keys& keys, const RecordName& record) {
+  Request request = ApiRequest("POST", kHost, Path("retrieveByNameType", record));
+  SetJsonBody(request, KeysBody(keys) + "}");
+  return request;
+}
+
+Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
+  Step step;
+  JsonDocument doc;
+  if (Failed(answer, doc, step.verdict)) return step;
+  const JsonValue records = doc.Root()["records"];
+  if (!records.IsArray()) {
+    step.verdict = Unreadable(answer.status, kName);
+    return step;
+  }
+  std::string type;
+  for (const JsonValue& r : records.Elements()) {
+    if (!r["type"].GetString(type) || type != RecordType(record.family)) continue;
+    // Porkbun writes ids and TTLs as strings.
+    std::string ttl;
+    if (!r["id"].GetString(step.found.id) || !IsPlainId(step.found.id) ||
+        !r["content"].GetString(step.found.address)) {
+      step.found = {};
+      step.verdict = Unreadable(answer.status, kName);
+      return step;
+    }
+    step.found.ttl = 0;
+    if (r["ttl"].GetString(ttl) && !ttl.empty() && ttl.size() <= 9) {
+      for (char c : ttl) {
+        if (!IsDigit(c)) {
+          step.found.ttl = 0;
+          break;
+        }
+        step.found.ttl = step.found.ttl * 10 + (c - '0');
+      }
+    }
+    if (SameAddress(record.family, step.found.address, address)) {
+      step.verdict = AlreadySet(answer.status);
+    } else {
+      step.proceed = true;
+    }
+    return step;
+  }
+  step.verdict = Stop(answer.status, MissingRecordReason(record, kName));
+  return step;
+}
+
+Request SetAddress(const Keys& keys, const RecordName& record, std::string_view address,
+                   std::int64_t ttl) {
+  Request request = ApiRequest("POST", kHost, Path("editByNameType", record));
+  std::string body = KeysBody(keys);
+  body += ",\"content\":";
+  AppendJsonString(body, address);
+  body += ",\"ttl\":";
+  AppendJsonString(body, std::to_string(ttl < kMinTtl ? kMinTtl : ttl));
+  body += '}';
+  SetJsonBody(request, std::move(body));
+  return request;
+}
+
+Verdict ReadSetAddress(const Answer& answer) {
+  Verdict verdict;
+  JsonDocument doc;
+  if (Failed(answer, doc, verdict)) return verdict;
+  return Updated(answer.status);
+}
+
+}  // namespace qvr::dyndns::porkbun
