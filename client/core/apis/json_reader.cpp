@@ -100,6 +100,31 @@ bool Unescape(std::string_view raw, std::string& out) {
   return true;
 }
 
+// Whether brackets outside strings nest deeper than `limit`. Checked before
+// the tokenizer runs: it walks up the open containers at each closing
+// bracket, so deep nesting would cost it time in the square of the depth.
+bool NestsDeeperThan(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return true;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool JsonDocument::Parse(std::string_view text) {
@@ -107,7 +132,8 @@ bool JsonDocument::Parse(std::string_view text) {
   tokens_.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   // The tokenizer stops at a zero byte, which would hide what follows it.
-  if (text.empty() || text.size() > kMaxBytes || text.find('\0') != std::string_view::npos) {
+  if (text.empty() || text.size() > kMaxBytes || text.find('\0') != std::string_view::npos ||
+      NestsDeeperThan(text, kMaxDepth)) {
     return false;
   }
   // Every value takes at least one byte of the text.

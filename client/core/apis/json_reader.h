@@ -1,11 +1,12 @@
 // Reads a provider's JSON answer. The answer comes from the network, so it
-// is bounded before it is read (size and number of values), no reading
-// recurses (a deeply nested answer cannot exhaust the stack), and every
+// is bounded before it is read (size, nesting and number of values), no
+// reading recurses (a deeply nested answer cannot exhaust the stack), and every
 // lookup of a member or element that is not there, or of another type,
 // answers "missing" rather than failing. The tokenizer is jsmn, compiled in
 // (json_reader.cpp); nothing of it shows through this header.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,11 +23,17 @@ class JsonDocument {
   // the answer is refused rather than read.
   static constexpr std::size_t kMaxBytes = 64 * 1024;
   static constexpr std::size_t kMaxValues = 8192;
+  // The APIs nest a few levels; far deeper nesting only costs time to read.
+  static constexpr std::size_t kMaxDepth = 64;
 
   // False for text that is not one JSON object or array (blanks around it
   // and a UTF-8 byte order mark allowed), or beyond the bounds. The text
   // must outlive the document.
   [[nodiscard]] bool Parse(std::string_view text);
+  // A string about to end would not outlive the document.
+  template <typename Text>
+    requires std::same_as<Text, std::string>
+  bool Parse(Text&& text) = delete;
   // The object or array; missing when Parse failed.
   JsonValue Root() const;
 
