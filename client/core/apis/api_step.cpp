@@ -1,6 +1,7 @@
 #include "client/core/apis/api_step.h"
 
 #include <utility>
+#include <vector>
 
 #include "client/core/apis/json_reader.h"
 #include "client/core/plain_text.h"
@@ -193,6 +194,149 @@ std::string RefusalReason(std::string_view provider, std::string_view message) {
 
 bool RecordGone(const Verdict& verdict) {
   return verdict.outcome == Outcome::kStopped && verdict.code == StatusCode(404);
+}
+
+bool Refused(const Answer& answer, const RefusalShape& shape, std::string_view not_found,
+             JsonDocument& doc, Verdict& verdict) {
+  if (TransientVerdict(answer, verdict)) return true;
+  const unsigned status = answer.status;
+  if (status < 400) return !ParseAnswer(answer, shape.provider, doc, verdict);
+  std::string message;
+  if (doc.Parse(answer.body)) {
+    JsonValue holder = doc.Root();
+    if (!shape.error_object.empty()) holder = holder[shape.error_object];
+    if (!shape.error_list.empty()) {
+      const std::vector<JsonValue> list = holder[shape.error_list].Elements();
+      holder = list.empty() ? JsonValue() : list.front();
+    }
+    if (!holder[shape.message_key].GetString(message)) message.clear();
+  }
+  if (status == 401 || status == 403) {
+    std::string reason(shape.token_refused);
+    if (shape.quote_refusal && !message.empty()) {
+      reason += " (" + PrintableText(message.substr(0, 80)) + ")";
+    }
+    reason += shape.token_hint;
+    verdict = Stop(status, std::move(reason));
+  } else if (status == 404) {
+    verdict = Stop(status, std::string(not_found));
+  } else {
+    verdict = Stop(status, RefusalReason(shape.provider, message));
+  }
+  return true;
+}
+
+namespace {
+
+bool ReadId(const JsonValue& item, std::string_view key, bool numeric, std::string& id) {
+  if (!numeric) return item[key].GetString(id) && IsPlainId(id);
+  std::int64_t n = 0;
+  if (!item[key].GetInteger(n) || n <= 0) return false;
+  id = std::to_string(n);
+  return true;
+}
+
+// A TTL written as a string of digits (Porkbun's); 0 for anything else.
+std::int64_t TextTtl(const JsonValue& value) {
+  std::string text;
+  if (!value.GetString(text) || text.empty() || text.size() > 9) return 0;
+  std::int64_t ttl = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return 0;
+    ttl = ttl * 10 + (c - '0');
+  }
+  return ttl;
+}
+
+// The step after a record was found: done when it holds the address.
+void Judge(Step& step, unsigned status, const RecordName& record, std::string_view address,
+           bool only_value) {
+  if (only_value && SameAddress(record.family, step.found.address, address)) {
+    step.verdict = AlreadySet(status);
+  } else {
+    step.proceed = true;
+  }
+}
+
+Step UnreadableStep(unsigned status, std::string_view provider) {
+  Step step;
+  step.verdict = Unreadable(status, provider);
+  return step;
+}
+
+}  // namespace
+
+Step ReadRecordList(unsigned status, const JsonValue& list, const RecordFields& fields,
+                    const RecordName& record, std::string_view address, std::string_view provider) {
+  if (!list.IsArray()) return UnreadableStep(status, provider);
+  std::string wanted = record.name;
+  if (fields.relative_name && !NameInZone(record.name, record.zone, wanted)) wanted = record.name;
+  std::string text;
+  for (const JsonValue& r : list.Elements()) {
+    if (!r["type"].GetString(text) || text != RecordType(record.family)) continue;
+    if (!fields.name.empty() && (!r[fields.name].GetString(text) || !EqualsNoCase(text, wanted))) {
+      continue;
+    }
+    Step step;
+    if (!ReadId(r, fields.id, fields.numeric_id, step.found.id) ||
+        !r[fields.address].GetString(step.found.address)) {
+      return UnreadableStep(status, provider);
+    }
+    if (fields.text_ttl) {
+      step.found.ttl = TextTtl(r[fields.ttl]);
+    } else if (!r[fields.ttl].GetInteger(step.found.ttl)) {
+      step.found.ttl = 0;
+    }
+    Judge(step, status, record, address, true);
+    return step;
+  }
+  Step step;
+  step.verdict = Stop(status, MissingRecordReason(record, provider));
+  return step;
+}
+
+Step ReadRecordSet(unsigned status, const JsonValue& values, std::string_view value_key,
+                   const JsonValue& ttl, const RecordName& record, std::string_view address,
+                   std::string_view provider) {
+  if (!values.IsArray()) return UnreadableStep(status, provider);
+  const std::vector<JsonValue> list = values.Elements();
+  Step step;
+  if (list.empty()) {
+    step.verdict = Stop(status, MissingRecordReason(record, provider));
+    return step;
+  }
+  const JsonValue first = value_key.empty() ? list.front() : list.front()[value_key];
+  if (!first.GetString(step.found.address)) return UnreadableStep(status, provider);
+  // A set without a TTL of its own (null) takes the zone's.
+  if (!ttl.GetInteger(step.found.ttl)) step.found.ttl = 0;
+  Judge(step, status, record, address, list.size() == 1);
+  return step;
+}
+
+Step ReadZoneList(unsigned status, const JsonValue& list, std::string_view name_key,
+                  bool numeric_id, std::string_view zone, std::string none,
+                  std::string_view provider) {
+  if (!list.IsArray()) return UnreadableStep(status, provider);
+  std::string name;
+  for (const JsonValue& z : list.Elements()) {
+    if (!z[name_key].GetString(name) || !EqualsNoCase(name, zone)) continue;
+    Step step;
+    if (!ReadId(z, "id", numeric_id, step.found.id)) return UnreadableStep(status, provider);
+    step.proceed = true;
+    return step;
+  }
+  Step step;
+  step.verdict = Stop(status, std::move(none));
+  return step;
+}
+
+std::string JsonMember(std::string_view key, std::string_view value) {
+  std::string out(1, '{');
+  AppendJsonString(out, key);
+  out += ':';
+  AppendJsonString(out, value);
+  out += '}';
+  return out;
 }
 
 bool ParseAnswer(const Answer& answer, std::string_view provider, JsonDocument& doc,

@@ -14,6 +14,7 @@
 namespace qvr::dyndns {
 
 class JsonDocument;
+class JsonValue;
 
 // The record whose address is set: the zone (the domain as the provider
 // holds it, "example.com") and the full host name in it ("home.example.com",
@@ -106,8 +107,66 @@ std::string RefusalReason(std::string_view provider, std::string_view message);
 bool RecordGone(const Verdict& verdict);
 
 // Parses a 2xx answer's body; false (and `verdict` set to server trouble)
-// when it is not JSON.
+// when it is not a JSON object.
 [[nodiscard]] bool ParseAnswer(const Answer& answer, std::string_view provider, JsonDocument& doc,
                                Verdict& verdict);
+
+// ---- The readers the APIs share, each told where the API keeps things
+
+// How an API refuses.
+struct RefusalShape {
+  std::string_view provider;
+  // The stop for 401 and 403: `token_refused`, the API's own message in
+  // brackets where `quote_refusal`, then `token_hint` (": create ...").
+  std::string_view token_refused;
+  std::string_view token_hint;
+  bool quote_refusal = false;
+  // Where the message of a refusal is: the member `message_key` of the
+  // answer's object `error_object` (empty: of the answer itself), or of the
+  // first element of its list `error_list` where that is set.
+  std::string_view error_list;
+  std::string_view error_object;
+  std::string_view message_key;
+};
+
+// Every answer's common part: true when it ends the step with `verdict` (a
+// wait, server trouble, a refusal; `not_found` is the stop for a 404),
+// false with `doc` holding a successful answer's JSON object.
+[[nodiscard]] bool Refused(const Answer& answer, const RefusalShape& shape,
+                           std::string_view not_found, JsonDocument& doc, Verdict& verdict);
+
+// Where each record of a list keeps its parts. Every list names the type
+// in "type".
+struct RecordFields {
+  std::string_view name;  // empty: the server chose the records by name
+  bool relative_name = false;  // the name relative to the zone, "" for the zone itself
+  std::string_view id;
+  bool numeric_id = false;  // a positive whole number, else a string
+  std::string_view address;
+  std::string_view ttl;
+  bool text_ttl = false;  // the TTL as a string of digits
+};
+
+// The first record of `list` with the family's type and the name: the next
+// step follows with its id, address and TTL, or kUnchanged when it holds
+// `address`; a stop that names the record to create when there is none.
+Step ReadRecordList(unsigned status, const JsonValue& list, const RecordFields& fields,
+                    const RecordName& record, std::string_view address, std::string_view provider);
+
+// A record set's values (strings, or objects holding the address in
+// `value_key`): kUnchanged only when the set is `address` alone, a stop
+// that names the record to create when it is empty.
+Step ReadRecordSet(unsigned status, const JsonValue& values, std::string_view value_key,
+                   const JsonValue& ttl, const RecordName& record, std::string_view address,
+                   std::string_view provider);
+
+// The id of the zone (domain) named `zone` in `list`, its name in
+// `name_key`; `none` is the stop when the list does not hold it.
+Step ReadZoneList(unsigned status, const JsonValue& list, std::string_view name_key,
+                  bool numeric_id, std::string_view zone, std::string none,
+                  std::string_view provider);
+
+// {"<key>":"<value>"}
+std::string JsonMember(std::string_view key, std::string_view value);
 
 }  // namespace qvr::dyndns

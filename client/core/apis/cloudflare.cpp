@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "client/core/apis/json_reader.h"
-#include "client/core/plain_text.h"
 #include "client/core/server_text.h"
 
 namespace qvr::dyndns::cloudflare {
@@ -104,27 +103,11 @@ Request FindZone(std::string_view token, std::string_view zone) {
 Step ReadFindZone(const Answer& answer, std::string_view zone) {
   Step step;
   JsonDocument doc;
-  const std::string none = "Cloudflare has no zone " + PrintableText(zone) +
-                           " that this token can read: give it Zone Read, or enter the zone ID";
+  std::string none = "Cloudflare has no zone " + PrintableText(zone) +
+                     " that this token can read: give it Zone Read, or enter the zone ID";
   if (Failed(answer, none, doc, step.verdict)) return step;
-  const JsonValue result = doc.Root()["result"];
-  if (!result.IsArray()) {
-    step.verdict = Unreadable(answer.status, kName);
-    return step;
-  }
-  std::string name;
-  for (const JsonValue& z : result.Elements()) {
-    if (!z["name"].GetString(name) || !EqualsNoCase(name, zone)) continue;
-    if (!z["id"].GetString(step.found.id) || !IsPlainId(step.found.id)) {
-      step.found = {};
-      step.verdict = Unreadable(answer.status, kName);
-      return step;
-    }
-    step.proceed = true;
-    return step;
-  }
-  step.verdict = Stop(answer.status, none);
-  return step;
+  return ReadZoneList(answer.status, doc.Root()["result"], "name", false, zone, std::move(none),
+                      kName);
 }
 
 Request FindRecord(std::string_view token, std::string_view zone_id, const RecordName& record) {
@@ -141,32 +124,8 @@ Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_
   Step step;
   JsonDocument doc;
   if (Failed(answer, ZoneIdReason(zone_id), doc, step.verdict)) return step;
-  const JsonValue result = doc.Root()["result"];
-  if (!result.IsArray()) {
-    step.verdict = Unreadable(answer.status, kName);
-    return step;
-  }
-  std::string type;
-  std::string name;
-  for (const JsonValue& r : result.Elements()) {
-    if (!r["type"].GetString(type) || type != RecordType(record.family)) continue;
-    if (!r["name"].GetString(name) || !EqualsNoCase(name, record.name)) continue;
-    if (!r["id"].GetString(step.found.id) || !IsPlainId(step.found.id) ||
-        !r["content"].GetString(step.found.address)) {
-      step.found = {};
-      step.verdict = Unreadable(answer.status, kName);
-      return step;
-    }
-    if (!r["ttl"].GetInteger(step.found.ttl)) step.found.ttl = 0;
-    if (SameAddress(record.family, step.found.address, address)) {
-      step.verdict = AlreadySet(answer.status);
-    } else {
-      step.proceed = true;
-    }
-    return step;
-  }
-  step.verdict = Stop(answer.status, MissingRecordReason(record, kName));
-  return step;
+  constexpr RecordFields kFields{"name", false, "id", false, "content", "ttl", false};
+  return ReadRecordList(answer.status, doc.Root()["result"], kFields, record, address, kName);
 }
 
 Request SetAddress(std::string_view token, std::string_view zone_id, std::string_view record_id,
@@ -175,10 +134,7 @@ Request SetAddress(std::string_view token, std::string_view zone_id, std::string
                                std::string(kBase) + "/" + EncodePathSegment(zone_id) +
                                    "/dns_records/" + EncodePathSegment(record_id));
   AddBearer(request, token);
-  std::string body = "{\"content\":";
-  AppendJsonString(body, address);
-  body += '}';
-  SetJsonBody(request, std::move(body));
+  SetJsonBody(request, JsonMember("content", address));
   return request;
 }
 

@@ -7,6 +7,11 @@
 namespace qvr::dyndns::hetzner {
 namespace {
 
+constexpr RefusalShape kRefusal{
+    kName, "Hetzner refused the API token",
+    ": it needs read and write access to the project that holds the zone", false, "", "error",
+    "message"};
+
 // "/v1/zones/{zone}/rrsets/{name}/{type}", "@" naming the zone's own set.
 std::string Path(const RecordName& record) {
   std::string name;
@@ -14,32 +19,6 @@ std::string Path(const RecordName& record) {
   if (name.empty()) name.push_back('@');
   return "/v1/zones/" + EncodePathSegment(record.zone) + "/rrsets/" + EncodePathSegment(name) +
          "/" + std::string(RecordType(record.family));
-}
-
-// Every answer's common part: true when it ends the step with `verdict`,
-// false with `doc` holding a successful answer's body. Errors come as
-// {"error":{"code":..., "message":...}}.
-bool Failed(const Answer& answer, const RecordName& record, JsonDocument& doc, Verdict& verdict) {
-  if (TransientVerdict(answer, verdict)) return true;
-  const unsigned status = answer.status;
-  if (status == 401 || status == 403) {
-    verdict = Stop(status, "Hetzner refused the API token: it needs read and write access to the "
-                           "project that holds the zone");
-    return true;
-  }
-  if (status == 404) {
-    verdict = Stop(status, MissingRecordReason(record, kName));
-    return true;
-  }
-  if (status >= 400) {
-    std::string message;
-    if (!doc.Parse(answer.body) || !doc.Root()["error"]["message"].GetString(message)) {
-      message.clear();
-    }
-    verdict = Stop(status, RefusalReason(kName, message));
-    return true;
-  }
-  return !ParseAnswer(answer, kName, doc, verdict);
 }
 
 }  // namespace
@@ -53,53 +32,27 @@ Request FindRecord(std::string_view token, const RecordName& record) {
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
   Step step;
   JsonDocument doc;
-  if (Failed(answer, record, doc, step.verdict)) return step;
+  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, step.verdict)) return step;
   const JsonValue rrset = doc.Root()["rrset"];
-  const JsonValue records = rrset["records"];
-  if (!records.IsArray()) {
-    step.verdict = Unreadable(answer.status, kName);
-    return step;
-  }
-  const std::vector<JsonValue> values = records.Elements();
-  if (values.empty()) {
-    step.verdict = Stop(answer.status, MissingRecordReason(record, kName));
-    return step;
-  }
-  if (!values.front()["value"].GetString(step.found.address)) {
-    step.found = {};
-    step.verdict = Unreadable(answer.status, kName);
-    return step;
-  }
-  // A set without a TTL of its own (null) takes the zone's.
-  if (!rrset["ttl"].GetInteger(step.found.ttl)) step.found.ttl = 0;
-  if (values.size() == 1 && SameAddress(record.family, step.found.address, address)) {
-    step.verdict = AlreadySet(answer.status);
-  } else {
-    step.proceed = true;
-  }
-  return step;
+  return ReadRecordSet(answer.status, rrset["records"], "value", rrset["ttl"], record, address,
+                       kName);
 }
 
 Request SetAddress(std::string_view token, const RecordName& record, std::string_view address) {
   Request request = ApiRequest("POST", kHost, Path(record) + "/actions/set_records");
   AddBearer(request, token);
-  std::string body = "{\"records\":[{\"value\":";
-  AppendJsonString(body, address);
-  body += "}]}";
-  SetJsonBody(request, std::move(body));
+  SetJsonBody(request, "{\"records\":[" + JsonMember("value", address) + "]}");
   return request;
 }
 
 Verdict ReadSetAddress(const Answer& answer, const RecordName& record) {
   Verdict verdict;
   JsonDocument doc;
-  if (Failed(answer, record, doc, verdict)) return verdict;
+  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, verdict)) return verdict;
   // The change is an action that runs on; one that failed at once says so.
   const JsonValue action = doc.Root()["action"];
   std::string status;
-  if (!action.IsObject() || !action["status"].GetString(status)) {
-    return Unreadable(answer.status, kName);
-  }
+  if (!action["status"].GetString(status)) return Unreadable(answer.status, kName);
   if (status == "error") {
     verdict.outcome = Outcome::kServerTrouble;
     verdict.code = StatusCode(answer.status);

@@ -71,41 +71,9 @@ Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_
   Step step;
   JsonDocument doc;
   if (Failed(answer, doc, step.verdict)) return step;
-  const JsonValue records = doc.Root()["records"];
-  if (!records.IsArray()) {
-    step.verdict = Unreadable(answer.status, kName);
-    return step;
-  }
-  std::string type;
-  for (const JsonValue& r : records.Elements()) {
-    if (!r["type"].GetString(type) || type != RecordType(record.family)) continue;
-    // Porkbun writes ids and TTLs as strings.
-    std::string ttl;
-    if (!r["id"].GetString(step.found.id) || !IsPlainId(step.found.id) ||
-        !r["content"].GetString(step.found.address)) {
-      step.found = {};
-      step.verdict = Unreadable(answer.status, kName);
-      return step;
-    }
-    step.found.ttl = 0;
-    if (r["ttl"].GetString(ttl) && !ttl.empty() && ttl.size() <= 9) {
-      for (char c : ttl) {
-        if (!IsDigit(c)) {
-          step.found.ttl = 0;
-          break;
-        }
-        step.found.ttl = step.found.ttl * 10 + (c - '0');
-      }
-    }
-    if (SameAddress(record.family, step.found.address, address)) {
-      step.verdict = AlreadySet(answer.status);
-    } else {
-      step.proceed = true;
-    }
-    return step;
-  }
-  step.verdict = Stop(answer.status, MissingRecordReason(record, kName));
-  return step;
+  // The path chose the records by name; ids and TTLs come as strings.
+  constexpr RecordFields kFields{"", false, "id", false, "content", "ttl", true};
+  return ReadRecordList(answer.status, doc.Root()["records"], kFields, record, address, kName);
 }
 
 Request SetAddress(const Keys& keys, const RecordName& record, std::string_view address,
