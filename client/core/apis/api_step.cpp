@@ -264,8 +264,6 @@ Step UnreadableStep(unsigned status, std::string_view provider) {
   return step;
 }
 
-}  // namespace
-
 Step ReadRecordList(unsigned status, const JsonValue& list, const RecordFields& fields,
                     const RecordName& record, std::string_view address, std::string_view provider) {
   if (!list.IsArray()) return UnreadableStep(status, provider);
@@ -313,21 +311,76 @@ Step ReadRecordSet(unsigned status, const JsonValue& values, std::string_view va
   return step;
 }
 
-Step ReadZoneList(unsigned status, const JsonValue& list, std::string_view name_key,
-                  bool numeric_id, std::string_view zone, std::string none,
-                  std::string_view provider) {
-  if (!list.IsArray()) return UnreadableStep(status, provider);
+bool ReadRefusal(const Answer& answer, const RefusalShape& shape, std::string_view not_found,
+                 JsonDocument& doc, Verdict& verdict) {
+  return (shape.reader ? shape.reader : Refused)(answer, shape, not_found, doc, verdict);
+}
+
+}  // namespace
+
+Step ReadRecordAnswer(const Answer& answer, const RefusalShape& refusal, const RecordAnswer& shape,
+                      const RecordName& record, std::string_view address,
+                      std::string_view not_found) {
+  Step step;
+  JsonDocument doc;
+  const std::string missing = MissingRecordReason(record, refusal.provider);
+  if (ReadRefusal(answer, refusal, not_found.empty() ? missing : not_found, doc, step.verdict)) {
+    return step;
+  }
+  JsonValue holder = doc.Root();
+  if (!shape.holder.empty()) holder = holder[shape.holder];
+  if (shape.is_set) {
+    return ReadRecordSet(answer.status, holder[shape.list], shape.value_key, holder[shape.set_ttl],
+                         record, address, refusal.provider);
+  }
+  return ReadRecordList(answer.status, holder[shape.list], shape.fields, record, address,
+                        refusal.provider);
+}
+
+Step ReadZoneAnswer(const Answer& answer, const RefusalShape& refusal, std::string_view list,
+                    std::string_view name_key, bool numeric_id, std::string_view zone,
+                    std::string none) {
+  Step step;
+  JsonDocument doc;
+  if (ReadRefusal(answer, refusal, none, doc, step.verdict)) return step;
+  const JsonValue zones = doc.Root()[list];
+  if (!zones.IsArray()) return UnreadableStep(answer.status, refusal.provider);
   std::string name;
-  for (const JsonValue& z : list.Elements()) {
+  for (const JsonValue& z : zones.Elements()) {
     if (!z[name_key].GetString(name) || !EqualsNoCase(name, zone)) continue;
-    Step step;
-    if (!ReadId(z, "id", numeric_id, step.found.id)) return UnreadableStep(status, provider);
+    if (!ReadId(z, "id", numeric_id, step.found.id)) {
+      return UnreadableStep(answer.status, refusal.provider);
+    }
     step.proceed = true;
     return step;
   }
-  Step step;
-  step.verdict = Stop(status, std::move(none));
+  step.verdict = Stop(answer.status, std::move(none));
   return step;
+}
+
+Verdict ReadWriteAnswer(const Answer& answer, const RefusalShape& refusal,
+                        const RecordName& record, std::string_view must_hold) {
+  Verdict verdict;
+  JsonDocument doc;
+  if (ReadRefusal(answer, refusal, MissingRecordReason(record, refusal.provider), doc, verdict)) {
+    return verdict;
+  }
+  if (!must_hold.empty() && !doc.Root()[must_hold].IsObject()) {
+    return Unreadable(answer.status, refusal.provider);
+  }
+  return Updated(answer.status);
+}
+
+void AppendSegment(std::string& path, std::string_view name) {
+  path += '/';
+  path += EncodePathSegment(name);
+}
+
+std::string RelativeOrAt(const RecordName& record) {
+  std::string name;
+  if (!NameInZone(record.name, record.zone, name)) name = record.name;
+  if (name.empty()) name.push_back('@');
+  return name;
 }
 
 std::string JsonMember(std::string_view key, std::string_view value) {

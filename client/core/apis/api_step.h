@@ -113,6 +113,14 @@ bool RecordGone(const Verdict& verdict);
 
 // ---- The readers the APIs share, each told where the API keeps things
 
+struct RefusalShape;
+// Judges an answer's status and body before its content is read: true when
+// the answer ends the step with `verdict` (a wait, server trouble, a
+// refusal; `not_found` is the stop for a 404), false with `doc` holding a
+// successful answer's JSON object.
+using RefusalReader = bool (*)(const Answer& answer, const RefusalShape& shape,
+                               std::string_view not_found, JsonDocument& doc, Verdict& verdict);
+
 // How an API refuses.
 struct RefusalShape {
   std::string_view provider;
@@ -127,11 +135,11 @@ struct RefusalShape {
   std::string_view error_list;
   std::string_view error_object;
   std::string_view message_key;
+  // An API with refusals of its own kind reads them itself; null: Refused.
+  RefusalReader reader = nullptr;
 };
 
-// Every answer's common part: true when it ends the step with `verdict` (a
-// wait, server trouble, a refusal; `not_found` is the stop for a 404),
-// false with `doc` holding a successful answer's JSON object.
+// The reader for APIs that refuse by HTTP status and say why in a message.
 [[nodiscard]] bool Refused(const Answer& answer, const RefusalShape& shape,
                            std::string_view not_found, JsonDocument& doc, Verdict& verdict);
 
@@ -147,26 +155,43 @@ struct RecordFields {
   bool text_ttl = false;  // the TTL as a string of digits
 };
 
-// The first record of `list` with the family's type and the name: the next
-// step follows with its id, address and TTL, or kUnchanged when it holds
-// `address`; a stop that names the record to create when there is none.
-Step ReadRecordList(unsigned status, const JsonValue& list, const RecordFields& fields,
-                    const RecordName& record, std::string_view address, std::string_view provider);
+// Where a record lookup's answer keeps the record: a list of records (the
+// first with the family's type and the name counts), or a record set whose
+// values are strings or objects holding the address in `value_key`.
+struct RecordAnswer {
+  std::string_view holder;  // the object around the list, or empty: the answer itself
+  std::string_view list;
+  bool is_set = false;
+  std::string_view value_key;  // a set's values as objects
+  std::string_view set_ttl;    // a set's TTL, beside the list
+  RecordFields fields;         // a list's records
+};
 
-// A record set's values (strings, or objects holding the address in
-// `value_key`): kUnchanged only when the set is `address` alone, a stop
-// that names the record to create when it is empty.
-Step ReadRecordSet(unsigned status, const JsonValue& values, std::string_view value_key,
-                   const JsonValue& ttl, const RecordName& record, std::string_view address,
-                   std::string_view provider);
+// A record lookup: the next step follows with the record's id, address and
+// TTL; kUnchanged when it holds `address` (alone, for a set); a stop that
+// names the record to create when there is none, and for a 404 unless
+// `not_found` says otherwise.
+Step ReadRecordAnswer(const Answer& answer, const RefusalShape& refusal, const RecordAnswer& shape,
+                      const RecordName& record, std::string_view address,
+                      std::string_view not_found = {});
 
-// The id of the zone (domain) named `zone` in `list`, its name in
-// `name_key`; `none` is the stop when the list does not hold it.
-Step ReadZoneList(unsigned status, const JsonValue& list, std::string_view name_key,
-                  bool numeric_id, std::string_view zone, std::string none,
-                  std::string_view provider);
+// A zone (domain) lookup: the id of the one named `zone` in the list
+// `list` of the answer, its name in `name_key`; `none` is the stop when the
+// list does not hold it (and for a 404).
+Step ReadZoneAnswer(const Answer& answer, const RefusalShape& refusal, std::string_view list,
+                    std::string_view name_key, bool numeric_id, std::string_view zone,
+                    std::string none);
+
+// A write: kUpdated for a successful answer that holds the object
+// `must_hold` (empty: any JSON object); a 404 says the record is gone.
+Verdict ReadWriteAnswer(const Answer& answer, const RefusalShape& refusal,
+                        const RecordName& record, std::string_view must_hold);
 
 // {"<key>":"<value>"}
 std::string JsonMember(std::string_view key, std::string_view value);
+// Appends "/" and the name, encoded as a path segment.
+void AppendSegment(std::string& path, std::string_view name);
+// The record's name relative to its zone for a path, "@" for the zone's own.
+std::string RelativeOrAt(const RecordName& record);
 
 }  // namespace qvr::dyndns

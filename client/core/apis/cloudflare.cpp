@@ -10,8 +10,6 @@
 namespace qvr::dyndns::cloudflare {
 namespace {
 
-constexpr std::string_view kBase = "/client/v4/zones";
-
 constexpr std::int64_t kAuthenticationError = 10000;
 constexpr std::int64_t kBadAuthorizationFormat = 6111;
 constexpr std::int64_t kBadAuthKeyFormat = 6103;
@@ -39,110 +37,103 @@ void Collect(const JsonValue& list, Errors& errors, int depth) {
   }
 }
 
-// A refusal (a 4xx) in Cloudflare's words; `not_found` is the stop for a 404.
-Verdict Refusal(const Answer& answer, std::string not_found) {
-  Errors errors;
-  JsonDocument doc;
-  if (doc.Parse(answer.body)) Collect(doc.Root()["errors"], errors, 0);
+// Cloudflare says what went wrong in codes: a refusal (4xx) is read by
+// them, and a successful answer says "success": true.
+bool ReadRefusal(const Answer& answer, const RefusalShape& /*shape*/, std::string_view not_found,
+                 JsonDocument& doc, Verdict& verdict) {
+  if (TransientVerdict(answer, verdict)) return true;
   const unsigned status = answer.status;
+  if (status < 400) {
+    if (!ParseAnswer(answer, kName, doc, verdict)) return true;
+    bool success = false;
+    if (doc.Root()["success"].GetBool(success) && success) return false;
+    verdict = Unreadable(status, kName);
+    return true;
+  }
+  Errors errors;
+  if (doc.Parse(answer.body)) Collect(doc.Root()["errors"], errors, 0);
   // Cloudflare chains these under 6003 (invalid request headers) when the
   // account's Global API Key, or an e-mail login, stands where a token goes.
   if (errors.Has(kBadAuthorizationFormat) || errors.Has(kBadAuthKeyFormat)) {
-    return Stop(status, "this is a Global API Key; create an API token with Zone DNS Edit");
+    verdict = Stop(status, "this is a Global API Key; create an API token with Zone DNS Edit");
+  } else if (errors.Has(kAuthenticationError)) {
+    verdict = Stop(status, "Cloudflare refused the API token (10000): check that it is current "
+                           "and has Zone DNS Edit");
+  } else if (errors.Has(kBadTtl)) {
+    verdict = Stop(status, "Cloudflare refused the record's TTL (9021): check the record's TTL "
+                           "at Cloudflare");
+  } else if (status == 404) {
+    verdict = Stop(status, std::string(not_found));
+  } else if (status == 401 || status == 403) {
+    verdict = Stop(status, "Cloudflare refused the API token: it needs Zone DNS Edit, and Zone "
+                           "Read to find the zone by name");
+  } else {
+    if (!errors.codes.empty()) errors.message += " (" + std::to_string(errors.codes.front()) + ")";
+    verdict = Stop(status, RefusalReason(kName, errors.message));
   }
-  if (errors.Has(kAuthenticationError)) {
-    return Stop(status,
-                "Cloudflare refused the API token (10000): check that it is current and has Zone "
-                "DNS Edit");
-  }
-  if (errors.Has(kBadTtl)) {
-    return Stop(status, "Cloudflare refused the record's TTL (9021): check the record's TTL at "
-                        "Cloudflare");
-  }
-  if (status == 404) return Stop(status, std::move(not_found));
-  if (status == 401 || status == 403) {
-    return Stop(status,
-                "Cloudflare refused the API token: it needs Zone DNS Edit, and Zone Read to find "
-                "the zone by name");
-  }
-  std::string message = errors.message;
-  if (!errors.codes.empty()) message += " (" + std::to_string(errors.codes.front()) + ")";
-  return Stop(status, RefusalReason(kName, message));
+  return true;
 }
 
-// Every answer's common part: true when it ends the step with `verdict`,
-// false with `doc` holding a successful answer's body.
-bool Failed(const Answer& answer, std::string not_found, JsonDocument& doc, Verdict& verdict) {
-  if (TransientVerdict(answer, verdict)) return true;
-  if (answer.status >= 400) {
-    verdict = Refusal(answer, std::move(not_found));
-    return true;
-  }
-  if (!ParseAnswer(answer, kName, doc, verdict)) return true;
-  bool success = false;
-  if (!doc.Root()["success"].GetBool(success) || !success) {
-    verdict = Unreadable(answer.status, kName);
-    return true;
-  }
-  return false;
-}
+constexpr RefusalShape kRefusal{kName, "", "", false, "", "", "", ReadRefusal};
 
-std::string ZoneIdReason(std::string_view zone_id) {
-  return "Cloudflare does not know the zone ID " + PrintableText(zone_id.substr(0, 64)) +
-         ": check the zone ID, or leave it empty to find the zone by its name";
+std::string ZonesPath() { return "/client/v4/zones"; }
+
+std::string RecordsPath(std::string_view zone_id) {
+  std::string path = ZonesPath();
+  AppendSegment(path, zone_id);
+  path += "/dns_records";
+  return path;
 }
 
 }  // namespace
 
 Request FindZone(std::string_view token, std::string_view zone) {
-  Request request = ApiRequest("GET", kHost, std::string(kBase) + "?name=" + EncodeQueryValue(zone));
+  Request request = ApiRequest("GET", kHost, ZonesPath() + "?name=" + EncodeQueryValue(zone));
   AddBearer(request, token);
   return request;
 }
 
 Step ReadFindZone(const Answer& answer, std::string_view zone) {
-  Step step;
-  JsonDocument doc;
-  std::string none = "Cloudflare has no zone " + PrintableText(zone) +
-                     " that this token can read: give it Zone Read, or enter the zone ID";
-  if (Failed(answer, none, doc, step.verdict)) return step;
-  return ReadZoneList(answer.status, doc.Root()["result"], "name", false, zone, std::move(none),
-                      kName);
+  return ReadZoneAnswer(answer, kRefusal, "result", "name", false, zone,
+                        "Cloudflare has no zone " + PrintableText(zone) +
+                            " that this token can read: give it Zone Read, or enter the zone ID");
 }
 
 Request FindRecord(std::string_view token, std::string_view zone_id, const RecordName& record) {
-  Request request = ApiRequest("GET", kHost,
-                               std::string(kBase) + "/" + EncodePathSegment(zone_id) +
-                                   "/dns_records?type=" + std::string(RecordType(record.family)) +
-                                   "&name=" + EncodeQueryValue(record.name));
+  std::string path = RecordsPath(zone_id);
+  path += "?type=";
+  path += RecordType(record.family);
+  path += "&name=";
+  path += EncodeQueryValue(record.name);
+  Request request = ApiRequest("GET", kHost, std::move(path));
   AddBearer(request, token);
   return request;
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view zone_id,
                     std::string_view address) {
-  Step step;
-  JsonDocument doc;
-  if (Failed(answer, ZoneIdReason(zone_id), doc, step.verdict)) return step;
-  constexpr RecordFields kFields{"name", false, "id", false, "content", "ttl", false};
-  return ReadRecordList(answer.status, doc.Root()["result"], kFields, record, address, kName);
+  // A 404 of the list is a zone that is not there; a missing record is an
+  // empty list.
+  const std::string no_zone = "Cloudflare does not know the zone ID " +
+                              PrintableText(zone_id.substr(0, 64)) +
+                              ": check the zone ID, or leave it empty to find the zone by its name";
+  constexpr RecordAnswer kShape{"", "result", false, "", "",
+                                {"name", false, "id", false, "content", "ttl", false}};
+  return ReadRecordAnswer(answer, kRefusal, kShape, record, address, no_zone);
 }
 
 Request SetAddress(std::string_view token, std::string_view zone_id, std::string_view record_id,
                    std::string_view address) {
-  Request request = ApiRequest("PATCH", kHost,
-                               std::string(kBase) + "/" + EncodePathSegment(zone_id) +
-                                   "/dns_records/" + EncodePathSegment(record_id));
+  std::string path = RecordsPath(zone_id);
+  AppendSegment(path, record_id);
+  Request request = ApiRequest("PATCH", kHost, std::move(path));
   AddBearer(request, token);
   SetJsonBody(request, JsonMember("content", address));
   return request;
 }
 
 Verdict ReadSetAddress(const Answer& answer, const RecordName& record) {
-  Verdict verdict;
-  JsonDocument doc;
-  if (Failed(answer, MissingRecordReason(record, kName), doc, verdict)) return verdict;
-  return Updated(answer.status);
+  return ReadWriteAnswer(answer, kRefusal, record, "");
 }
 
 }  // namespace qvr::dyndns::cloudflare

@@ -11,37 +11,42 @@ constexpr RefusalShape kRefusal{kName, "DigitalOcean refused the token",
                                 ": it needs domain read and update", false, "", "", "message"};
 
 std::string RecordsPath(const RecordName& record) {
-  return "/v2/domains/" + EncodePathSegment(record.zone) + "/records";
+  std::string path = "/v2/domains";
+  AppendSegment(path, record.zone);
+  path += "/records";
+  return path;
 }
 
 }  // namespace
 
 Request FindRecord(std::string_view token, const RecordName& record) {
-  Request request = ApiRequest("GET", kHost,
-                               RecordsPath(record) + "?type=" +
-                                   std::string(RecordType(record.family)) +
-                                   "&name=" + EncodeQueryValue(record.name));
+  std::string path = RecordsPath(record);
+  path += "?type=";
+  path += RecordType(record.family);
+  path += "&name=";
+  path += EncodeQueryValue(record.name);
+  Request request = ApiRequest("GET", kHost, std::move(path));
   AddBearer(request, token);
   return request;
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
-  Step step;
-  JsonDocument doc;
-  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, step.verdict)) return step;
   // The server chose the records by the full name; they name themselves
   // relative to the domain.
-  constexpr RecordFields kFields{"", false, "id", true, "data", "ttl", false};
-  return ReadRecordList(answer.status, doc.Root()["domain_records"], kFields, record, address,
-                        kName);
+  constexpr RecordAnswer kShape{"", "domain_records", false, "", "",
+                                {"", false, "id", true, "data", "ttl", false}};
+  return ReadRecordAnswer(answer, kRefusal, kShape, record, address);
 }
 
 Request SetAddress(std::string_view token, const RecordName& record, std::string_view record_id,
                    std::string_view address) {
-  Request request =
-      ApiRequest("PATCH", kHost, RecordsPath(record) + "/" + EncodePathSegment(record_id));
+  std::string path = RecordsPath(record);
+  AppendSegment(path, record_id);
+  Request request = ApiRequest("PATCH", kHost, std::move(path));
   AddBearer(request, token);
-  std::string body = "{\"type\":\"" + std::string(RecordType(record.family)) + "\",\"data\":";
+  std::string body = "{\"type\":";
+  AppendJsonString(body, RecordType(record.family));
+  body += ",\"data\":";
   AppendJsonString(body, address);
   body += '}';
   SetJsonBody(request, std::move(body));
@@ -49,11 +54,7 @@ Request SetAddress(std::string_view token, const RecordName& record, std::string
 }
 
 Verdict ReadSetAddress(const Answer& answer, const RecordName& record) {
-  Verdict verdict;
-  JsonDocument doc;
-  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, verdict)) return verdict;
-  if (!doc.Root()["domain_record"].IsObject()) return Unreadable(answer.status, kName);
-  return Updated(answer.status);
+  return ReadWriteAnswer(answer, kRefusal, record, "domain_record");
 }
 
 }  // namespace qvr::dyndns::digitalocean

@@ -14,11 +14,12 @@ constexpr RefusalShape kRefusal{
 // "/v5/livedns/domains/{domain}/records/{name}/{type}", "@" naming the
 // domain's own record.
 std::string Path(const RecordName& record) {
-  std::string name;
-  if (!NameInZone(record.name, record.zone, name)) name = record.name;
-  if (name.empty()) name.push_back('@');
-  return "/v5/livedns/domains/" + EncodePathSegment(record.zone) + "/records/" +
-         EncodePathSegment(name) + "/" + std::string(RecordType(record.family));
+  std::string path = "/v5/livedns/domains";
+  AppendSegment(path, record.zone);
+  path += "/records";
+  AppendSegment(path, RelativeOrAt(record));
+  AppendSegment(path, RecordType(record.family));
+  return path;
 }
 
 }  // namespace
@@ -30,11 +31,8 @@ Request FindRecord(std::string_view token, const RecordName& record) {
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
-  Step step;
-  JsonDocument doc;
-  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, step.verdict)) return step;
-  return ReadRecordSet(answer.status, doc.Root()["rrset_values"], "", doc.Root()["rrset_ttl"],
-                       record, address, kName);
+  constexpr RecordAnswer kShape{"", "rrset_values", true, "", "rrset_ttl", {}};
+  return ReadRecordAnswer(answer, kRefusal, kShape, record, address);
 }
 
 Request SetAddress(std::string_view token, const RecordName& record, std::string_view address,
@@ -44,17 +42,17 @@ Request SetAddress(std::string_view token, const RecordName& record, std::string
   std::string body = "{\"rrset_values\":[";
   AppendJsonString(body, address);
   body += ']';
-  if (ttl > 0) body += ",\"rrset_ttl\":" + std::to_string(ttl);
+  if (ttl > 0) {
+    body += ",\"rrset_ttl\":";
+    body += std::to_string(ttl);
+  }
   body += '}';
   SetJsonBody(request, std::move(body));
   return request;
 }
 
 Verdict ReadSetAddress(const Answer& answer, const RecordName& record) {
-  Verdict verdict;
-  JsonDocument doc;
-  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, verdict)) return verdict;
-  return Updated(answer.status);
+  return ReadWriteAnswer(answer, kRefusal, record, "");
 }
 
 }  // namespace qvr::dyndns::gandi

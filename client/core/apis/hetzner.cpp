@@ -14,11 +14,12 @@ constexpr RefusalShape kRefusal{
 
 // "/v1/zones/{zone}/rrsets/{name}/{type}", "@" naming the zone's own set.
 std::string Path(const RecordName& record) {
-  std::string name;
-  if (!NameInZone(record.name, record.zone, name)) name = record.name;
-  if (name.empty()) name.push_back('@');
-  return "/v1/zones/" + EncodePathSegment(record.zone) + "/rrsets/" + EncodePathSegment(name) +
-         "/" + std::string(RecordType(record.family));
+  std::string path = "/v1/zones";
+  AppendSegment(path, record.zone);
+  path += "/rrsets";
+  AppendSegment(path, RelativeOrAt(record));
+  AppendSegment(path, RecordType(record.family));
+  return path;
 }
 
 }  // namespace
@@ -30,38 +31,38 @@ Request FindRecord(std::string_view token, const RecordName& record) {
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
-  Step step;
-  JsonDocument doc;
-  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, step.verdict)) return step;
-  const JsonValue rrset = doc.Root()["rrset"];
-  return ReadRecordSet(answer.status, rrset["records"], "value", rrset["ttl"], record, address,
-                       kName);
+  constexpr RecordAnswer kShape{"rrset", "records", true, "value", "ttl", {}};
+  return ReadRecordAnswer(answer, kRefusal, kShape, record, address);
 }
 
 Request SetAddress(std::string_view token, const RecordName& record, std::string_view address) {
-  Request request = ApiRequest("POST", kHost, Path(record) + "/actions/set_records");
+  std::string path = Path(record);
+  path += "/actions/set_records";
+  Request request = ApiRequest("POST", kHost, std::move(path));
   AddBearer(request, token);
-  SetJsonBody(request, "{\"records\":[" + JsonMember("value", address) + "]}");
+  std::string body = "{\"records\":[";
+  body += JsonMember("value", address);
+  body += "]}";
+  SetJsonBody(request, std::move(body));
   return request;
 }
 
 Verdict ReadSetAddress(const Answer& answer, const RecordName& record) {
-  Verdict verdict;
-  JsonDocument doc;
-  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, verdict)) return verdict;
+  Verdict verdict = ReadWriteAnswer(answer, kRefusal, record, "action");
+  if (verdict.outcome != Outcome::kUpdated) return verdict;
   // The change is an action that runs on; one that failed at once says so.
-  const JsonValue action = doc.Root()["action"];
+  JsonDocument doc;
   std::string status;
-  if (!action["status"].GetString(status)) return Unreadable(answer.status, kName);
-  if (status == "error") {
-    verdict.outcome = Outcome::kServerTrouble;
-    verdict.code = StatusCode(answer.status);
-    std::string message;
-    if (!action["error"]["message"].GetString(message)) message.clear();
-    verdict.reason = RefusalReason(kName, message);
-    return verdict;
+  if (!doc.Parse(answer.body) || !doc.Root()["action"]["status"].GetString(status)) {
+    return Unreadable(answer.status, kName);
   }
-  return Updated(answer.status);
+  if (status == "error") {
+    std::string message;
+    if (!doc.Root()["action"]["error"]["message"].GetString(message)) message.clear();
+    verdict.outcome = Outcome::kServerTrouble;
+    verdict.reason = RefusalReason(kName, message);
+  }
+  return verdict;
 }
 
 }  // namespace qvr::dyndns::hetzner

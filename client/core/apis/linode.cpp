@@ -10,20 +10,25 @@ namespace qvr::dyndns::linode {
 namespace {
 
 // Records per page: Linode's default, and within what one answer may hold.
-constexpr unsigned kPageSize = 100;
+constexpr std::string_view kPageSize = "100";
 
 constexpr RefusalShape kRefusal{kName, "Linode refused the token",
                                 ": create a personal access token with Domains read/write", true,
                                 "errors", "", "reason"};
 
-std::string NoDomainReason(std::string_view zone) {
-  return "Linode has no domain " + PrintableText(zone) + " for this token";
+std::string DomainsPath() { return "/v4/domains"; }
+
+std::string RecordsPath(std::string_view domain_id) {
+  std::string path = DomainsPath();
+  AppendSegment(path, domain_id);
+  path += "/records";
+  return path;
 }
 
 }  // namespace
 
 Request FindDomain(std::string_view token, std::string_view zone) {
-  Request request = ApiRequest("GET", kHost, "/v4/domains");
+  Request request = ApiRequest("GET", kHost, DomainsPath());
   AddBearer(request, token);
   // Only this domain, where the account holds many; the answer is checked
   // all the same.
@@ -32,33 +37,32 @@ Request FindDomain(std::string_view token, std::string_view zone) {
 }
 
 Step ReadFindDomain(const Answer& answer, std::string_view zone) {
-  Step step;
-  JsonDocument doc;
-  std::string none = NoDomainReason(zone);
-  if (Refused(answer, kRefusal, none, doc, step.verdict)) return step;
-  return ReadZoneList(answer.status, doc.Root()["data"], "domain", true, zone, std::move(none),
-                      kName);
+  return ReadZoneAnswer(answer, kRefusal, "data", "domain", true, zone,
+                        "Linode has no domain " + PrintableText(zone) + " for this token");
 }
 
 Request FindRecord(std::string_view token, std::string_view domain_id, unsigned page) {
-  Request request = ApiRequest("GET", kHost,
-                               "/v4/domains/" + EncodePathSegment(domain_id) +
-                                   "/records?page=" + std::to_string(page < 1 ? 1 : page) +
-                                   "&page_size=" + std::to_string(kPageSize));
+  std::string path = RecordsPath(domain_id);
+  path += "?page=";
+  path += std::to_string(page < 1 ? 1 : page);
+  path += "&page_size=";
+  path += kPageSize;
+  Request request = ApiRequest("GET", kHost, std::move(path));
   AddBearer(request, token);
   return request;
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address,
                     unsigned page) {
-  Step step;
+  constexpr RecordAnswer kShape{"", "data", false, "", "",
+                                {"name", true, "id", true, "target", "ttl_sec", false}};
+  Step step = ReadRecordAnswer(answer, kRefusal, kShape, record, address);
+  // Not on this page: on a later one, while there is one to look at.
   JsonDocument doc;
-  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, step.verdict)) return step;
-  constexpr RecordFields kFields{"name", true, "id", true, "target", "ttl_sec", false};
-  step = ReadRecordList(answer.status, doc.Root()["data"], kFields, record, address, kName);
   std::int64_t pages = 0;
-  if (!step.proceed && step.verdict.outcome == Outcome::kStopped &&
-      doc.Root()["pages"].GetInteger(pages) && page >= 1 && page < pages && page < kMaxPages) {
+  if (!step.proceed && step.verdict.outcome == Outcome::kStopped && answer.status < 300 &&
+      page >= 1 && page < kMaxPages && doc.Parse(answer.body) &&
+      doc.Root()["pages"].GetInteger(pages) && page < pages) {
     step.next_page = page + 1;
   }
   return step;
@@ -66,19 +70,16 @@ Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_
 
 Request SetAddress(std::string_view token, std::string_view domain_id, std::string_view record_id,
                    std::string_view address) {
-  Request request = ApiRequest("PUT", kHost,
-                               "/v4/domains/" + EncodePathSegment(domain_id) + "/records/" +
-                                   EncodePathSegment(record_id));
+  std::string path = RecordsPath(domain_id);
+  AppendSegment(path, record_id);
+  Request request = ApiRequest("PUT", kHost, std::move(path));
   AddBearer(request, token);
   SetJsonBody(request, JsonMember("target", address));
   return request;
 }
 
 Verdict ReadSetAddress(const Answer& answer, const RecordName& record) {
-  Verdict verdict;
-  JsonDocument doc;
-  if (Refused(answer, kRefusal, MissingRecordReason(record, kName), doc, verdict)) return verdict;
-  return Updated(answer.status);
+  return ReadWriteAnswer(answer, kRefusal, record, "");
 }
 
 }  // namespace qvr::dyndns::linode

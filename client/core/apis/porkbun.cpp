@@ -10,32 +10,10 @@ namespace {
 
 constexpr std::string_view kNotOptedIn = "Domain is not opted in to API access.";
 
-// ".../{domain}/{type}" and "/{sub}" unless the record is the domain's own.
-std::string Path(std::string_view action, const RecordName& record) {
-  std::string sub;
-  if (!NameInZone(record.name, record.zone, sub)) sub = record.name;
-  std::string path = "/api/json/v3/dns/" + std::string(action) + "/" +
-                     EncodePathSegment(record.zone) + "/" + std::string(RecordType(record.family));
-  if (!sub.empty()) {
-    path += '/';
-    path += EncodePathSegment(sub);
-  }
-  return path;
-}
-
-std::string KeysBody(const Keys& keys) {
-  std::string body = "{\"apikey\":";
-  AppendJsonString(body, keys.api_key);
-  body += ",\"secretapikey\":";
-  AppendJsonString(body, keys.secret_key);
-  return body;
-}
-
-// Every answer's common part: true when it ends the step with `verdict`,
-// false with `doc` holding a successful answer's body. Porkbun says what
-// went wrong in "status" and "message", mostly with HTTP 400; an overload
-// comes as 503 with a page of HTML.
-bool Failed(const Answer& answer, JsonDocument& doc, Verdict& verdict) {
+// Porkbun says what went wrong in "status" and "message", mostly with HTTP
+// 400; an overload comes as 503 with a page of HTML.
+bool ReadRefusal(const Answer& answer, const RefusalShape& /*shape*/,
+                 std::string_view /*not_found*/, JsonDocument& doc, Verdict& verdict) {
   if (TransientVerdict(answer, verdict)) return true;
   const unsigned status = answer.status;
   const bool readable = doc.Parse(answer.body) && doc.Root().IsObject();
@@ -59,6 +37,28 @@ bool Failed(const Answer& answer, JsonDocument& doc, Verdict& verdict) {
   return true;
 }
 
+constexpr RefusalShape kRefusal{kName, "", "", false, "", "", "", ReadRefusal};
+
+// ".../{domain}/{type}" and "/{sub}" unless the record is the domain's own.
+std::string Path(std::string_view action, const RecordName& record) {
+  std::string sub;
+  if (!NameInZone(record.name, record.zone, sub)) sub = record.name;
+  std::string path = "/api/json/v3/dns/";
+  path += action;
+  AppendSegment(path, record.zone);
+  AppendSegment(path, RecordType(record.family));
+  if (!sub.empty()) AppendSegment(path, sub);
+  return path;
+}
+
+std::string KeysBody(const Keys& keys) {
+  std::string body = "{\"apikey\":";
+  AppendJsonString(body, keys.api_key);
+  body += ",\"secretapikey\":";
+  AppendJsonString(body, keys.secret_key);
+  return body;
+}
+
 }  // namespace
 
 Request FindRecord(const Keys& keys, const RecordName& record) {
@@ -68,12 +68,10 @@ Request FindRecord(const Keys& keys, const RecordName& record) {
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
-  Step step;
-  JsonDocument doc;
-  if (Failed(answer, doc, step.verdict)) return step;
   // The path chose the records by name; ids and TTLs come as strings.
-  constexpr RecordFields kFields{"", false, "id", false, "content", "ttl", true};
-  return ReadRecordList(answer.status, doc.Root()["records"], kFields, record, address, kName);
+  constexpr RecordAnswer kShape{"", "records", false, "", "",
+                                {"", false, "id", false, "content", "ttl", true}};
+  return ReadRecordAnswer(answer, kRefusal, kShape, record, address);
 }
 
 Request SetAddress(const Keys& keys, const RecordName& record, std::string_view address,
@@ -90,10 +88,7 @@ Request SetAddress(const Keys& keys, const RecordName& record, std::string_view 
 }
 
 Verdict ReadSetAddress(const Answer& answer) {
-  Verdict verdict;
-  JsonDocument doc;
-  if (Failed(answer, doc, verdict)) return verdict;
-  return Updated(answer.status);
+  return ReadWriteAnswer(answer, kRefusal, RecordName{}, "");
 }
 
 }  // namespace qvr::dyndns::porkbun
