@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ googletest
+  libjsmn-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 fonts-wine fonts-dejavu-core
