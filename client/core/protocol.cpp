@@ -39,7 +39,6 @@ bool StatusDecides(const Job& job, const Answer& answer, std::vector<Verdict>& v
   Verdict status;
   if (!JudgeStatus(answer.status, answer.retry_after, status)) return false;
   verdicts.assign(job.names.empty() ? 1 : job.names.size(), status);
-  for (std::size_t i = 0; i < job.names.size(); ++i) verdicts[i].host = job.names[i];
   return true;
 }
 

@@ -30,11 +30,7 @@ bool UpdateRun::NextRequest(Request& request) {
     WipeText(request.url.path);
     for (Header& header : request.headers) WipeText(header.value);
     WipeText(request.body);
-    std::vector<Verdict> verdicts(jobs_[job_].names.empty() ? 1 : jobs_[job_].names.size(), refusal);
-    for (std::size_t i = 0; i < jobs_[job_].names.size(); ++i) {
-      if (verdicts[i].host.empty()) verdicts[i].host = jobs_[job_].names[i];
-    }
-    Finish(std::move(verdicts));
+    Finish(std::vector<Verdict>(jobs_[job_].names.empty() ? 1 : jobs_[job_].names.size(), refusal));
     return false;
   }
   ++requests_;
@@ -68,7 +64,6 @@ void UpdateRun::Finish(std::vector<Verdict> verdicts) {
     result.name = i < job.names.size() ? job.names[i] : std::string();
     result.sent = job.sent;
     result.verdict = std::move(verdicts[i]);
-    if (result.verdict.host.empty()) result.verdict.host = result.name;
     result.id = progress_.id;
     all_accepted = all_accepted && IsAcceptance(result.verdict.outcome);
     results_.push_back(std::move(result));
@@ -132,7 +127,15 @@ void KeepFamilyState(State& state, const Held& held, const std::vector<std::stri
 }
 
 std::string FailedNames(const std::vector<NameResult>& results) {
+  // Worth a list only where the names fared differently: one refusal of the
+  // whole request is said once, by the cycle's verdict.
+  bool differ = false;
+  for (const NameResult& result : results) {
+    differ = differ || result.verdict.outcome != results.front().verdict.outcome ||
+             result.verdict.code != results.front().verdict.code;
+  }
   std::string text;
+  if (!differ) return text;
   for (const NameResult& result : results) {
     if (IsAcceptance(result.verdict.outcome) || result.name.empty()) continue;
     if (!text.empty()) text += "; ";

@@ -71,7 +71,8 @@ void KeepFamilyState(State& state, const Held& held, const std::vector<std::stri
                      const Sent& current, std::uint64_t settings, std::uint64_t account);
 
 // A line for the window and the log naming each name that failed and why
-// ("b.example.org: dnserr; c.example.org: no answer"); empty when none did.
+// ("b.example.org: dnserr; c.example.org: no answer"); empty when none did,
+// or when every name got the same answer (the cycle's verdict says it).
 std::string FailedNames(const std::vector<NameResult>& results);
 
 }  // namespace qvr::dyndns

@@ -289,6 +289,12 @@ CycleOutcome RunCycle(const CycleContext& context) {
   dyndns::Due due = dyndns::Due::kNo;
   std::vector<dyndns::Job> jobs = dyndns::PlanJobs(provider, names, current, s.held, s.account, now,
                                                    s.refresh_days, due);
+  // A name added to a list whose address is otherwise current: the log
+  // says the settings changed, as it does for any other edit.
+  if (due == dyndns::Due::kAddressChanged && !address.empty() && address == s.state.last_address &&
+      s.state.accepted_for != s.fingerprint) {
+    due = dyndns::Due::kSettingsChanged;
+  }
   if (jobs.empty()) {
     // Nothing is sent; only what changed is recorded (a recovery from
     // earlier failures, the next check page, records read from the family

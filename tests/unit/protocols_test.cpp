@@ -256,7 +256,8 @@ TEST(Protocols, EveryDocumentedAnswerHasItsOutcome) {
     ASSERT_EQ(ProtocolOf(provider).Read(account, job, progress, answer, verdicts), Next::kDone);
     ASSERT_EQ(verdicts.size(), 1u);
     EXPECT_EQ(verdicts[0].outcome, row.outcome);
-    EXPECT_EQ(verdicts[0].host, "home.example.com");
+    // A body's verdict names the record; a status is the whole request's.
+    EXPECT_EQ(verdicts[0].host, row.status == 200 ? "home.example.com" : "");
     if (*row.reason_part != '\0') {
       EXPECT_NE(verdicts[0].reason.find(row.reason_part), std::string::npos) << verdicts[0].reason;
     }

@@ -569,28 +569,32 @@ TEST_F(ClientUpdate, ChangedSettingsAndAnOldUpdateSendTheSameAddressOnce) {
   const long long first_update = static_cast<long long>(settings_.GetNumber("LastUpdate"));
   EXPECT_GE(first_update, UnixNow() - 120);
 
-  // A host added with the address unchanged: one update, then none.
+  // A host added with the address unchanged: one update of the new name
+  // alone (the others hold the address already), then none.
   settings_.Set("HostName", std::string(kHosts) + ", new.example.org");
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(Once(), 0u);
   std::vector<Received> updates = server_.Updates();
   ASSERT_EQ(updates.size(), 2u);
-  EXPECT_EQ(updates[1].target,
-            "/nic/update?hostname=home.example.org,office.example.org,new.example.org&myip=84.17.2.7");
+  EXPECT_EQ(updates[1].target, "/nic/update?hostname=new.example.org&myip=84.17.2.7");
   // Blanks in the list are no change.
   settings_.Set("HostName", " home.example.org,office.example.org ,new.example.org");
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(server_.Updates().size(), 2u);
 
-  // The last accepted update moved back past the refresh age: one refresh,
-  // and not again.
+  // The last accepted update moved back past the refresh age, in a state
+  // from before records were kept per name: every name is read as holding
+  // the address since then, and gets one refresh, and not again.
+  settings_.Delete("HeldRecords");
+  settings_.Delete("HeldFor");
   settings_.SetQword("LastUpdate", static_cast<unsigned long long>(UnixNow() - 26LL * 24 * 3600));
   server_.SetAnswer("nochg {ip}\nnochg {ip}\nnochg {ip}");
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(Once(), 0u);
   updates = server_.Updates();
   ASSERT_EQ(updates.size(), 3u);
-  EXPECT_TRUE(Contains(updates[2].target, "&myip=84.17.2.7"));
+  EXPECT_EQ(updates[2].target,
+            "/nic/update?hostname=home.example.org,office.example.org,new.example.org&myip=84.17.2.7");
   EXPECT_GE(static_cast<long long>(settings_.GetNumber("LastUpdate")), UnixNow() - 120);
   const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
   ASSERT_EQ(log.size(), 3u);
