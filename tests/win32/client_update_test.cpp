@@ -608,6 +608,39 @@ TEST_F(ClientUpdate, ChangedSettingsAndAnOldUpdateSendTheSameAddressOnce) {
   EXPECT_EQ(server_.Updates().size(), 3u);
 }
 
+TEST_F(ClientUpdate, NamesTheServerAcceptedAreNotSentAgainAfterAFailureOfAnother) {
+  settings_.Set("HostName", std::string(kHosts) + ", third.example.org");
+  server_.SetAddress(kAddress);
+  server_.SetAnswer("good {ip}\nnochg {ip}\ndnserr");
+  EXPECT_EQ(Once(), 4u);
+  // The window's line names the name that failed.
+  EXPECT_TRUE(Contains(settings_.GetString("LastResult"), "[failed: third.example.org: dnserr]"))
+      << settings_.GetString("LastResult");
+  // Kept per name, one text per record; an older client's values say
+  // nothing was accepted for the whole list.
+  DWORD type = 0;
+  std::string held;
+  ASSERT_TRUE(settings_.Get("HeldRecords", type, held));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+  std::string ascii;
+  for (char c : held) ascii += c == '\0' ? '|' : c;  // read through the ANSI form
+  EXPECT_TRUE(Contains(ascii, "\t84.17.2.7\thome.example.org|")) << ascii;
+  EXPECT_TRUE(Contains(ascii, "\t84.17.2.7\toffice.example.org|")) << ascii;
+  EXPECT_FALSE(Contains(ascii, "third")) << ascii;
+  EXPECT_EQ(settings_.GetString("LastAddress"), "");
+
+  // After the back-off, the third name alone.
+  settings_.Delete("RetryAfter");
+  server_.SetAnswer("good {ip}");
+  EXPECT_EQ(Once(), 0u);
+  const std::vector<Received> updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(updates[1].target, "/nic/update?hostname=third.example.org&myip=84.17.2.7");
+  EXPECT_EQ(settings_.GetString("LastAddress"), kAddress);
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 2u);
+}
+
 TEST_F(ClientUpdate, HttpStatusesOfTheUpdateHaveTheirExitCodesAndStates) {
   struct Row {
     unsigned status;
