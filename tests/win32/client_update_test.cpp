@@ -9,6 +9,7 @@
 
 #include "client/window/client_resources.h"
 #include "client/windows/service_control.h"
+#include "client/windows/settings.h"
 #include "dyndns2_support.h"
 
 #include <aclapi.h>
@@ -639,6 +640,56 @@ TEST_F(ClientUpdate, NamesTheServerAcceptedAreNotSentAgainAfterAFailureOfAnother
   EXPECT_EQ(settings_.GetString("LastAddress"), kAddress);
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(server_.Updates().size(), 2u);
+}
+
+TEST_F(ClientUpdate, TheSecondTokenIsProtectedBesideThePassword) {
+  const auto save = [](const char* token6, bool forget) {
+    qvr::EditedSettings edited;
+    edited.provider = "FreeDNS";
+    edited.host_name = "home.mooo.com";
+    edited.check_ip_url = "http://127.0.0.1/checkip";
+    edited.password = qvr::Secret("a-record-token");
+    edited.password6 = qvr::Secret(token6);
+    edited.forget_password6 = forget;
+    return qvr::SaveEditedSettings(edited);
+  };
+  ASSERT_EQ(save("aaaa-record-token", false), static_cast<DWORD>(ERROR_SUCCESS));
+  // In the subkey only the system and administrators may read, protected.
+  HKEY secret = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                            (std::string(qvr::kSettingsKey) + "\\" + qvr::kSecretSubkey).c_str(), 0,
+                            KEY_QUERY_VALUE, &secret),
+            ERROR_SUCCESS);
+  UniqueHkey owned(secret);
+  DWORD type = 0;
+  char blob[4096];
+  DWORD size = sizeof blob;
+  ASSERT_EQ(::RegQueryValueExA(secret, "Password6", nullptr, &type, reinterpret_cast<BYTE*>(blob), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_FALSE(Contains(std::string(blob, size), "aaaa-record"));
+  DWORD data_type = 0;
+  std::string data;
+  EXPECT_FALSE(settings_.Get("Password6", data_type, data));
+
+  qvr::Settings s = qvr::ReadSettings();
+  EXPECT_TRUE(s.password6_set);
+  std::string token;
+  ASSERT_TRUE(qvr::ReadPassword6(s, token));
+  EXPECT_EQ(token, "aaaa-record-token");
+  // Another token is another account: every name is sent again.
+  const std::uint64_t account = s.account;
+  ASSERT_EQ(save("other-aaaa-token", false), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_NE(qvr::ReadSettings().account, account);
+  // An empty one keeps it; asked to, it goes.
+  ASSERT_EQ(save("", false), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(qvr::ReadSettings().password6_set);
+  ASSERT_EQ(save("", true), static_cast<DWORD>(ERROR_SUCCESS));
+  s = qvr::ReadSettings();
+  EXPECT_FALSE(s.password6_set);
+  EXPECT_FALSE(qvr::ReadPassword6(s, token));
+  // The password itself stays.
+  EXPECT_TRUE(s.password_set);
 }
 
 TEST_F(ClientUpdate, HttpStatusesOfTheUpdateHaveTheirExitCodesAndStates) {
