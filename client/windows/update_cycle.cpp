@@ -46,12 +46,13 @@ void KeepState(const Settings& s) {
   }
 }
 
-// Records the result for the window and the log line for Events.log.
-void RecordResult(Settings& s, const std::string& result) {
+// Records the result for the window and the log line for Events.log, which
+// may say more (the request that failed).
+void RecordResult(Settings& s, const std::string& result, const std::string& log_detail = {}) {
   s.last_result = result;
   s.last_result_time = LocalTimeText();
   KeepState(s);
-  LogEvent(result.c_str());
+  LogEvent((result + log_detail).c_str());
 }
 
 CycleResult ResultOf(dyndns::Outcome outcome) {
@@ -331,7 +332,9 @@ CycleOutcome RunCycle(const CycleContext& context) {
   dyndns::UpdateRun run(account, std::move(jobs), s.held, provider.requests_per_cycle);
   HttpAnswer last;
   dyndns::Request request;
+  std::string last_sent;  // as the log may show it: never the path that carries a secret
   while (run.NextRequest(request)) {
+    last_sent = request.method + " " + request.url.host + request.loggable_path;
     last = HttpSend(request, UserAgent().c_str(), http);
     WipeText(request.url.path);
     for (dyndns::Header& header : request.headers) WipeText(header.value);
@@ -360,8 +363,12 @@ CycleOutcome RunCycle(const CycleContext& context) {
   const std::string per_name =
       names.size() > 1 && !failed.empty() ? " [failed: " + failed + "]" : std::string();
   const std::string left = run.capped() ? " (more names next cycle)" : std::string();
+  const std::string detail = dyndns::IsAcceptance(verdict.outcome) || last_sent.empty()
+                                 ? std::string()
+                                 : " (request " + last_sent + ")";
   RecordResult(s, "update " + s.host_name + " to " + SentText(carried) + unsent6 +
-                      DueReasonText(due) + ": " + VerdictText(verdict, last, wait) + per_name + left);
+                      DueReasonText(due) + ": " + VerdictText(verdict, last, wait) + per_name + left,
+               detail);
   return {ResultOf(verdict.outcome), wait};
 }
 
