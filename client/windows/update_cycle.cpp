@@ -286,6 +286,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
   const dyndns::Sent current{address, address6};
   // Before records were kept per name, the family state said what every
   // name held: read so, an upgrade sends nothing.
+  const dyndns::Held as_read = s.held;
   dyndns::AdoptFamilyState(s.held, s.state, names, s.fingerprint, s.account);
   dyndns::Due due = dyndns::Due::kNo;
   std::vector<dyndns::Job> jobs = dyndns::PlanJobs(provider, names, current, s.held, s.account, now,
@@ -300,10 +301,9 @@ CycleOutcome RunCycle(const CycleContext& context) {
     // Nothing is sent; only what changed is recorded (a recovery from
     // earlier failures, the next check page, records read from the family
     // state or of names no longer listed).
-    const dyndns::Held before = s.held;
     dyndns::KeepResults(s.held, {}, names, s.account, now);
     if (address_changed || s.state.failures != 0 || s.state.retry_after != 0 ||
-        s.state.check_start != check_start || !(before == s.held)) {
+        s.state.check_start != check_start || !(as_read == s.held)) {
       s.state.failures = 0;
       s.state.retry_after = 0;
       KeepState(s);

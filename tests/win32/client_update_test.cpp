@@ -640,6 +640,14 @@ TEST_F(ClientUpdate, NamesTheServerAcceptedAreNotSentAgainAfterAFailureOfAnother
   EXPECT_EQ(settings_.GetString("LastAddress"), kAddress);
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(server_.Updates().size(), 2u);
+
+  // The state as a client before per-name records left it: every name
+  // reads as accepted, and nothing is sent.
+  settings_.Delete("HeldRecords");
+  settings_.Delete("HeldFor");
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 2u);
+  EXPECT_TRUE(settings_.Get("HeldRecords", type, held));
 }
 
 TEST_F(ClientUpdate, TheSecondTokenIsProtectedBesideThePassword) {
