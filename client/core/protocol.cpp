@@ -29,10 +29,8 @@ void AppendQueryValue(std::string& out, std::string_view value) {
   }
 }
 
-Verdict StopWith(std::string code, std::string_view name, std::string reason) {
-  Verdict v{Outcome::kStopped, std::move(code), std::string(name), 0};
-  v.reason = std::move(reason);
-  return v;
+Verdict StopWith(std::string_view code, std::string_view name, std::string_view reason) {
+  return Verdict{Outcome::kStopped, code, name, 0, reason};
 }
 
 bool StatusDecides(const Job& job, const Answer& answer, std::vector<Verdict>& verdicts) {

@@ -67,7 +67,7 @@ const Protocol& FreeDnsProtocol();
 const Protocol& NamecheapProtocol();
 
 // A stop for `name` with the sentence the window shows.
-Verdict StopWith(std::string code, std::string_view name, std::string reason);
+Verdict StopWith(std::string_view code, std::string_view name, std::string_view reason);
 // The answer's HTTP status where it decides alone (JudgeStatus), for every
 // name of the job; false for a 2xx.
 bool StatusDecides(const Job& job, const Answer& answer, std::vector<Verdict>& verdicts);

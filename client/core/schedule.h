@@ -38,8 +38,9 @@ struct Verdict {
   Verdict() = default;
   // Built as {outcome, code, host, wait} where no sentence of its own is
   // needed.
-  Verdict(Outcome o, std::string c, std::string h = {}, unsigned wait = 0, std::string why = {})
-      : outcome(o), code(std::move(c)), host(std::move(h)), wait_minutes(wait), reason(std::move(why)) {}
+  // Out of line: built in one place rather than at every answer it names.
+  Verdict(Outcome o, std::string_view c, std::string_view h = {}, unsigned wait = 0,
+          std::string_view why = {});
 
   Outcome outcome = Outcome::kNetworkError;
   std::string code;  // the answer word or "HTTP 404"; empty for a network error
