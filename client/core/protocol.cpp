@@ -33,6 +33,12 @@ Verdict StopWith(std::string_view code, std::string_view name, std::string_view 
   return Verdict{Outcome::kStopped, code, name, 0, reason};
 }
 
+Verdict MissingRecord(std::string_view name, Family family, std::string_view provider) {
+  std::string reason = family == Family::kIPv6 ? "create the AAAA record for " : "create the A record for ";
+  reason.append(name).append(" at ").append(provider);
+  return StopWith("no record", name, reason);
+}
+
 bool StatusDecides(const Job& job, const Answer& answer, std::vector<Verdict>& verdicts) {
   Verdict status;
   if (!JudgeStatus(answer.status, answer.retry_after, status)) return false;

@@ -68,6 +68,9 @@ const Protocol& NamecheapProtocol();
 
 // A stop for `name` with the sentence the window shows.
 Verdict StopWith(std::string_view code, std::string_view name, std::string_view reason);
+// The stop for a record that is not there: the client never creates or
+// deletes records, so the user is told which to create, and where.
+Verdict MissingRecord(std::string_view name, Family family, std::string_view provider);
 // The answer's HTTP status where it decides alone (JudgeStatus), for every
 // name of the job; false for a 2xx.
 bool StatusDecides(const Job& job, const Answer& answer, std::vector<Verdict>& verdicts);

@@ -187,6 +187,15 @@ TEST(Protocols, SettingsThatCannotMakeARequestStopWithTheirSentence) {
   }
 }
 
+TEST(Protocols, AMissingRecordSaysWhichToCreateAndWhere) {
+  const Verdict a = MissingRecord("home.example.com", Family::kIPv4, "Cloudflare");
+  EXPECT_EQ(a.outcome, Outcome::kStopped);
+  EXPECT_EQ(a.host, "home.example.com");
+  EXPECT_EQ(a.reason, "create the A record for home.example.com at Cloudflare");
+  EXPECT_EQ(MissingRecord("home.example.com", Family::kIPv6, "Gandi").reason,
+            "create the AAAA record for home.example.com at Gandi");
+}
+
 TEST(Protocols, EveryDocumentedAnswerHasItsOutcome) {
   struct Row {
     const char* preset;
