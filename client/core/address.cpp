@@ -74,23 +74,32 @@ std::vector<std::string_view> Words(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAddressPart(char c) { return IsDigit(c) || c == '.'; }
+
+}  // namespace
+
 bool ParseCheckIpAnswer(std::string_view body, std::string& address) {
   if (body.size() > kMaxCheckIpAnswer) return false;
-  const std::string_view bare = Trim(body);
-  if (ParseIPv4(bare, address)) return true;
-  constexpr std::string_view kLabel = "Current IP Address:";
-  const auto at = body.find(kLabel);
-  if (at == std::string_view::npos || body.find(kLabel, at + 1) != std::string_view::npos) {
-    return false;
+  // The first run of digits and dots that stands alone: not inside a longer
+  // run of digits, dots or letters (a version, a name), and not after a
+  // colon (the end of an IPv6 address). A colon after it is a port.
+  std::size_t i = 0;
+  while (i < body.size()) {
+    if (!IsAddressPart(body[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < body.size() && IsAddressPart(body[end])) ++end;
+    const bool alone_before = i == 0 || (!IsLetter(body[i - 1]) && body[i - 1] != ':');
+    const bool alone_after = end == body.size() || !IsLetter(body[end]);
+    if (alone_before && alone_after && ParseIPv4(body.substr(i, end - i), address)) return true;
+    i = end;
   }
-  std::size_t begin = at + kLabel.size();
-  while (begin < body.size() && body[begin] == ' ') ++begin;
-  std::size_t end = begin;
-  while (end < body.size() && (IsDigit(body[end]) || body[end] == '.')) ++end;
-  // The address must end where the text does, or at a tag or line end: a
-  // trailing ':' or letter means this was something else (IPv6, a name).
-  if (end < body.size() && body[end] != '<' && !IsBlank(body[end])) return false;
-  return ParseIPv4(body.substr(begin, end - begin), address);
+  return false;
 }
 
 CheckResult ReadCheckAnswer(std::string_view body, std::string& address) {

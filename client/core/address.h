@@ -14,10 +14,10 @@
 
 namespace qvr::dyndns {
 
-// The body of a check-IP answer: either the bare address (blanks and line ends
-// around it allowed) or the usual small page that says
-// "Current IP Address: a.b.c.d". Anything longer than kMaxCheckIpAnswer, or
-// without exactly one such address, is refused.
+// The address in the body of a check-IP answer: the first IPv4 address that
+// stands alone in the text, whatever is around it (a bare address, the usual
+// "Current IP Address: a.b.c.d" page, {"ip":"a.b.c.d"}, <b>a.b.c.d</b>,
+// a.b.c.d:port). Anything longer than kMaxCheckIpAnswer is refused.
 inline constexpr std::size_t kMaxCheckIpAnswer = 2048;
 bool ParseCheckIpAnswer(std::string_view body, std::string& address);
 

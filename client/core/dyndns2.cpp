@@ -192,23 +192,37 @@ std::string Base64(std::string_view data) {
   return out;
 }
 
-Verdict Judge(const Reply& reply, std::span<const std::string> names, std::string_view address_sent,
-              const Provider& provider) {
-  const unsigned status = reply.status;
+bool JudgeStatus(unsigned status, std::string_view retry_after, Verdict& verdict) {
   const std::string http = "HTTP " + std::to_string(status);
-  if (status == 401 || status == 403) return {Outcome::kStopped, "badauth", "", 0};
+  if (status == 401 || status == 403) {
+    verdict = {Outcome::kStopped, "badauth", "", 0};
+    return true;
+  }
   if (status == 429) {
     unsigned minutes = 0;
-    if (RetryAfterMinutes(reply.retry_after, minutes)) {
-      return {Outcome::kTooOften, http, "", minutes};
-    }
-    return {Outcome::kServerTrouble, http, "", 0};
+    verdict = RetryAfterMinutes(retry_after, minutes) ? Verdict{Outcome::kTooOften, http, "", minutes}
+                                                      : Verdict{Outcome::kServerTrouble, http, "", 0};
+    return true;
   }
   // Redirects are not followed (the credentials stay with the configured
   // host), so a redirect, like a missing page, means the URL is wrong.
-  if (status >= 300 && status < 500) return {Outcome::kStopped, http, "", 0};
-  if (status < 200 || status >= 300) return {Outcome::kServerTrouble, http, "", 0};
+  if (status >= 300 && status < 500) {
+    verdict = {Outcome::kStopped, http, "", 0};
+    return true;
+  }
+  if (status < 200 || status >= 300) {
+    verdict = {Outcome::kServerTrouble, http, "", 0};
+    return true;
+  }
+  return false;
+}
 
+std::vector<Verdict> JudgeEach(const Reply& reply, std::span<const std::string> names,
+                               std::string_view address_sent, const Provider& provider) {
+  Verdict status;
+  if (JudgeStatus(reply.status, reply.retry_after, status)) {
+    return std::vector<Verdict>(names.empty() ? 1 : names.size(), status);
+  }
   std::string_view body = reply.body;
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
   std::vector<std::string_view> lines;
@@ -218,16 +232,38 @@ Verdict Judge(const Reply& reply, std::span<const std::string> names, std::strin
     body = end == std::string_view::npos ? std::string_view{} : body.substr(end + 1);
     if (!line.empty()) lines.push_back(line);
   }
-  const std::size_t expected = provider.one_answer_per_request ? 1 : names.size();
-  Verdict worst{Outcome::kUnchanged, "nochg", "", 0};
-  for (std::size_t i = 0; i < expected; ++i) {
-    const std::string_view host =
-        provider.one_answer_per_request || i >= names.size() ? std::string_view{} : names[i];
-    const Verdict line = i < lines.size()
-                             ? JudgeLine(lines[i], host, address_sent, provider)
-                             : Verdict{Outcome::kServerTrouble, "no answer", std::string(host), 0};
-    if (i == 0 || IsWorse(line.outcome, worst.outcome)) worst = line;
+  // One line for a request of several names answers for all of them (the
+  // server's way of saying it once); otherwise one line per name, in order,
+  // and a name without its line is server trouble for that name alone.
+  const bool one_for_all = provider.one_answer_per_request || lines.size() == 1;
+  std::vector<Verdict> verdicts;
+  if (names.empty()) {
+    verdicts.push_back(lines.empty() ? Verdict{Outcome::kServerTrouble, "no answer", "", 0}
+                                     : JudgeLine(lines[0], "", address_sent, provider));
+    return verdicts;
   }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t line = one_for_all ? 0 : i;
+    verdicts.push_back(line < lines.size()
+                           ? JudgeLine(lines[line], names[i], address_sent, provider)
+                           : Verdict{Outcome::kServerTrouble, "no answer", names[i], 0});
+  }
+  return verdicts;
+}
+
+Verdict WorstOf(std::span<const Verdict> verdicts) {
+  Verdict worst{Outcome::kUnchanged, "nochg", "", 0};
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    if (i == 0 || IsWorse(verdicts[i].outcome, worst.outcome)) worst = verdicts[i];
+  }
+  return worst;
+}
+
+Verdict Judge(const Reply& reply, std::span<const std::string> names, std::string_view address_sent,
+              const Provider& provider) {
+  Verdict worst = WorstOf(JudgeEach(reply, names, address_sent, provider));
+  // One line for the whole request names no single host.
+  if (provider.one_answer_per_request) worst.host.clear();
   return worst;
 }
 

@@ -45,10 +45,20 @@ struct Reply {
   std::string_view body;
 };
 
-// Judges one update request's reply: the HTTP status first, then one answer
-// line per name sent, in order (or one line for all, where the provider
-// answers so). The worst line decides; a name without its line is server
-// trouble.
+// An HTTP status that decides before the body does (refusals, redirects,
+// 429 with its Retry-After, server errors): true with `verdict` set; false
+// for a 2xx, whose body is the answer. Shared by every protocol.
+bool JudgeStatus(unsigned status, std::string_view retry_after, Verdict& verdict);
+
+// Judges one update request's reply name by name: the HTTP status first
+// (the same for every name), then one answer line per name sent, in order;
+// one line for several names answers for all of them. A name without its
+// line is server trouble for that name alone.
+std::vector<Verdict> JudgeEach(const Reply& reply, std::span<const std::string> names,
+                               std::string_view address_sent, const Provider& provider);
+// The worst of several names' verdicts (the first of equals).
+Verdict WorstOf(std::span<const Verdict> verdicts);
+// The request's verdict: the worst name's.
 Verdict Judge(const Reply& reply, std::span<const std::string> names, std::string_view address_sent,
               const Provider& provider);
 

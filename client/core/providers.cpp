@@ -1,6 +1,7 @@
 #include "client/core/providers.h"
 
 #include "client/core/plain_text.h"
+#include "client/core/schedule.h"
 
 #include <array>
 
@@ -52,6 +53,22 @@ constexpr std::array kProviders = {
     // The token is the password; the user name is not used.
     Provider{"dynv6", "dynv6.com", "/nic/update", "", "myip", V6Style::kNone, "", "", kOneName,
              false, "", kTooOften, "not used (the token is the password)", "none"},
+    // The token is the account's: it goes where the password goes and names
+    // are sent without ".duckdns.org"; both families go in one request.
+    Provider{"DuckDNS", "www.duckdns.org", "/update", "", "ip", V6Style::kCombined, "ipv6", "",
+             kManyNames, true, "", kTooOften, "not used (the token goes in the password field)",
+             "none", ProtocolKind::kDuckDns, "", 5, 2, false},
+    // One token per record: the A record's in the password field, the AAAA
+    // record's in the second one; one host name, which is only shown.
+    Provider{"FreeDNS", "sync.afraid.org", "/u/", "", "ip", V6Style::kOnePerRequest, "ip", "",
+             kOneName, true, "", kTooOften,
+             "not used (the A record's token goes in the password field)", "none",
+             ProtocolKind::kFreeDns, "v6.sync.afraid.org", 10, 2, true},
+    // The user name holds the domain; each host name is a name in it (or the
+    // domain itself). IPv4 only.
+    Provider{"Namecheap", "dynamicdns.park-your-domain.com", "/update", "", "ip", V6Style::kNone, "",
+             "", kOneName, true, "", kTooOften, "the domain (example.com)", "",
+             ProtocolKind::kNamecheap, "", 10, 5, false},
     Provider{kCustomProvider, "", "/nic/update", "", "myip", V6Style::kCombined, "", "", kManyNames,
              false, "", kTooOften, "account name", ""},
 };
@@ -74,6 +91,12 @@ const Provider* FindProvider(std::string_view name) {
     if (EqualsNoCase(p.name, name)) return &p;
   }
   return nullptr;
+}
+
+unsigned ProviderInterval(const Provider* provider, unsigned configured_minutes) {
+  const unsigned interval = EffectiveInterval(configured_minutes);
+  if (provider == nullptr || interval >= provider->min_interval_minutes) return interval;
+  return provider->min_interval_minutes;
 }
 
 std::span<const std::string_view> BuiltInCheckServices() { return kCheckServices; }

@@ -17,6 +17,14 @@ enum class V6Style {
   kNone,       // IPv4 only
 };
 
+// The wire protocol a provider speaks (protocol.h).
+enum class ProtocolKind {
+  kDyndns2,
+  kDuckDns,
+  kFreeDns,
+  kNamecheap,
+};
+
 struct Provider {
   std::string_view name;  // shown in the settings and stored in "Provider"
   // Where updates go; empty host: the "Server" setting (Custom).
@@ -46,7 +54,22 @@ struct Provider {
   std::string_view user_hint;
   // Used when the user name is left empty; empty: the user name is needed.
   std::string_view user_default;
+  ProtocolKind protocol = ProtocolKind::kDyndns2;
+  // The server of IPv6 updates where it is another than `host`.
+  std::string_view host6 = {};
+  // The least time between cycles the provider asks for; 0: the client's own.
+  unsigned min_interval_minutes = 0;
+  // The most requests one cycle sends; what is left waits for the next
+  // cycle, so that the provider never sees more than this per interval.
+  // 0: no bound beyond the names per request.
+  unsigned requests_per_cycle = 0;
+  // A second secret (the AAAA record's token) is what IPv6 updates need.
+  bool second_secret_for_ipv6 = false;
 };
+
+// The interval a cycle waits with this provider: the configured one, raised
+// to the client's minimum and the provider's.
+unsigned ProviderInterval(const Provider* provider, unsigned configured_minutes);
 
 inline constexpr std::string_view kCustomProvider = "Custom";
 

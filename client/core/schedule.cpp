@@ -21,6 +21,10 @@ int Severity(Outcome o) {
 
 }  // namespace
 
+Verdict::Verdict(Outcome o, std::string_view c, std::string_view h, unsigned wait,
+                 std::string_view why)
+    : outcome(o), code(c), host(h), wait_minutes(wait), reason(why) {}
+
 bool IsWorse(Outcome a, Outcome b) { return Severity(a) > Severity(b); }
 
 const Verdict& Worse(const Verdict& a, const Verdict& b) {

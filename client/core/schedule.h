@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/core/providers.h"
@@ -34,6 +35,13 @@ enum class Outcome {
 };
 
 struct Verdict {
+  Verdict() = default;
+  // Built as {outcome, code, host, wait} where no sentence of its own is
+  // needed.
+  // Out of line: built in one place rather than at every answer it names.
+  Verdict(Outcome o, std::string_view c, std::string_view h = {}, unsigned wait = 0,
+          std::string_view why = {});
+
   Outcome outcome = Outcome::kNetworkError;
   std::string code;  // the answer word or "HTTP 404"; empty for a network error
   std::string host;  // the name whose line decided, when the answer names one per line

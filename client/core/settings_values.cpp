@@ -61,4 +61,17 @@ std::uint64_t FingerprintOf(const Settings& s, std::string_view password) {
   return dyndns::Fingerprint(ServerIdentity(s), HostIdentity(s), s.user_name, password);
 }
 
+std::uint64_t AccountFingerprintOf(const Settings& s, std::string_view password) {
+  return dyndns::Fingerprint(ServerIdentity(s), "", s.user_name, password);
+}
+
+std::string SecretsIdentity(std::string_view password, std::string_view password6) {
+  std::string both(password);
+  if (!password6.empty()) {
+    both += "\xfe\xfe";
+    both += password6;
+  }
+  return both;
+}
+
 }  // namespace qvr

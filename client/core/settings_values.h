@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/core/held_state.h"
 #include "client/core/providers.h"
 #include "client/core/schedule.h"
 #include "client/core/settings_choice.h"
@@ -27,6 +28,13 @@ struct Settings {
   // Identifies what the server judged: the fields above, the password by its
   // protected bytes (a hash of the clear text would be a guessable copy).
   std::uint64_t fingerprint = 0;
+  // The same without the host list: what the records kept per name were
+  // accepted for, so that a name added to the list leaves the others be.
+  std::uint64_t account = 0;
+  // "Password6": a second secret beside the password, protected and stored
+  // the same way, for a provider that gives each family's record its own
+  // token; only whether it is set is read here.
+  bool password6_set = false;
   // False where the machine's password is out of this process's reach (an
   // unelevated user): the fingerprint then lacks it (JudgedFor).
   bool fingerprint_complete = true;
@@ -41,6 +49,7 @@ struct Settings {
   std::string ipv6_check_url;
 
   dyndns::State state;
+  dyndns::Held held;  // "HeldRecords", "HeldFor": what the server holds per name
   std::string current_address;  // what the last check found
   std::string current_address6;  // the IPv6 address the last cycle chose
   std::string last_result;      // for the window: what the last cycle did
@@ -77,6 +86,13 @@ bool JudgedFor(const Settings& s, std::uint64_t judged_for);
 // password's protected bytes.
 std::string ServerIdentity(const Settings& s);
 std::string HostIdentity(const Settings& s);
+// `password` is the password's protected bytes, followed by the second
+// secret's where there is one (SecretsIdentity).
 std::uint64_t FingerprintOf(const Settings& s, std::string_view password);
+std::uint64_t AccountFingerprintOf(const Settings& s, std::string_view password);
+// The secrets' part of the fingerprints: the password's protected bytes
+// alone where there is no second secret, so that settings from before it
+// keep their identity.
+std::string SecretsIdentity(std::string_view password, std::string_view password6);
 
 }  // namespace qvr

@@ -132,10 +132,14 @@ bool CutTimeouts(SetTimeoutsFn set_timeouts, SetOptionFn set_option, HINTERNET h
   return true;
 }
 
-}  // namespace
-
-HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
-                   const HttpOptions& options) {
+// One request of any method, with its extra header lines (wiped here once
+// sent) and body.
+HttpAnswer Exchange(const dyndns::Url& url, const wchar_t* method, std::wstring& headers,
+                    std::string_view body, const char* user_agent, const HttpOptions& options) {
+  struct WipeHeaders {
+    std::wstring& text;
+    ~WipeHeaders() { ::SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
+  } wipe_headers{headers};
   HttpAnswer answer;
   const Deadline deadline(options.deadline_ms);
   const HMODULE m = LoadWinHttp();
@@ -183,7 +187,7 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
     return answer;
   }
   const std::wstring path = WidenAscii(url.path);
-  UniqueInternet request(open_request(connection.Get(), L"GET", path.c_str(), nullptr,
+  UniqueInternet request(open_request(connection.Get(), method, path.c_str(), nullptr,
                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                       url.secure ? WINHTTP_FLAG_SECURE : 0),
                          closer);
@@ -195,26 +199,16 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   set_option(request.Get(), WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
   ChooseProxyForRequest(m, session.Get(), request.Get(), proxy, RequestUrl(url));
 
-  std::wstring headers;
-  if (!authorization.empty()) {
-    // One buffer, reserved up front and wiped below: no reallocation or
-    // temporary leaves a copy of the credentials in freed memory.
-    constexpr std::wstring_view kName = L"Authorization: ";
-    headers.reserve(kName.size() + authorization.text().size() + 2);
-    headers += kName;
-    for (char c : authorization.text()) headers += WidenAscii(c);
-    headers += L"\r\n";
-  }
   if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline)) {
     answer.error = ::GetLastError();
-    ::SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
     return answer;
   }
+  const DWORD body_size = static_cast<DWORD>(body.size());
   const BOOL sent = send(request.Get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                         headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0,
-                         0, 0);
+                         headers.empty() ? 0 : static_cast<DWORD>(-1L),
+                         body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
+                         body_size, body_size, 0);
   const DWORD send_error = deadline.Error();
-  ::SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
   if (!sent) {
     answer.error = send_error;
     return answer;
@@ -234,9 +228,9 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   // Read as it arrives: a read of a whole buffer waits until it is full.
   // An answer cut short (by the deadline or the connection) is no answer:
   // part of a check page may look like a whole address.
-  std::string body;
+  std::string text;
   char buffer[1024];
-  while (body.size() < kMaxHttpBody) {
+  while (text.size() < kMaxHttpBody) {
     DWORD ready = 0;
     if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline) ||
         !available(request.Get(), &ready)) {
@@ -250,14 +244,48 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
       return answer;
     }
     if (n == 0) break;
-    const std::size_t room = kMaxHttpBody - body.size();
-    body.append(buffer, n < room ? n : room);
+    const std::size_t room = kMaxHttpBody - text.size();
+    text.append(buffer, n < room ? n : room);
   }
   answer.received = true;
   answer.status = status;
   answer.retry_after = RetryAfter(query, request.Get());
-  answer.body = std::move(body);
+  answer.body = std::move(text);
   return answer;
+}
+
+// "Name: value\r\n" for each header, in one buffer reserved up front: no
+// reallocation or temporary leaves a copy of a credential in freed memory.
+std::wstring HeaderLines(const std::vector<dyndns::Header>& list) {
+  std::size_t size = 0;
+  for (const dyndns::Header& header : list) size += header.name.size() + header.value.size() + 4;
+  std::wstring lines;
+  lines.reserve(size);
+  for (const dyndns::Header& header : list) {
+    for (char c : header.name) lines += WidenAscii(c);
+    lines += L": ";
+    for (char c : header.value) lines += WidenAscii(c);
+    lines += L"\r\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
+                   const HttpOptions& options) {
+  std::vector<dyndns::Header> list;
+  if (!authorization.empty()) list.push_back({"Authorization", authorization.text()});
+  std::wstring headers = HeaderLines(list);
+  for (dyndns::Header& header : list) WipeText(header.value);
+  return Exchange(url, L"GET", headers, {}, user_agent, options);
+}
+
+HttpAnswer HttpSend(const dyndns::Request& request, const char* user_agent,
+                    const HttpOptions& options) {
+  std::wstring headers = HeaderLines(request.headers);
+  const std::wstring method = WidenAscii(request.method);
+  return Exchange(request.url, method.c_str(), headers, request.body, user_agent, options);
 }
 
 }  // namespace qvr

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/core/address.h"
+#include "client/core/http_exchange.h"
 #include "client/core/secret.h"
 
 namespace qvr {
@@ -47,5 +48,9 @@ struct HttpOptions {
 // is no answer (ERROR_WINHTTP_TIMEOUT), never a part of one.
 HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
                    const HttpOptions& options);
+// The same for a protocol's request: its method, its header lines (after
+// Host and User-Agent) and its body. The caller wipes the request after.
+HttpAnswer HttpSend(const dyndns::Request& request, const char* user_agent,
+                    const HttpOptions& options);
 
 }  // namespace qvr

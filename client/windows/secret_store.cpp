@@ -16,7 +16,7 @@ std::string SecretPath() { return std::string(kMachineSettingsKey) + "\\" + kSec
 
 }  // namespace
 
-SecretRead ReadMachineSecret(std::string& blob) {
+SecretRead ReadMachineSecret(std::string& blob, const char* value) {
   HKEY raw = nullptr;
   const LSTATUS opened =
       ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, SecretPath().c_str(), 0, KEY_QUERY_VALUE, &raw);
@@ -25,12 +25,12 @@ SecretRead ReadMachineSecret(std::string& blob) {
   UniqueHkey key(raw);
   DWORD type = 0;
   DWORD size = 0;
-  if (::RegQueryValueExA(key.Get(), kSecretValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+  if (::RegQueryValueExA(key.Get(), value, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
       type != REG_BINARY || size == 0) {
     return SecretRead::kAbsent;
   }
   std::string data(size, '\0');
-  if (::RegQueryValueExA(key.Get(), kSecretValue, nullptr, &type,
+  if (::RegQueryValueExA(key.Get(), value, nullptr, &type,
                          reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS ||
       type != REG_BINARY || size == 0) {
     return SecretRead::kAbsent;
@@ -40,7 +40,7 @@ SecretRead ReadMachineSecret(std::string& blob) {
   return SecretRead::kFound;
 }
 
-LSTATUS StoreMachineSecret(const std::string& blob) {
+LSTATUS StoreMachineSecret(const std::string& blob, const char* value) {
   PSECURITY_DESCRIPTOR raw_descriptor = nullptr;
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(kSecretAccessList, SDDL_REVISION_1,
                                                               &raw_descriptor, nullptr)) {
@@ -66,9 +66,20 @@ LSTATUS StoreMachineSecret(const std::string& blob) {
                                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                                  nullptr, nullptr, dacl, nullptr);
   if (protected_list != ERROR_SUCCESS) return static_cast<LSTATUS>(protected_list);
-  return ::RegSetValueExA(key.Get(), kSecretValue, 0, REG_BINARY,
+  return ::RegSetValueExA(key.Get(), value, 0, REG_BINARY,
                           reinterpret_cast<const BYTE*>(blob.data()),
                           static_cast<DWORD>(blob.size()));
+}
+
+LSTATUS DeleteMachineSecret(const char* value) {
+  HKEY raw = nullptr;
+  const LSTATUS opened =
+      ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, SecretPath().c_str(), 0, KEY_SET_VALUE, &raw);
+  if (opened == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (opened != ERROR_SUCCESS) return opened;
+  UniqueHkey key(raw);
+  const LSTATUS deleted = ::RegDeleteValueA(key.Get(), value);
+  return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
 }
 
 }  // namespace qvr

@@ -23,6 +23,8 @@ namespace qvr {
 // Below the machine's settings key.
 inline constexpr char kSecretSubkey[] = "Secret";
 inline constexpr char kSecretValue[] = "Password";
+// A provider's second secret (the AAAA record's own token), beside it.
+inline constexpr char kSecretValue6[] = "Password6";
 // The access list: local system and administrators full control, protected
 // from inheritance.
 inline constexpr char kSecretAccessList[] = "D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)";
@@ -33,12 +35,14 @@ enum class SecretRead {
   kDenied,  // stored out of this account's reach (an unelevated user)
 };
 
-SecretRead ReadMachineSecret(std::string& blob);
+SecretRead ReadMachineSecret(std::string& blob, const char* value = kSecretValue);
 
 // Stores the protected blob, creating the subkey with its access list; on a
 // subkey that is already there the access list is set again, so that one
 // made by someone else cannot keep a wider list. The Win32 error of the
 // first step that fails, ERROR_SUCCESS when all went in.
-[[nodiscard]] LSTATUS StoreMachineSecret(const std::string& blob);
+[[nodiscard]] LSTATUS StoreMachineSecret(const std::string& blob, const char* value = kSecretValue);
+// Removes one secret; ERROR_SUCCESS when it is gone or was never there.
+[[nodiscard]] LSTATUS DeleteMachineSecret(const char* value);
 
 }  // namespace qvr

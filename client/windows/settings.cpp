@@ -186,14 +186,15 @@ LSTATUS WriteOrDelete(HKEY key, const char* name, const std::string& value) {
 // Stores a protected password where it belongs: the machine's in its own
 // subkey, and only then the value every user may read goes; the user's in
 // the settings key.
-LSTATUS StoreProtected(bool machine, HKEY key, const std::string& blob) {
+LSTATUS StoreProtected(bool machine, HKEY key, const std::string& blob,
+                       const char* name = kSecretValue) {
   if (!machine) {
-    return ::RegSetValueExA(key, "Password", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
+    return ::RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
                             static_cast<DWORD>(blob.size()));
   }
-  const LSTATUS stored = StoreMachineSecret(blob);
+  const LSTATUS stored = StoreMachineSecret(blob, name);
   if (stored != ERROR_SUCCESS) return stored;
-  return DeleteValueIfPresent(key, "Password");
+  return DeleteValueIfPresent(key, name);
 }
 
 // The machine's password as an older client kept it, a value of the settings
@@ -202,24 +203,26 @@ LSTATUS StoreProtected(bool machine, HKEY key, const std::string& blob) {
 // the move sends nothing. A clear-text value is left to ReadPassword, which
 // protects it first.
 void MoveOldPassword(HKEY key) {
-  DWORD type = 0;
-  std::string blob;
-  if (ReadRaw(key, "Password", type, blob) && type == REG_BINARY && !blob.empty()) {
-    (void)StoreProtected(true, key, blob);
+  for (const char* name : {kSecretValue, kSecretValue6}) {
+    DWORD type = 0;
+    std::string blob;
+    if (ReadRaw(key, name, type, blob) && type == REG_BINARY && !blob.empty()) {
+      (void)StoreProtected(true, key, blob, name);
+    }
   }
 }
 
 // The stored password's bytes as the fingerprint counts them, and whether
 // there is one. A value in the settings key comes first: for the machine it
 // is one not moved yet, which a move would put over the subkey's.
-bool StoredPassword(Settings& s, HKEY key, std::string& data) {
+bool StoredPassword(Settings& s, HKEY key, std::string& data, const char* name = kSecretValue) {
   DWORD type = 0;
-  if (ReadRaw(key, "Password", type, data) && !data.empty() && (type == REG_BINARY || type == REG_SZ)) {
+  if (ReadRaw(key, name, type, data) && !data.empty() && (type == REG_BINARY || type == REG_SZ)) {
     return true;
   }
   qvr::Wipe(data);
   if (!s.machine_wide()) return false;
-  switch (ReadMachineSecret(data)) {
+  switch (ReadMachineSecret(data, name)) {
     case SecretRead::kFound: return true;
     case SecretRead::kDenied:
       s.fingerprint_complete = false;
@@ -227,6 +230,63 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data) {
     case SecretRead::kAbsent: break;
   }
   return false;
+}
+
+// Both fingerprints from the stored secrets' bytes as they are now.
+void Identify(Settings& s, HKEY key) {
+  std::string password;
+  std::string password6;
+  s.fingerprint_complete = true;
+  s.password_set = StoredPassword(s, key, password);
+  s.password6_set = StoredPassword(s, key, password6, kSecretValue6);
+  std::string both = SecretsIdentity(password, password6);
+  s.fingerprint = FingerprintOf(s, both);
+  s.account = AccountFingerprintOf(s, both);
+  qvr::Wipe(password);
+  qvr::Wipe(password6);
+  qvr::Wipe(both);
+}
+
+// The records kept per name; a value not of our making reads as none.
+void ReadHeld(HKEY key, dyndns::Held& held) {
+  DWORD type = 0;
+  std::string data;
+  unsigned long long account = 0;
+  if (!ReadStateNumber(key, "HeldFor", REG_QWORD, account)) return;
+  if (!ReadRaw(key, "HeldRecords", type, data) || type != REG_MULTI_SZ) return;
+  held.account = account;
+  std::wstring_view all(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+  while (!all.empty() && held.records.size() < dyndns::kMaxHeldRecords) {
+    const auto end = all.find(L'\0');
+    const std::wstring_view one = all.substr(0, end);
+    all = end == std::wstring_view::npos ? std::wstring_view{} : all.substr(end + 1);
+    if (one.empty()) continue;
+    std::string text;
+    NarrowUtf8(one, text);
+    dyndns::HeldRecord record;
+    if (dyndns::ReadHeldRecord(text, record)) held.records.push_back(std::move(record));
+  }
+}
+
+LSTATUS WriteHeld(HKEY key, const dyndns::Held& held) {
+  if (held.records.empty()) {
+    Writes writes;
+    writes += DeleteValueIfPresent(key, "HeldRecords");
+    writes += DeleteValueIfPresent(key, "HeldFor");
+    return writes.Status();
+  }
+  std::wstring all;
+  for (const dyndns::HeldRecord& record : held.records) {
+    all += WidenUtf8(dyndns::HeldRecordText(record));
+    all += L'\0';
+  }
+  all += L'\0';
+  Writes writes;
+  writes += ::RegSetValueExW(key, L"HeldRecords", 0, REG_MULTI_SZ,
+                             reinterpret_cast<const BYTE*>(all.data()),
+                             static_cast<DWORD>(all.size() * sizeof(wchar_t)));
+  writes += WriteQword(key, "HeldFor", held.account);
+  return writes.Status();
 }
 
 }  // namespace
@@ -246,10 +306,7 @@ Settings ReadSettings() {
   if (ReadNumber(k, "IPv6", flag)) s.ipv6 = flag != 0;
   ReadString(k, "IPv6CheckUrl", s.ipv6_check_url);
   if (s.machine_wide() && s.choice.writable) MoveOldPassword(k);
-  std::string password;
-  s.password_set = StoredPassword(s, k, password);
-  s.fingerprint = FingerprintOf(s, password);
-  qvr::Wipe(password);
+  Identify(s, k);
   ReadString(k, "CheckIPUrl", s.check_ip_url);
   ReadString(k, "Proxy", s.proxy);
   unsigned long long number = 0;
@@ -284,6 +341,7 @@ Settings ReadSettings() {
     s.state.last_update6 = static_cast<std::int64_t>(number);
   }
   ReadString(k, "CurrentAddress6", s.current_address6);
+  ReadHeld(k, s.held);
   ReadString(k, "LastResult", s.last_result);
   ReadString(k, "LastResultTime", s.last_result_time);
   // What an earlier client stored of a server's answer as it was sent.
@@ -295,37 +353,50 @@ Settings ReadSettings() {
   qvr::Wipe(tray);
   std::string splash;
   if (ReadString(k, "DisplaySplash", splash)) s.display_splash = splash == "1";
+  // A provider that asks for a longer time between updates gets it.
+  s.interval = dyndns::ProviderInterval(ProviderOf(s), s.interval);
   return s;
 }
 
-bool ReadPassword(Settings& s, std::string& password) {
+namespace {
+
+bool ReadSecret(Settings& s, const char* name, std::string& secret) {
   UniqueHkey key = OpenKeyOf(s);
   if (!key) return false;
   DWORD type = 0;
   std::string data;
   bool ok = false;
   bool store_again = false;
-  if (!ReadRaw(key.Get(), "Password", type, data)) {
+  if (!ReadRaw(key.Get(), name, type, data)) {
     // Moved (or stored) where only the system and administrators may read.
-    ok = s.machine_wide() && ReadMachineSecret(data) == SecretRead::kFound &&
-         UnprotectSecret(data, password, &store_again);
+    ok = s.machine_wide() && ReadMachineSecret(data, name) == SecretRead::kFound &&
+         UnprotectSecret(data, secret, &store_again);
   } else if (type == REG_BINARY) {
-    ok = UnprotectSecret(data, password, &store_again);
+    ok = UnprotectSecret(data, secret, &store_again);
   } else if (type == REG_SZ) {
-    NarrowUtf8(WideText(data), password);
-    ok = !password.empty();
+    NarrowUtf8(WideText(data), secret);
+    ok = !secret.empty();
     store_again = ok;
   }
   if (store_again) {
     std::string blob;
     if (s.choice.writable &&
-        ProtectSecret(password, s.machine_wide() ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
-        StoreProtected(s.machine_wide(), key.Get(), blob) == ERROR_SUCCESS) {
-      s.fingerprint = FingerprintOf(s, blob);
+        ProtectSecret(secret, s.machine_wide() ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
+        StoreProtected(s.machine_wide(), key.Get(), blob, name) == ERROR_SUCCESS) {
+      Identify(s, key.Get());
     }
+    qvr::Wipe(blob);
   }
   qvr::Wipe(data);
   return ok;
+}
+
+}  // namespace
+
+bool ReadPassword(Settings& s, std::string& password) { return ReadSecret(s, kSecretValue, password); }
+
+bool ReadPassword6(Settings& s, std::string& password6) {
+  return ReadSecret(s, kSecretValue6, password6);
 }
 
 LSTATUS SaveState(const Settings& s) {
@@ -359,6 +430,7 @@ LSTATUS SaveState(const Settings& s) {
     writes += WriteQword(k, "LastUpdate6", static_cast<unsigned long long>(s.state.last_update6));
   }
   writes += WriteOrDelete(k, "CurrentAddress6", s.current_address6);
+  writes += WriteHeld(k, s.held);
   writes += WriteString(k, "LastResult", s.last_result);
   writes += WriteString(k, "LastResultTime", s.last_result_time);
   return writes.Status();
@@ -373,7 +445,8 @@ std::uint64_t EditedDigest() {
   // data all count, so any edit (a new value, a changed type) shows.
   static constexpr const char* kEdited[] = {"Provider", "Server",     "HostName", "UserName",
                                             "Password", "CheckIPUrl", "Interval", "RefreshDays",
-                                            "Proxy",    "IPv4",       "IPv6",     "IPv6CheckUrl"};
+                                            "Proxy",    "IPv4",       "IPv6",     "IPv6CheckUrl",
+                                            "Password6"};
   std::string all = machine ? "machine" : "user";
   for (const char* name : kEdited) {
     DWORD type = 0;
@@ -383,9 +456,11 @@ std::uint64_t EditedDigest() {
     bool found = ReadRaw(key.Get(), name, type, data);
     // The machine's password counts the same in its subkey as before its
     // move, so that the move is no edit.
-    if (!found && machine && std::string_view(name) == "Password") {
+    const bool secret_value =
+        std::string_view(name) == kSecretValue || std::string_view(name) == kSecretValue6;
+    if (!found && machine && secret_value) {
       type = REG_BINARY;
-      const SecretRead secret = ReadMachineSecret(data);
+      const SecretRead secret = ReadMachineSecret(data, name);
       found = secret != SecretRead::kAbsent;
       if (secret == SecretRead::kDenied) data = "(out of reach)";
     }
@@ -457,6 +532,21 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
     const LSTATUS stored = StoreProtected(machine, k, blob);
     qvr::Wipe(blob);
     if (stored != ERROR_SUCCESS) return stored;
+  }
+  if (!edited.password6.empty()) {
+    std::string blob;
+    if (!ProtectSecret(edited.password6.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
+      const DWORD error = ::GetLastError();
+      return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
+    }
+    const LSTATUS stored = StoreProtected(machine, k, blob, kSecretValue6);
+    qvr::Wipe(blob);
+    if (stored != ERROR_SUCCESS) return stored;
+  } else if (edited.forget_password6) {
+    const LSTATUS removed = machine ? DeleteMachineSecret(kSecretValue6) : ERROR_SUCCESS;
+    if (removed != ERROR_SUCCESS) return removed;
+    const LSTATUS gone = DeleteValueIfPresent(k, kSecretValue6);
+    if (gone != ERROR_SUCCESS) return gone;
   }
   Writes writes;
   writes += WriteString(k, "Provider", edited.provider);

@@ -7,6 +7,7 @@
 
 #include "client/contract.h"
 #include "client/core/dyndns2.h"
+#include "client/core/update_run.h"
 #include "client/core/host_ascii.h"
 #include "client/client_version.h"
 #include "client/windows/event_log.h"
@@ -45,12 +46,13 @@ void KeepState(const Settings& s) {
   }
 }
 
-// Records the result for the window and the log line for Events.log.
-void RecordResult(Settings& s, const std::string& result) {
+// Records the result for the window and the log line for Events.log, which
+// may say more (the request that failed).
+void RecordResult(Settings& s, const std::string& result, const std::string& log_detail = {}) {
   s.last_result = result;
   s.last_result_time = LocalTimeText();
   KeepState(s);
-  LogEvent(result.c_str());
+  LogEvent((result + log_detail).c_str());
 }
 
 CycleResult ResultOf(dyndns::Outcome outcome) {
@@ -162,19 +164,6 @@ std::string SentText(const std::vector<dyndns::Sent>& plan) {
   return ipv6.empty() ? ipv4 : ipv4 + " and " + ipv6;
 }
 
-// "Basic base64(user:password)", built in owners sized up front so that no
-// copy of the credentials is left behind in a freed buffer.
-Secret BasicAuthorization(const std::string& user, const Secret& password) {
-  Secret credentials;
-  credentials.mutable_text().reserve(user.size() + 1 + password.text().size());
-  credentials.mutable_text().append(user).append(1, ':').append(password.text());
-  const Secret encoded(dyndns::Base64(credentials.text()));
-  Secret header;
-  header.mutable_text().reserve(6 + encoded.text().size());
-  header.mutable_text().append("Basic ").append(encoded.text());
-  return header;
-}
-
 const char* DueReasonText(dyndns::Due due) {
   switch (due) {
     case dyndns::Due::kSettingsChanged: return " (settings changed)";
@@ -202,12 +191,12 @@ std::string VerdictText(const dyndns::Verdict& verdict, const HttpAnswer& last, 
   }
   // Which name the refusal or the trouble is about.
   if (!verdict.host.empty()) said += " for " + verdict.host;
+  const std::string why = verdict.reason.empty() ? dyndns::Explain(verdict.code) : verdict.reason;
   switch (verdict.outcome) {
     case dyndns::Outcome::kStopped:
-      return said + " (" + dyndns::Explain(verdict.code) +
-             "); updates stop until the settings change";
+      return said + " (" + why + "); updates stop until the settings change";
     default:
-      return said + " (" + dyndns::Explain(verdict.code) + "); next try in " + Minutes(wait);
+      return said + " (" + why + "); next try in " + Minutes(wait);
   }
 }
 
@@ -294,14 +283,27 @@ CycleOutcome RunCycle(const CycleContext& context) {
   const bool address_changed = address != s.current_address || address6 != s.current_address6;
   s.current_address = address;
   s.current_address6 = address6;
+  const dyndns::Sent current{address, address6};
+  // Before records were kept per name, the family state said what every
+  // name held: read so, an upgrade sends nothing.
+  const dyndns::Held as_read = s.held;
+  dyndns::AdoptFamilyState(s.held, s.state, names, s.fingerprint, s.account);
   dyndns::Due due = dyndns::Due::kNo;
-  const std::vector<dyndns::Sent> plan = dyndns::PlanUpdates(
-      provider, dyndns::Sent{address, address6}, s.state, s.fingerprint, now, s.refresh_days, due);
-  if (plan.empty()) {
+  std::vector<dyndns::Job> jobs = dyndns::PlanJobs(provider, names, current, s.held, s.account, now,
+                                                   s.refresh_days, due);
+  // A name added to a list whose address is otherwise current: the log
+  // says the settings changed, as it does for any other edit.
+  if (due == dyndns::Due::kAddressChanged && !address.empty() && address == s.state.last_address &&
+      s.state.accepted_for != s.fingerprint) {
+    due = dyndns::Due::kSettingsChanged;
+  }
+  if (jobs.empty()) {
     // Nothing is sent; only what changed is recorded (a recovery from
-    // earlier failures, the next check page).
+    // earlier failures, the next check page, records read from the family
+    // state or of names no longer listed).
+    dyndns::KeepResults(s.held, {}, names, s.account, now);
     if (address_changed || s.state.failures != 0 || s.state.retry_after != 0 ||
-        s.state.check_start != check_start) {
+        s.state.check_start != check_start || !(as_read == s.held)) {
       s.state.failures = 0;
       s.state.retry_after = 0;
       KeepState(s);
@@ -309,46 +311,64 @@ CycleOutcome RunCycle(const CycleContext& context) {
     return {CycleResult::kDone, s.interval};
   }
 
-  dyndns::Url server;
-  dyndns::UpdateServer(provider, s.server, server);
-  const Secret authorization = BasicAuthorization(UserNameOf(s), password);
-  password.Clear();
+  Secret password6;
+  if (provider.second_secret_for_ipv6 && s.password6_set) {
+    (void)ReadPassword6(s, password6.mutable_text());
+  }
+  const std::string user = UserNameOf(s);
+  dyndns::Account account;
+  account.provider = &provider;
+  account.server = s.server;
+  account.user = user;
+  account.password = &password;
+  account.password6 = &password6;
+  account.names_in_list = names.size();
 
   // More names than the provider takes at once go in several requests, and
   // a provider that takes one family at a time gets one request per family;
   // a request that is not accepted ends the cycle, since the next would only
-  // meet the same refusal or trouble.
-  dyndns::Verdict verdict;
+  // meet the same refusal or trouble. The protocol builds each request; here
+  // it is only sent, and wiped after, since it may carry a secret.
+  dyndns::UpdateRun run(account, std::move(jobs), s.held, provider.requests_per_cycle);
   HttpAnswer last;
-  bool first = true;
-  dyndns::Sent accepted;  // the families whose every request was accepted
-  const std::vector<std::vector<std::string>> batches =
-      dyndns::Batches(names, provider.hosts_per_request);
-  for (const dyndns::Sent& sent : plan) {
-    bool all = true;
-    for (const std::vector<std::string>& batch : batches) {
-      server.path = dyndns::UpdateTarget(provider, batch, sent);
-      last = HttpGet(server, UserAgent().c_str(), authorization, http);
-      const dyndns::Verdict judged =
-          last.received ? dyndns::Judge({last.status, last.retry_after, last.body}, batch,
-                                        dyndns::JudgedAddress(sent), provider)
-                        : dyndns::Verdict{dyndns::Outcome::kNetworkError, "", "", 0};
-      verdict = first ? judged : dyndns::Worse(verdict, judged);
-      first = false;
-      if (!dyndns::IsAcceptance(judged.outcome)) {
-        all = false;
-        break;
-      }
+  dyndns::Request request;
+  std::string last_sent;  // as the log may show it: never the path that carries a secret
+  while (run.NextRequest(request)) {
+    last_sent = request.method + " " + request.url.host + request.loggable_path;
+    last = HttpSend(request, UserAgent().c_str(), http);
+    WipeText(request.url.path);
+    for (dyndns::Header& header : request.headers) WipeText(header.value);
+    WipeText(request.body);
+    if (last.received) {
+      const dyndns::Answer answer{last.status, last.retry_after, last.body};
+      run.TakeAnswer(&answer);
+    } else {
+      run.TakeAnswer(nullptr);
     }
-    if (!all) break;
-    dyndns::AddFamilies(accepted, sent);
   }
+  password.Clear();
+  password6.Clear();
 
+  const dyndns::Verdict verdict = run.Worst();
+  dyndns::KeepResults(s.held, run.results(), names, s.account, now);
+  dyndns::KeepFamilyState(s.state, s.held, names, current, s.fingerprint, s.account);
   const unsigned wait =
-      dyndns::ApplyCycle(s.state, verdict, accepted, s.fingerprint, now, s.interval);
+      dyndns::ApplyCycle(s.state, verdict, dyndns::Sent{}, s.fingerprint, now, s.interval);
+  // Every address the cycle's requests carried.
+  std::vector<dyndns::Sent> carried;
+  for (const dyndns::NameResult& result : run.results()) carried.push_back(result.sent);
   const std::string unsent6 = note6.empty() ? std::string() : " (IPv6 not sent: " + note6 + ")";
-  RecordResult(s, "update " + s.host_name + " to " + SentText(plan) + unsent6 + DueReasonText(due) + ": " +
-                VerdictText(verdict, last, wait));
+  // Which names failed, where some of several did.
+  const std::string failed = dyndns::FailedNames(run.results());
+  const std::string per_name =
+      names.size() > 1 && !failed.empty() ? " [failed: " + failed + "]" : std::string();
+  const std::string left = run.capped() ? " (more names next cycle)" : std::string();
+  const std::string detail = dyndns::IsAcceptance(verdict.outcome) || last_sent.empty()
+                                 ? std::string()
+                                 : " (request " + last_sent + ")";
+  RecordResult(s, "update " + s.host_name + " to " + SentText(carried) + unsent6 +
+                      DueReasonText(due) + ": " + VerdictText(verdict, last, wait) + per_name + left,
+               detail);
   return {ResultOf(verdict.outcome), wait};
 }
 

@@ -71,9 +71,22 @@ TEST(DyndnsAddress, CheckIpAnswersAreReadStrictly) {
       {"IPv6 in the page", "<body>Current IP Address: 2001:db8::1</body>", nullptr},
       {"v4-mapped IPv6", "<body>Current IP Address: ::ffff:192.0.2.1</body>", nullptr},
       {"address running into letters", "Current IP Address: 192.0.2.1abc", nullptr},
-      {"address running into a port", "Current IP Address: 192.0.2.1:80", nullptr},
+      {"address and port", "Current IP Address: 192.0.2.1:80", "192.0.2.1"},
       {"out of range", "Current IP Address: 192.0.2.256", nullptr},
-      {"two addresses", "Current IP Address: 192.0.2.1 Current IP Address: 192.0.2.2", nullptr},
+      {"two addresses: the first", "Current IP Address: 192.0.2.1 Current IP Address: 192.0.2.2", "192.0.2.1"},
+      // Any text around an address that stands alone.
+      {"JSON", "{\"ip\":\"198.51.100.7\"}", "198.51.100.7"},
+      {"JSON with more", "{\"country\":\"DE\",\"ip\": \"198.51.100.7\", \"v\":2}", "198.51.100.7"},
+      {"bold", "<html><body>Your address: <b>198.51.100.7</b></body></html>", "198.51.100.7"},
+      {"text around", "Your IP is 198.51.100.7, have a nice day", "198.51.100.7"},
+      {"a parameter", "ip=198.51.100.7&country=DE", "198.51.100.7"},
+      // Runs of digits and dots that are part of something longer.
+      {"a version before it", "server v1.2.3.4 says 198.51.100.7", "198.51.100.7"},
+      {"five parts", "1.2.3.4.5", nullptr},
+      {"five parts, then one", "build 1.2.3.4.5 for 198.51.100.7", "198.51.100.7"},
+      {"letters before", "abc192.0.2.1", nullptr},
+      {"out of range, then one", "192.0.2.256 198.51.100.7", "198.51.100.7"},
+      {"the end of an IPv6 address", "::ffff:192.0.2.1", nullptr},
       {"garbage", "<html>Service unavailable</html>", nullptr},
       {"empty", "", nullptr},
       {"overlong", std::string(kMaxCheckIpAnswer, ' ') + "192.0.2.1", nullptr},
@@ -256,7 +269,11 @@ TEST(DyndnsRequest, EveryPresetBuildsTheRequestItsProviderDocuments) {
       {"dynv6", "https://dynv6.com:443/nic/update?hostname=a.example.org&myip=84.17.2.1", 3, "none"},
       {"Custom", "https://members.example.net:8443/nic/update?hostname=a.example.org,b.example.org&myip=84.17.2.1", 1, ""},
   };
-  ASSERT_EQ(std::size(rows), Providers().size()) << "a preset without its row";
+  // The presets that speak dyndns2; the others have their rows in
+  // protocols_test.cpp.
+  std::size_t dyndns2_presets = 0;
+  for (const Provider& p : Providers()) dyndns2_presets += p.protocol == ProtocolKind::kDyndns2;
+  ASSERT_EQ(std::size(rows), dyndns2_presets) << "a preset without its row";
   const std::vector<std::string> three = HostNames("a.example.org, b.example.org ,c.example.org");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.preset);
@@ -381,7 +398,9 @@ TEST(DyndnsAnswer, EveryDocumentedAnswerAndStatusHasItsVerdict) {
       {"good, nohost", 200, "", "good 84.17.2.1\nnohost", &two, Outcome::kStopped, "nohost", "b.example.org", 0},
       {"911, good", 200, "", "911\ngood 84.17.2.1", &two, Outcome::kServerTrouble, "911", "a.example.org", 0},
       {"dnserr, abuse", 200, "", "dnserr\nabuse", &two, Outcome::kStopped, "abuse", "b.example.org", 0},
-      {"a line short", 200, "", "good 84.17.2.1", &two, Outcome::kServerTrouble, "no answer", "b.example.org", 0},
+      // One line for several names answers for all of them.
+      {"one line for both", 200, "", "good 84.17.2.1", &two, Outcome::kUpdated, "good", "a.example.org", 0},
+      {"one refusal for both", 200, "", "badauth", &two, Outcome::kStopped, "badauth", "a.example.org", 0},
       {"a line too many", 200, "", "good 84.17.2.1\nnochg 84.17.2.1\nbadauth", &two, Outcome::kUpdated, "good", "a.example.org", 0},
       // HTTP statuses decide before the body.
       {"401", 401, "", "good 84.17.2.1", &one, Outcome::kStopped, "badauth", "", 0},
@@ -418,11 +437,12 @@ TEST(DyndnsAnswer, EveryDocumentedAnswerAndStatusHasItsVerdict) {
 
 TEST(DyndnsAnswer, ProvidersOwnAnswersAreReadTheirWay) {
   const std::vector<std::string> two = {"a.dedyn.io", "b.dedyn.io"};
-  // deSEC answers one line for all names of a request.
-  EXPECT_EQ(Judge({200, "", "good"}, two, "84.17.2.1", *FindProvider("deSEC")).outcome,
+  // deSEC answers one line for all names of a request, even where a second
+  // line follows.
+  EXPECT_EQ(Judge({200, "", "good\nbadauth"}, two, "84.17.2.1", *FindProvider("deSEC")).outcome,
             Outcome::kUpdated);
-  EXPECT_EQ(Judge({200, "", "good"}, two, "84.17.2.1", *FindProvider("Custom")).outcome,
-            Outcome::kServerTrouble);
+  EXPECT_EQ(Judge({200, "", "good\nbadauth"}, two, "84.17.2.1", *FindProvider("Custom")).outcome,
+            Outcome::kStopped);
   // Hurricane Electric's "interval" waits its own minimum.
   const std::vector<std::string> one = {"h.example.org"};
   const Verdict often = Judge({200, "", "interval"}, one, "84.17.2.1", *FindProvider("Hurricane Electric"));

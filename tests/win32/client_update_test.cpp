@@ -9,6 +9,7 @@
 
 #include "client/window/client_resources.h"
 #include "client/windows/service_control.h"
+#include "client/windows/settings.h"
 #include "dyndns2_support.h"
 
 #include <aclapi.h>
@@ -569,28 +570,32 @@ TEST_F(ClientUpdate, ChangedSettingsAndAnOldUpdateSendTheSameAddressOnce) {
   const long long first_update = static_cast<long long>(settings_.GetNumber("LastUpdate"));
   EXPECT_GE(first_update, UnixNow() - 120);
 
-  // A host added with the address unchanged: one update, then none.
+  // A host added with the address unchanged: one update of the new name
+  // alone (the others hold the address already), then none.
   settings_.Set("HostName", std::string(kHosts) + ", new.example.org");
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(Once(), 0u);
   std::vector<Received> updates = server_.Updates();
   ASSERT_EQ(updates.size(), 2u);
-  EXPECT_EQ(updates[1].target,
-            "/nic/update?hostname=home.example.org,office.example.org,new.example.org&myip=84.17.2.7");
+  EXPECT_EQ(updates[1].target, "/nic/update?hostname=new.example.org&myip=84.17.2.7");
   // Blanks in the list are no change.
   settings_.Set("HostName", " home.example.org,office.example.org ,new.example.org");
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(server_.Updates().size(), 2u);
 
-  // The last accepted update moved back past the refresh age: one refresh,
-  // and not again.
+  // The last accepted update moved back past the refresh age, in a state
+  // from before records were kept per name: every name is read as holding
+  // the address since then, and gets one refresh, and not again.
+  settings_.Delete("HeldRecords");
+  settings_.Delete("HeldFor");
   settings_.SetQword("LastUpdate", static_cast<unsigned long long>(UnixNow() - 26LL * 24 * 3600));
   server_.SetAnswer("nochg {ip}\nnochg {ip}\nnochg {ip}");
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(Once(), 0u);
   updates = server_.Updates();
   ASSERT_EQ(updates.size(), 3u);
-  EXPECT_TRUE(Contains(updates[2].target, "&myip=84.17.2.7"));
+  EXPECT_EQ(updates[2].target,
+            "/nic/update?hostname=home.example.org,office.example.org,new.example.org&myip=84.17.2.7");
   EXPECT_GE(static_cast<long long>(settings_.GetNumber("LastUpdate")), UnixNow() - 120);
   const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
   ASSERT_EQ(log.size(), 3u);
@@ -602,6 +607,97 @@ TEST_F(ClientUpdate, ChangedSettingsAndAnOldUpdateSendTheSameAddressOnce) {
   settings_.SetQword("LastUpdate", static_cast<unsigned long long>(UnixNow() - 400LL * 24 * 3600));
   EXPECT_EQ(Once(), 0u);
   EXPECT_EQ(server_.Updates().size(), 3u);
+}
+
+TEST_F(ClientUpdate, NamesTheServerAcceptedAreNotSentAgainAfterAFailureOfAnother) {
+  settings_.Set("HostName", std::string(kHosts) + ", third.example.org");
+  server_.SetAddress(kAddress);
+  server_.SetAnswer("good {ip}\nnochg {ip}\ndnserr");
+  EXPECT_EQ(Once(), 4u);
+  // The window's line names the name that failed.
+  EXPECT_TRUE(Contains(settings_.GetString("LastResult"), "[failed: third.example.org: dnserr]"))
+      << settings_.GetString("LastResult");
+  // Kept per name, one text per record; an older client's values say
+  // nothing was accepted for the whole list.
+  DWORD type = 0;
+  std::string held;
+  ASSERT_TRUE(settings_.Get("HeldRecords", type, held));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+  std::string ascii;
+  for (char c : held) ascii += c == '\0' ? '|' : c;  // read through the ANSI form
+  EXPECT_TRUE(Contains(ascii, "\t84.17.2.7\thome.example.org|")) << ascii;
+  EXPECT_TRUE(Contains(ascii, "\t84.17.2.7\toffice.example.org|")) << ascii;
+  EXPECT_FALSE(Contains(ascii, "third")) << ascii;
+  EXPECT_EQ(settings_.GetString("LastAddress"), "");
+
+  // After the back-off, the third name alone.
+  settings_.Delete("RetryAfter");
+  server_.SetAnswer("good {ip}");
+  EXPECT_EQ(Once(), 0u);
+  const std::vector<Received> updates = server_.Updates();
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(updates[1].target, "/nic/update?hostname=third.example.org&myip=84.17.2.7");
+  EXPECT_EQ(settings_.GetString("LastAddress"), kAddress);
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 2u);
+
+  // The state as a client before per-name records left it: every name
+  // reads as accepted, and nothing is sent.
+  settings_.Delete("HeldRecords");
+  settings_.Delete("HeldFor");
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Updates().size(), 2u);
+  EXPECT_TRUE(settings_.Get("HeldRecords", type, held));
+}
+
+TEST_F(ClientUpdate, TheSecondTokenIsProtectedBesideThePassword) {
+  const auto save = [](const char* token6, bool forget) {
+    qvr::EditedSettings edited;
+    edited.provider = "FreeDNS";
+    edited.host_name = "home.mooo.com";
+    edited.check_ip_url = "http://127.0.0.1/checkip";
+    edited.password = qvr::Secret("a-record-token");
+    edited.password6 = qvr::Secret(token6);
+    edited.forget_password6 = forget;
+    return qvr::SaveEditedSettings(edited);
+  };
+  ASSERT_EQ(save("aaaa-record-token", false), static_cast<DWORD>(ERROR_SUCCESS));
+  // In the subkey only the system and administrators may read, protected.
+  HKEY secret = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                            (std::string(qvr::kSettingsKey) + "\\" + qvr::kSecretSubkey).c_str(), 0,
+                            KEY_QUERY_VALUE, &secret),
+            ERROR_SUCCESS);
+  UniqueHkey owned(secret);
+  DWORD type = 0;
+  char blob[4096];
+  DWORD size = sizeof blob;
+  ASSERT_EQ(::RegQueryValueExA(secret, "Password6", nullptr, &type, reinterpret_cast<BYTE*>(blob), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_FALSE(Contains(std::string(blob, size), "aaaa-record"));
+  DWORD data_type = 0;
+  std::string data;
+  EXPECT_FALSE(settings_.Get("Password6", data_type, data));
+
+  qvr::Settings s = qvr::ReadSettings();
+  EXPECT_TRUE(s.password6_set);
+  std::string token;
+  ASSERT_TRUE(qvr::ReadPassword6(s, token));
+  EXPECT_EQ(token, "aaaa-record-token");
+  // Another token is another account: every name is sent again.
+  const std::uint64_t account = s.account;
+  ASSERT_EQ(save("other-aaaa-token", false), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_NE(qvr::ReadSettings().account, account);
+  // An empty one keeps it; asked to, it goes.
+  ASSERT_EQ(save("", false), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(qvr::ReadSettings().password6_set);
+  ASSERT_EQ(save("", true), static_cast<DWORD>(ERROR_SUCCESS));
+  s = qvr::ReadSettings();
+  EXPECT_FALSE(s.password6_set);
+  EXPECT_FALSE(qvr::ReadPassword6(s, token));
+  // The password itself stays.
+  EXPECT_TRUE(s.password_set);
 }
 
 TEST_F(ClientUpdate, HttpStatusesOfTheUpdateHaveTheirExitCodesAndStates) {

@@ -162,7 +162,7 @@ class ClientSettings {
       "AcceptedFor", "LastUpdate", "CheckStart",  "Blocked",        "BlockedFor",
       "RetryAfter", "Failures",    "CurrentAddress", "LastResult", "LastResultTime",
       "IPv4",       "IPv6",        "IPv6CheckUrl", "LastAddress6",   "AcceptedFor6",
-      "LastUpdate6", "CurrentAddress6"};
+      "LastUpdate6", "CurrentAddress6", "HeldRecords", "HeldFor",      "Password6"};
 
   ClientSettings() {
     HKEY key = nullptr;
@@ -202,6 +202,7 @@ class ClientSettings {
     return ::RegQueryValueExA(secret, qvr::kSecretValue, nullptr, &type,
                               reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS;
   }
+  void Delete(const char* name) const { ::RegDeleteValueA(key_.Get(), name); }
   void SetBinary(const char* name, const std::string& data) const {
     EXPECT_EQ(::RegSetValueExA(key_.Get(), name, 0, REG_BINARY,
                                reinterpret_cast<const BYTE*>(data.data()),

@@ -1,0 +1,519 @@
+// The protocols on the seam: what each preset sends for IPv4, IPv6 and both,
+// how each documented answer is read, name by name, and what the state keeps
+// of it so that only the names not current are sent again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/core/held_state.h"
+#include "client/core/protocol.h"
+#include "client/core/update_run.h"
+
+namespace {
+
+using namespace qvr::dyndns;
+using qvr::Secret;
+
+constexpr std::int64_t kNow = 1'790'000'000;
+constexpr const char* kV4 = "84.17.2.1";
+constexpr const char* kV6 = "2a02:8071:1:2::5";
+
+// One request as the wire sees it, and as the log may show it.
+std::string Wire(const Request& r) {
+  std::string text = r.method + " " + (r.url.secure ? "https://" : "http://") + r.url.host + ":" +
+                     std::to_string(r.url.port) + r.url.path;
+  for (const Header& h : r.headers) text += " | " + h.name + ": " + h.value;
+  if (!r.body.empty()) text += " | " + r.body;
+  return text;
+}
+
+struct Fixture {
+  Secret password{"s3cr&t/+"};
+  Secret password6{"t0ken6"};
+  Account For(const Provider& provider, std::string_view user, std::size_t names) {
+    Account a;
+    a.provider = &provider;
+    a.server = "members.example.net:8443";
+    a.user = user;
+    a.password = &password;
+    a.password6 = &password6;
+    a.names_in_list = names;
+    return a;
+  }
+};
+
+// An answer each protocol reads as success.
+std::string_view Accepted(const Provider& provider) {
+  switch (provider.protocol) {
+    case ProtocolKind::kDuckDns: return "OK";
+    case ProtocolKind::kFreeDns: return "Updated h to 84.17.2.1 in 0.1 seconds";
+    case ProtocolKind::kNamecheap: return "<ErrCount>0</ErrCount>";
+    case ProtocolKind::kDyndns2: break;
+  }
+  return "good";
+}
+
+bool HasRows(const std::set<std::string>& covered, std::string_view what) {
+  for (const Provider& p : Providers()) {
+    if (p.protocol != ProtocolKind::kDyndns2 && !covered.count(std::string(p.name))) {
+      ADD_FAILURE() << "the preset " << p.name << " has no " << what << " rows";
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(Protocols, EveryPresetSendsItsDocumentedRequests) {
+  struct Row {
+    const char* preset;
+    const char* user;
+    std::vector<std::string> names;
+    Sent current;
+    std::vector<std::string> wire;      // every request, in order
+    std::vector<std::string> loggable;  // their paths as the log may show them
+  };
+  const std::string basic = " | Authorization: Basic dTpzM2NyJnQvKw==";  // u:s3cr&t/+
+  const Row rows[] = {
+      // dyndns2 through the seam: the request of before, byte for byte, and
+      // its credentials as a header built in the core.
+      {"Custom", "u", {"a.example.org", "b.example.org"}, {kV4, ""},
+       {"GET https://members.example.net:8443/nic/update?hostname=a.example.org,b.example.org&myip=84.17.2.1" + basic},
+       {"/nic/update?hostname=a.example.org,b.example.org&myip=84.17.2.1"}},
+      {"Hurricane Electric", "u", {"h.example.org"}, {kV4, kV6},
+       {"GET https://dyn.dns.he.net:443/nic/update?hostname=h.example.org&myip=84.17.2.1" + basic,
+        "GET https://dyn.dns.he.net:443/nic/update?hostname=h.example.org&myip=2a02:8071:1:2::5" + basic},
+       {"/nic/update?hostname=h.example.org&myip=84.17.2.1",
+        "/nic/update?hostname=h.example.org&myip=2a02:8071:1:2::5"}},
+      // DuckDNS: names without its domain, the token in the query, both
+      // families in one request; a family not sent is left out.
+      {"DuckDNS", "", {"home.duckdns.org", "cabin"}, {kV4, ""},
+       {"GET https://www.duckdns.org:443/update?domains=home,cabin&token=s3cr%26t%2F%2B&ip=84.17.2.1"},
+       {"/update?domains=home,cabin&token=***&ip=84.17.2.1"}},
+      {"DuckDNS", "", {"home"}, {"", kV6},
+       {"GET https://www.duckdns.org:443/update?domains=home&token=s3cr%26t%2F%2B&ipv6=2a02:8071:1:2::5"},
+       {"/update?domains=home&token=***&ipv6=2a02:8071:1:2::5"}},
+      {"DuckDNS", "", {"home"}, {kV4, kV6},
+       {"GET https://www.duckdns.org:443/update?domains=home&token=s3cr%26t%2F%2B&ip=84.17.2.1&ipv6=2a02:8071:1:2::5"},
+       {"/update?domains=home&token=***&ip=84.17.2.1&ipv6=2a02:8071:1:2::5"}},
+      // FreeDNS: one request per record, each with its own token and server.
+      {"FreeDNS", "", {"home.mooo.com"}, {kV4, ""},
+       {"GET https://sync.afraid.org:443/u/s3cr%26t%2F%2B/?ip=84.17.2.1"},
+       {"/u/***/?ip=84.17.2.1"}},
+      {"FreeDNS", "", {"home.mooo.com"}, {"", kV6},
+       {"GET https://v6.sync.afraid.org:443/u/t0ken6/?ip=2a02:8071:1:2::5"},
+       {"/u/***/?ip=2a02:8071:1:2::5"}},
+      {"FreeDNS", "", {"home.mooo.com"}, {kV4, kV6},
+       {"GET https://sync.afraid.org:443/u/s3cr%26t%2F%2B/?ip=84.17.2.1",
+        "GET https://v6.sync.afraid.org:443/u/t0ken6/?ip=2a02:8071:1:2::5"},
+       {"/u/***/?ip=84.17.2.1", "/u/***/?ip=2a02:8071:1:2::5"}},
+      // Namecheap: IPv4 only, one request per name, the domain from the user
+      // name, "@" for the domain itself.
+      {"Namecheap", "example.com", {"example.com", "www.example.com"}, {kV4, ""},
+       {"GET https://dynamicdns.park-your-domain.com:443/update?host=%40&domain=example.com&password=s3cr%26t%2F%2B&ip=84.17.2.1",
+        "GET https://dynamicdns.park-your-domain.com:443/update?host=www&domain=example.com&password=s3cr%26t%2F%2B&ip=84.17.2.1"},
+       {"/update?host=%40&domain=example.com&password=***&ip=84.17.2.1",
+        "/update?host=www&domain=example.com&password=***&ip=84.17.2.1"}},
+      {"Namecheap", "example.com", {"home.example.com"}, {"", kV6}, {}, {}},
+      {"Namecheap", "example.com", {"home.example.com"}, {kV4, kV6},
+       {"GET https://dynamicdns.park-your-domain.com:443/update?host=home&domain=example.com&password=s3cr%26t%2F%2B&ip=84.17.2.1"},
+       {"/update?host=home&domain=example.com&password=***&ip=84.17.2.1"}},
+  };
+  std::set<std::string> covered;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.preset) + " " + row.current.ipv4 + "/" + row.current.ipv6);
+    covered.insert(row.preset);
+    const Provider* provider = FindProvider(row.preset);
+    ASSERT_NE(provider, nullptr);
+    Fixture f;
+    const Account account = f.For(*provider, row.user, row.names.size());
+    Due why = Due::kNo;
+    UpdateRun run(account, PlanJobs(*provider, row.names, row.current, Held{}, 1, kNow, 25, why),
+                  Held{}, 0);
+    std::vector<std::string> wire;
+    std::vector<std::string> loggable;
+    Request request;
+    while (run.NextRequest(request)) {
+      wire.push_back(Wire(request));
+      loggable.push_back(request.loggable_path);
+      // No secret of either kind in what the log may show.
+      EXPECT_EQ(request.loggable_path.find("s3cr"), std::string::npos);
+      EXPECT_EQ(request.loggable_path.find("t0ken6"), std::string::npos);
+      const Answer accepted{200, "", Accepted(*provider)};
+      run.TakeAnswer(&accepted);
+    }
+    EXPECT_EQ(wire, row.wire);
+    EXPECT_EQ(loggable, row.loggable);
+  }
+  HasRows(covered, "request");
+}
+
+TEST(Protocols, SettingsThatCannotMakeARequestStopWithTheirSentence) {
+  struct Row {
+    const char* label;
+    const char* preset;
+    const char* user;
+    std::vector<std::string> names;
+    Sent current;
+    bool second_token;
+    const char* reason_part;
+  };
+  const Row rows[] = {
+      {"FreeDNS, AAAA without its token", "FreeDNS", "", {"h.mooo.com"}, {"", kV6}, false, "AAAA record's"},
+      {"FreeDNS, two names for one token", "FreeDNS", "", {"a.mooo.com", "b.mooo.com"}, {kV4, ""}, true,
+       "one record"},
+      {"Namecheap, a name outside the domain", "Namecheap", "example.com", {"home.example.org"}, {kV4, ""},
+       true, "not in the domain example.com"},
+      {"Namecheap, a name that only ends alike", "Namecheap", "example.com", {"badexample.com"}, {kV4, ""},
+       true, "not in the domain"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const Provider& provider = *FindProvider(row.preset);
+    Fixture f;
+    if (!row.second_token) f.password6.Clear();
+    const Account account = f.For(provider, row.user, row.names.size());
+    Due why = Due::kNo;
+    UpdateRun run(account, PlanJobs(provider, row.names, row.current, Held{}, 1, kNow, 25, why),
+                  Held{}, 0);
+    Request request;
+    EXPECT_FALSE(run.NextRequest(request)) << Wire(request);
+    const Verdict worst = run.Worst();
+    EXPECT_EQ(worst.outcome, Outcome::kStopped);
+    EXPECT_NE(worst.reason.find(row.reason_part), std::string::npos) << worst.reason;
+  }
+}
+
+TEST(Protocols, AMissingRecordSaysWhichToCreateAndWhere) {
+  const Verdict a = MissingRecord("home.example.com", Family::kIPv4, "Cloudflare");
+  EXPECT_EQ(a.outcome, Outcome::kStopped);
+  EXPECT_EQ(a.host, "home.example.com");
+  EXPECT_EQ(a.reason, "create the A record for home.example.com at Cloudflare");
+  EXPECT_EQ(MissingRecord("home.example.com", Family::kIPv6, "Gandi").reason,
+            "create the AAAA record for home.example.com at Gandi");
+}
+
+TEST(Protocols, EveryDocumentedAnswerHasItsOutcome) {
+  struct Row {
+    const char* preset;
+    unsigned status;
+    const char* retry_after;
+    std::string body;
+    Outcome outcome;
+    const char* reason_part;  // for a stop: part of the sentence the window shows
+  };
+  const std::string ok_xml =
+      "<?xml version=\"1.0\" encoding=\"utf-16\"?><interface-response><Command>SETDNSHOST</Command>"
+      "<Language>eng</Language><IP>84.17.2.1</IP><ErrCount>0</ErrCount><errors /><ResponseCount>0"
+      "</ResponseCount><Done>true</Done></interface-response>";
+  const std::string wrong_password =
+      "<?xml version=\"1.0\" encoding=\"utf-16\"?><interface-response><Command>SETDNSHOST</Command>"
+      "<ErrCount>1</ErrCount><errors><Err1>Passwords do not match</Err1></errors><Done>true</Done>"
+      "</interface-response>";
+  const std::string no_record =
+      "<interface-response><ErrCount>1</ErrCount><errors><Err1>No Records updated. A record not "
+      "Found;</Err1></errors></interface-response>";
+  std::string utf16;
+  for (char c : ok_xml) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const Row rows[] = {
+      {"DuckDNS", 200, "", "OK", Outcome::kUpdated, ""},
+      {"DuckDNS", 200, "", "OK\n84.17.2.1\n\nUPDATED", Outcome::kUpdated, ""},
+      {"DuckDNS", 200, "", "OK\n84.17.2.1\n\nNOCHANGE", Outcome::kUpdated, ""},
+      {"DuckDNS", 200, "", "KO", Outcome::kStopped, "token"},
+      {"DuckDNS", 200, "", "", Outcome::kServerTrouble, ""},
+      {"DuckDNS", 200, "", "<html>maintenance</html>", Outcome::kServerTrouble, ""},
+      {"DuckDNS", 301, "", "", Outcome::kStopped, ""},
+      {"DuckDNS", 502, "", "", Outcome::kServerTrouble, ""},
+      {"FreeDNS", 200, "", "Updated home.mooo.com to 84.17.2.1 in 0.211 seconds", Outcome::kUpdated, ""},
+      {"FreeDNS", 200, "", "No IP change detected for home.mooo.com with IP 84.17.2.1, skipping update",
+       Outcome::kUnchanged, ""},
+      {"FreeDNS", 200, "", "ERROR: Address 84.17.2.1 has not changed.", Outcome::kUnchanged, ""},
+      {"FreeDNS", 200, "", "ERROR: Unable to locate this record", Outcome::kStopped, "token"},
+      {"FreeDNS", 200, "", "ERROR: Invalid update URL (2)", Outcome::kStopped, "update URL"},
+      {"FreeDNS", 200, "", "ERROR: \"84.17.2.999\" is an invalid IP address.", Outcome::kStopped,
+       "invalid"},
+      {"FreeDNS", 200, "", "ERROR: something new", Outcome::kServerTrouble, ""},
+      {"FreeDNS", 404, "", "Not Found", Outcome::kStopped, ""},
+      {"FreeDNS", 429, "300", "", Outcome::kTooOften, ""},
+      {"Namecheap", 200, "", ok_xml, Outcome::kUpdated, ""},
+      {"Namecheap", 200, "", utf16, Outcome::kUpdated, ""},
+      {"Namecheap", 200, "", wrong_password, Outcome::kStopped, "Passwords do not match"},
+      {"Namecheap", 200, "", no_record, Outcome::kStopped, "A record not Found"},
+      // A failure that mentions a count of zero elsewhere is still a failure.
+      {"Namecheap", 200, "", "<ErrCount>1</ErrCount><Err1>ErrCount 0 expected</Err1>",
+       Outcome::kStopped, "ErrCount 0 expected"},
+      {"Namecheap", 200, "", "<html>Bad gateway</html>", Outcome::kServerTrouble, ""},
+      {"Namecheap", 503, "", ok_xml, Outcome::kServerTrouble, ""},
+  };
+  std::set<std::string> covered;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.preset) + " " + std::to_string(row.status) + " " + row.body.substr(0, 40));
+    covered.insert(row.preset);
+    const Provider& provider = *FindProvider(row.preset);
+    Fixture f;
+    const Account account = f.For(provider, "example.com", 1);
+    const Job job{{"home.example.com"}, {kV4, ""}};
+    Progress progress;
+    std::vector<Verdict> verdicts;
+    const Answer answer{row.status, row.retry_after, row.body};
+    ASSERT_EQ(ProtocolOf(provider).Read(account, job, progress, answer, verdicts), Next::kDone);
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_EQ(verdicts[0].outcome, row.outcome);
+    // A body's verdict names the record; a status is the whole request's.
+    EXPECT_EQ(verdicts[0].host, row.status == 200 ? "home.example.com" : "");
+    if (*row.reason_part != '\0') {
+      EXPECT_NE(verdicts[0].reason.find(row.reason_part), std::string::npos) << verdicts[0].reason;
+    }
+  }
+  HasRows(covered, "answer");
+}
+
+// Random and mangled answers: every reading ends in one verdict per name, and
+// only the documented success texts count as success.
+TEST(Protocols, HostileAnswersEndInAClearOutcome) {
+  const std::vector<std::string> seeds = {
+      "OK", "KO", "OK\n84.17.2.1\n\nUPDATED", "Updated h to 84.17.2.1 in 0.2 seconds",
+      "No IP change detected for h", "ERROR: Address 84.17.2.1 has not changed.",
+      "ERROR: Unable to locate this record", "<ErrCount>0</ErrCount>",
+      "<ErrCount>1</ErrCount><errors><Err1>Passwords do not match</Err1></errors>",
+      "<Err1>", "</Err1><Err1>", "good 84.17.2.1", ""};
+  std::mt19937 random(20261214);
+  const auto pick = [&random](std::size_t n) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random));
+  };
+  for (const char* preset : {"DuckDNS", "FreeDNS", "Namecheap", "Custom"}) {
+    SCOPED_TRACE(preset);
+    const Provider& provider = *FindProvider(preset);
+    Fixture f;
+    const Account account = f.For(provider, "example.com", 2);
+    const Job job{{"a.example.com", "b.example.com"}, {kV4, ""}};
+    for (int i = 0; i < 3000; ++i) {
+      std::string body = seeds[pick(seeds.size())];
+      const std::size_t edits = pick(8);
+      for (std::size_t e = 0; e < edits; ++e) {
+        const char c = static_cast<char>(pick(256));
+        switch (pick(4)) {
+          case 0: body.insert(body.begin() + static_cast<std::ptrdiff_t>(pick(body.size() + 1)), c); break;
+          case 1: if (!body.empty()) body.erase(pick(body.size()), 1); break;
+          case 2: body += seeds[pick(seeds.size())]; break;
+          default: body.append(pick(2000), c); break;
+        }
+      }
+      if (body.size() > 4096) body.resize(4096);
+      const unsigned status = pick(5) == 0 ? static_cast<unsigned>(pick(600)) : 200u;
+      Progress progress;
+      std::vector<Verdict> verdicts;
+      const Answer answer{status, "", body};
+      const Next next = ProtocolOf(provider).Read(account, job, progress, answer, verdicts);
+      ASSERT_EQ(next, Next::kDone);
+      ASSERT_EQ(verdicts.size(), job.names.size()) << body;
+      for (const Verdict& v : verdicts) {
+        ASSERT_NE(v.outcome, Outcome::kNetworkError) << body;
+        if (v.outcome == Outcome::kStopped) {
+          ASSERT_FALSE(v.code.empty()) << body;
+        }
+        if (IsAcceptance(v.outcome) && provider.protocol == ProtocolKind::kNamecheap) {
+          ASSERT_NE(body.find("<ErrCount>0</ErrCount>"), std::string::npos) << body;
+        }
+        // No control character of the server's reaches the window or the log.
+        for (char c : v.code + v.reason) {
+          const unsigned char u = static_cast<unsigned char>(c);
+          ASSERT_TRUE(u >= 0x20 && u != 0x7f) << body;
+        }
+      }
+    }
+  }
+}
+
+// ---- What is kept per name
+
+// Runs one cycle's requests against the answers given in turn and keeps the
+// results; returns the names each request carried.
+std::vector<std::vector<std::string>> Cycle(const Provider& provider,
+                                            const std::vector<std::string>& names,
+                                            const Sent& current, Held& held, std::uint64_t account,
+                                            const std::vector<std::string>& answers, Verdict& worst,
+                                            std::string_view user = "u") {
+  Fixture f;
+  const Account a = f.For(provider, user, names.size());
+  Due why = Due::kNo;
+  UpdateRun run(a, PlanJobs(provider, names, current, held, account, kNow, 25, why), held,
+                provider.requests_per_cycle);
+  std::vector<std::vector<std::string>> sent;
+  Request request;
+  std::size_t next = 0;
+  const Held before = held;
+  std::vector<Job> jobs = PlanJobs(provider, names, current, before, account, kNow, 25, why);
+  while (run.NextRequest(request)) {
+    sent.push_back(jobs[sent.size()].names);
+    const Answer answer{200, "", next < answers.size() ? std::string_view(answers[next]) : Accepted(provider)};
+    ++next;
+    run.TakeAnswer(&answer);
+  }
+  worst = run.Worst();
+  KeepResults(held, run.results(), names, account, kNow);
+  return sent;
+}
+
+TEST(Protocols, OnlyNamesNotCurrentAreSentAgain) {
+  const std::vector<std::string> three = {"a.example.org", "b.example.org", "c.example.org"};
+  using Names = std::vector<std::vector<std::string>>;
+  struct Row {
+    const char* label;
+    std::vector<std::string> answers;  // the first cycle's, request by request
+    Outcome worst;
+    Names then;  // what the next cycle sends
+  };
+  const Row rows[] = {
+      {"one line answers for every name", {"good 84.17.2.1"}, Outcome::kUpdated, {}},
+      {"good, nochg, dnserr: the third alone again", {"good\nnochg\ndnserr"},
+       Outcome::kServerTrouble, {{"c.example.org"}}},
+      {"two lines for three: the third alone failed", {"good\nnochg"}, Outcome::kServerTrouble,
+       {{"c.example.org"}}},
+      {"a line per name, all good", {"good\ngood\nnochg"}, Outcome::kUpdated, {}},
+      {"the middle name refused", {"good\nnohost\ngood"}, Outcome::kStopped, {{"b.example.org"}}},
+      {"one trouble line for all", {"911"}, Outcome::kServerTrouble, {three}},
+  };
+  const Provider& custom = *FindProvider("Custom");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Held held;
+    Verdict worst;
+    EXPECT_EQ(Cycle(custom, three, {kV4, ""}, held, 7, row.answers, worst), Names{three});
+    EXPECT_EQ(worst.outcome, row.worst);
+    EXPECT_EQ(Cycle(custom, three, {kV4, ""}, held, 7, {}, worst), row.then);
+  }
+}
+
+TEST(Protocols, AListThatGainsANameSendsItAloneAndAnotherAccountSendsAll) {
+  const Provider& custom = *FindProvider("Custom");
+  const std::vector<std::string> two = {"a.example.org", "b.example.org"};
+  const std::vector<std::string> three = {"a.example.org", "b.example.org", "c.example.org"};
+  using Names = std::vector<std::vector<std::string>>;
+  Held held;
+  Verdict worst;
+  ASSERT_EQ(Cycle(custom, two, {kV4, ""}, held, 7, {"good\ngood"}, worst), Names{two});
+  EXPECT_EQ(Cycle(custom, three, {kV4, ""}, held, 7, {"good"}, worst), Names{{"c.example.org"}});
+  EXPECT_EQ(Cycle(custom, three, {kV4, ""}, held, 7, {}, worst), Names{});
+  // A name dropped from the list is forgotten: added back, it is sent.
+  EXPECT_EQ(Cycle(custom, two, {kV4, ""}, held, 7, {}, worst), Names{});
+  EXPECT_EQ(FindHeld(held, "c.example.org", Family::kIPv4), nullptr);
+  // Another account (server, provider or credentials): every name again,
+  // and nothing of the old account's records survives its first answer.
+  Held other = held;
+  EXPECT_EQ(Cycle(custom, two, {kV4, ""}, other, 8, {"good\ndnserr"}, worst), Names{two});
+  EXPECT_EQ(Cycle(custom, two, {kV4, ""}, other, 8, {}, worst), Names{{"b.example.org"}});
+  // A new address: every name.
+  EXPECT_EQ(Cycle(custom, two, {"84.17.2.2", ""}, held, 7, {}, worst), Names{two});
+}
+
+TEST(Protocols, EachFamilyIsKeptPerName) {
+  // A provider that takes a family at a time: the IPv6 address of a name
+  // goes alone once its IPv4 one is current, and only for that name.
+  const Provider& he = *FindProvider("Hurricane Electric");
+  const std::vector<std::string> one = {"h.example.org"};
+  Held held;
+  Hold(held, "h.example.org", Family::kIPv4, kV4, kNow - 60, "");
+  held.account = 7;
+  Due why = Due::kNo;
+  const std::vector<Job> jobs = PlanJobs(he, one, {kV4, kV6}, held, 7, kNow, 25, why);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].sent, (Sent{"", kV6}));
+  // Both families in one request: the whole picture for any name due in one.
+  const std::vector<Job> custom = PlanJobs(*FindProvider("Custom"), one, {kV4, kV6}, held, 7, kNow, 25, why);
+  ASSERT_EQ(custom.size(), 1u);
+  EXPECT_EQ(custom[0].sent, (Sent{kV4, kV6}));
+  // A family accepted records only that family.
+  Verdict worst;
+  Cycle(he, one, {kV4, kV6}, held, 7, {"good"}, worst);
+  ASSERT_NE(FindHeld(held, "h.example.org", Family::kIPv6), nullptr);
+  EXPECT_EQ(FindHeld(held, "h.example.org", Family::kIPv6)->address, kV6);
+  EXPECT_TRUE(PlanJobs(he, one, {kV4, kV6}, held, 7, kNow, 25, why).empty());
+}
+
+TEST(Protocols, StateFromBeforeNamesReadsAsEveryNameAccepted) {
+  const Provider& custom = *FindProvider("Custom");
+  const std::vector<std::string> names = {"a.example.org", "b.example.org"};
+  State old;
+  old.last_address = kV4;
+  old.accepted_for = 41;  // the whole fingerprint, host list included
+  old.last_update = kNow - 3600;
+  struct Row {
+    const char* label;
+    std::uint64_t settings;
+    bool sends;
+  };
+  const Row rows[] = {
+      {"accepted for these settings: nothing is sent", 41, false},
+      {"accepted for others: every name", 42, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Held held;
+    AdoptFamilyState(held, old, names, row.settings, 7);
+    Due why = Due::kNo;
+    EXPECT_EQ(PlanJobs(custom, names, {kV4, ""}, held, 7, kNow, 25, why).empty(), !row.sends);
+  }
+  // Kept records are not overwritten by the family state.
+  Held held;
+  Hold(held, "a.example.org", Family::kIPv4, "84.17.2.9", kNow, "");
+  held.account = 7;
+  AdoptFamilyState(held, old, names, 41, 7);
+  EXPECT_EQ(FindHeld(held, "b.example.org", Family::kIPv4), nullptr);
+  // And the family state an older client reads follows the records: an
+  // address counts as accepted only while every name holds it.
+  State family;
+  Held partly;
+  partly.account = 7;
+  Hold(partly, "a.example.org", Family::kIPv4, kV4, kNow, "");
+  KeepFamilyState(family, partly, names, {kV4, ""}, 41, 7);
+  EXPECT_EQ(family.last_address, "");
+  Hold(partly, "b.example.org", Family::kIPv4, kV4, kNow - 10, "");
+  KeepFamilyState(family, partly, names, {kV4, ""}, 41, 7);
+  EXPECT_EQ(family.last_address, kV4);
+  EXPECT_EQ(family.accepted_for, 41u);
+  EXPECT_EQ(family.last_update, kNow - 10);
+}
+
+TEST(Protocols, StoredRecordsReadBackAndDamagedOnesAreDropped) {
+  const HeldRecord record{"a.example.org", Family::kIPv6, kV6, kNow, "rec-17"};
+  HeldRecord read;
+  ASSERT_TRUE(ReadHeldRecord(HeldRecordText(record), read));
+  EXPECT_EQ(read, record);
+  const HeldRecord no_id{"b.example.org", Family::kIPv4, kV4, kNow, ""};
+  ASSERT_TRUE(ReadHeldRecord(HeldRecordText(no_id), read));
+  EXPECT_EQ(read, no_id);
+  for (const char* damaged :
+       {"", "4", "5\t1\t84.17.2.1\ta", "4\tx\t84.17.2.1\ta", "4\t1\t84.17.2.1\t", "4\t1\t84.17.2.1\ta b",
+        "4\t1\t84.17.2.1\ta\tid\textra", "4\t1234567890123456789\t84.17.2.1\ta"}) {
+    SCOPED_TRACE(damaged);
+    EXPECT_FALSE(ReadHeldRecord(damaged, read));
+  }
+}
+
+TEST(Protocols, ACycleSendsNoMoreThanItsProvidersBound) {
+  // Namecheap takes one name per request and at most five a cycle: the rest
+  // wait for the next cycle, still due.
+  const Provider& namecheap = *FindProvider("Namecheap");
+  std::vector<std::string> names;
+  for (char c = 'a'; c <= 'g'; ++c) names.push_back(std::string(1, c) + ".example.com");
+  const std::string ok = "<ErrCount>0</ErrCount>";
+  Held held;
+  Verdict worst;
+  EXPECT_EQ(Cycle(namecheap, names, {kV4, ""}, held, 7, {ok, ok, ok, ok, ok}, worst, "example.com").size(), 5u);
+  EXPECT_EQ(worst.outcome, Outcome::kUpdated);
+  EXPECT_EQ(Cycle(namecheap, names, {kV4, ""}, held, 7, {ok, ok}, worst, "example.com").size(), 2u);
+  EXPECT_TRUE(Cycle(namecheap, names, {kV4, ""}, held, 7, {}, worst, "example.com").empty());
+  // And waits at least its own interval between cycles.
+  EXPECT_EQ(ProviderInterval(&namecheap, 5), 10u);
+  EXPECT_EQ(ProviderInterval(&namecheap, 60), 60u);
+  EXPECT_EQ(ProviderInterval(FindProvider("Custom"), 5), 5u);
+}
+
+}  // namespace
