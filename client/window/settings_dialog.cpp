@@ -8,6 +8,7 @@
 #include "client/core/providers.h"
 #include "client/core/schedule.h"
 #include "client/core/secret.h"
+#include "client/core/wipe.h"
 #include "client/window/client_resources.h"
 #include "client/windows/event_log.h"
 #include "client/windows/idn.h"
@@ -28,7 +29,7 @@ void FieldText(HWND dialog, int id, std::string& utf8) {
   std::wstring text(kMaxField + 1, L'\0');
   const UINT n = ::GetDlgItemTextW(dialog, id, text.data(), kMaxField + 1);
   NarrowUtf8(std::wstring_view(text.data(), n), utf8);
-  ::SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+  WipeText(text);
 }
 
 std::string FieldText(HWND dialog, int id) {
@@ -181,7 +182,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
           // into its field, so that another try needs nothing typed again.
           std::wstring password = WidenUtf8(edited.password.text());
           ::SetDlgItemTextW(dialog, IDC_PASSWORD, password.c_str());
-          ::SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
+          WipeText(password);
           const std::wstring why = L"The settings could not be saved:\n\n" + SystemMessageW(saved);
           ::MessageBoxW(dialog, why.c_str(), WidenUtf8(kCaption).c_str(), MB_OK | MB_ICONERROR);
           return TRUE;

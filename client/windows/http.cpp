@@ -4,6 +4,7 @@
 #include <winhttp.h>
 
 #include "client/core/ascii_text.h"
+#include "client/core/wipe.h"
 #include "client/windows/proxy.h"
 #include "client/windows/system_library.h"
 
@@ -207,14 +208,14 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   }
   if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline)) {
     answer.error = ::GetLastError();
-    ::SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
+    WipeText(headers);
     return answer;
   }
   const BOOL sent = send(request.Get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                          headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0,
                          0, 0);
   const DWORD send_error = deadline.Error();
-  ::SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
+  WipeText(headers);
   if (!sent) {
     answer.error = send_error;
     return answer;

@@ -8,6 +8,7 @@
 #include "client/core/ascii_text.h"
 #include "client/contract.h"
 #include "client/core/server_text.h"
+#include "client/core/wipe.h"
 #include "platform/win32/owned.h"
 #include "client/windows/protect.h"
 #include "client/windows/secret_store.h"
@@ -97,7 +98,7 @@ bool ReadString(HKEY key, const char* name, std::string& out) {
   std::string data;
   if (!ReadRaw(key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   NarrowUtf8(WideText(data), out);
-  qvr::Wipe(data);
+  WipeText(data);
   return true;
 }
 
@@ -217,7 +218,7 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data) {
   if (ReadRaw(key, "Password", type, data) && !data.empty() && (type == REG_BINARY || type == REG_SZ)) {
     return true;
   }
-  qvr::Wipe(data);
+  WipeText(data);
   if (!s.machine_wide()) return false;
   switch (ReadMachineSecret(data)) {
     case SecretRead::kFound: return true;
@@ -249,7 +250,7 @@ Settings ReadSettings() {
   std::string password;
   s.password_set = StoredPassword(s, k, password);
   s.fingerprint = FingerprintOf(s, password);
-  qvr::Wipe(password);
+  WipeText(password);
   ReadString(k, "CheckIPUrl", s.check_ip_url);
   ReadString(k, "Proxy", s.proxy);
   unsigned long long number = 0;
@@ -292,7 +293,7 @@ Settings ReadSettings() {
 
   std::string tray;
   s.tray_password_set = ReadString(k, "TrayPassword", tray) && !tray.empty();
-  qvr::Wipe(tray);
+  WipeText(tray);
   std::string splash;
   if (ReadString(k, "DisplaySplash", splash)) s.display_splash = splash == "1";
   return s;
@@ -324,7 +325,7 @@ bool ReadPassword(Settings& s, std::string& password) {
       s.fingerprint = FingerprintOf(s, blob);
     }
   }
-  qvr::Wipe(data);
+  WipeText(data);
   return ok;
 }
 
@@ -391,11 +392,11 @@ std::uint64_t EditedDigest() {
     }
     if (found) {
       all += '=' + std::to_string(type) + ':' + data;
-      qvr::Wipe(data);
+      WipeText(data);
     }
   }
   const std::uint64_t digest = dyndns::Fingerprint(all, "", "", "");
-  qvr::Wipe(all);
+  WipeText(all);
   return digest;
 }
 
@@ -455,7 +456,7 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
       return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
     }
     const LSTATUS stored = StoreProtected(machine, k, blob);
-    qvr::Wipe(blob);
+    WipeText(blob);
     if (stored != ERROR_SUCCESS) return stored;
   }
   Writes writes;
