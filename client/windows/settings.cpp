@@ -254,13 +254,8 @@ Settings ReadSettings() {
   ReadString(k, "CheckIPUrl", s.check_ip_url);
   ReadString(k, "Proxy", s.proxy);
   unsigned long long number = 0;
-  if (ReadNumber(k, "Interval", number)) {
-    s.interval = dyndns::EffectiveInterval(number > 100000 ? 100000u : static_cast<unsigned>(number));
-  }
-  if (ReadNumber(k, "RefreshDays", number)) {
-    s.refresh_days = number > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
-                                                      : static_cast<unsigned>(number);
-  }
+  if (ReadNumber(k, "Interval", number)) s.interval = IntervalOf(number);
+  if (ReadNumber(k, "RefreshDays", number)) s.refresh_days = RefreshDaysOf(number);
 
   ReadString(k, "LastAddress", s.state.last_address);
   if (ReadStateNumber(k, "AcceptedFor", REG_QWORD, number)) s.state.accepted_for = number;
@@ -469,9 +464,8 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
   writes += WriteDword(k, "IPv4", edited.ipv4 ? 1 : 0);
   writes += WriteDword(k, "IPv6", edited.ipv6 ? 1 : 0);
   writes += WriteString(k, "IPv6CheckUrl", edited.ipv6_check_url);
-  writes += WriteDword(k, "Interval", dyndns::EffectiveInterval(edited.interval));
-  writes += WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
-                                                                            : edited.refresh_days);
+  writes += WriteDword(k, "Interval", IntervalOf(edited.interval));
+  writes += WriteDword(k, "RefreshDays", RefreshDaysOf(edited.refresh_days));
   // New settings deserve a try now rather than after an old back-off.
   writes += DeleteValueIfPresent(k, "RetryAfter");
   writes += DeleteValueIfPresent(k, "Failures");
