@@ -1,6 +1,8 @@
 #include "app/log_file.h"
 
 #include "app/log_target.h"
+#include "common/log_line.h"
+#include "platform/win32/local_time.h"
 
 namespace {
 
@@ -24,15 +26,7 @@ LogFile::LogFile(const std::wstring& path) : file_(CreateLogAfresh(path)) {}
 
 void LogFile::Write(std::string_view line) {
   if (!file_) return;
-  SYSTEMTIME now{};
-  ::GetLocalTime(&now);
-  // USER32's formatter: the C library's printf family would add tens of KB.
-  char stamp[32];
-  ::wsprintfA(stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
-              now.wMinute, now.wSecond);
-  std::string text = stamp;
-  text.append(line);
-  text.append("\r\n");
+  const std::string text = common::LogLine(platform::win32::LocalClockTime(), line);
   DWORD written = 0;
   (void)::WriteFile(file_.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }

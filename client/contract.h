@@ -13,11 +13,33 @@ inline constexpr char kCaptionPrefix[] = "Orvex QVR ";
 inline constexpr unsigned kShutdownMessage = 12189;  // 0x2F9D
 
 inline constexpr char kServiceName[] = "OrvexQVRService";
+
+// The client's switches, read without regard to case (common/command_line.h
+// scans for them). The installer registers the service's and writes the
+// uninstall entry's; the client starts itself with the others.
 inline constexpr char kServiceSwitch[] = "-service";
 inline constexpr char kUninstallSwitch[] = "-uninstall";
 // After kUninstallSwitch: ask nothing and show no report (the uninstall
-// entry's QuietUninstallString).
+// entry's QuietUninstallString); "/s" too, as case is ignored.
 inline constexpr char kQuietUninstallSwitch[] = "/S";
+// The same for the uninstaller's copy, and the older spelling of it.
+inline constexpr char kQuietSwitch[] = "-quiet";
+// One update cycle, its result class as the exit code, for scheduled tasks.
+inline constexpr char kOnceSwitch[] = "-once";
+// The settings dialog alone, started elevated from a window that may only
+// read the machine's settings.
+inline constexpr char kSettingsSwitch[] = "-settings";
+// Update now for the machine's settings while the service makes the
+// updates, lifting the stop the server caused; started elevated.
+inline constexpr char kUpdateNowSwitch[] = "-update-now";
+// The uninstaller's temporary copy, started as
+//   <copy> -uninstall-copy -parent <handle> -verdict <handle> -folder "<folder>" [-quiet]
+// with the uninstaller's process handle, the writing end of the pipe for
+// its outcome (both inherited) and the install folder.
+inline constexpr char kUninstallCopySwitch[] = "-uninstall-copy";
+inline constexpr char kParentSwitch[] = "-parent";
+inline constexpr char kVerdictSwitch[] = "-verdict";
+inline constexpr char kFolderSwitch[] = "-folder";
 
 // Files in the install folder.
 inline constexpr char kClientExe[] = "QVR20.exe";

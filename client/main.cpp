@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "client/contract.h"
+#include "common/command_line.h"
 #include "platform/win32/dll_search.h"
 #include "client/windows/elevation.h"
 #include "client/window/main_window.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-bool HasSwitch(const char* name) {
-  for (int i = 1; i < __argc; ++i) {
-    if (lstrcmpiA(__argv[i], name) == 0) return true;
-  }
-  return false;
-}
+bool HasSwitch(const char* name) { return common::HasSwitch(__argc, __argv, name); }
 
 }  // namespace
 
@@ -39,10 +35,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // "/S" is what package managers and the add/remove-programs entry's quiet
   // command pass; "/s" too, as the comparison ignores case.
   if (HasSwitch(qvr::kUninstallSwitch)) {
-    return qvr::RunUninstall(HasSwitch("-quiet") || HasSwitch(qvr::kQuietUninstallSwitch));
+    return qvr::RunUninstall(HasSwitch(qvr::kQuietSwitch) || HasSwitch(qvr::kQuietUninstallSwitch));
   }
   if (HasSwitch(qvr::kSettingsSwitch)) return qvr::RunSettingsAlone(instance);
   if (HasSwitch(qvr::kUpdateNowSwitch)) return qvr::RunElevatedUpdateNow();
-  if (HasSwitch("-once")) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
+  if (HasSwitch(qvr::kOnceSwitch)) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
   return qvr::RunInteractive(instance);
 }

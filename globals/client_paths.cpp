@@ -10,14 +10,3 @@ std::string PathInFolder(std::string_view folder, std::string_view file) {
 }
 
 std::string ClientPathIn(std::string_view folder) { return PathInFolder(folder, qvr::kClientExe); }
-
-std::string QuotedCommandLine(std::string_view program, std::string_view arguments) {
-  std::string line(1, '"');
-  line += program;
-  line += '"';
-  if (!arguments.empty()) {
-    line += ' ';
-    line += arguments;
-  }
-  return line;
-}

@@ -1,18 +1,11 @@
 #include "wizard/command_line.h"
 
+#include "common/ascii_case.h"
+
 namespace wizard {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Lower(text[i]) != Lower(prefix[i])) return false;
-  return true;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -61,16 +54,16 @@ CommandLine ParseCommandLine(std::string_view arguments) {
   for (;;) {
     while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
     if (rest.empty()) break;
-    if (StartsWithNoCase(rest, "/D=")) {
+    if (common::StartsWithIgnoringCase(rest, "/D=")) {
       line.folder = RestAsFolder(rest.substr(3));
       break;
     }
     const std::string argument = NextArgument(rest);
-    if (argument == "/S" || argument == "/s") {
+    if (common::EqualsIgnoringCase(argument, "/S")) {
       line.silent = true;
-    } else if (StartsWithNoCase(argument, "/D=")) {
+    } else if (common::StartsWithIgnoringCase(argument, "/D=")) {
       line.folder = std::string(TrimBlanks(std::string_view(argument).substr(3)));
-    } else if (StartsWithNoCase(argument, "/LOG=")) {
+    } else if (common::StartsWithIgnoringCase(argument, "/LOG=")) {
       line.log_file = argument.substr(5);
     }
   }

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "client/contract.h"
+#include "common/ascii_case.h"
+#include "common/path_text.h"
 #include "platform/types.h"
 #include "toolkit/registry_key.h"
 
@@ -18,23 +20,11 @@ constexpr std::string_view kSystemKey = "\\SOFTWARE\\Microsoft\\Windows\\Current
 
 // Everything before the last backslash or colon: "D:\Tools\Orvex\QVR20.exe"
 // gives "D:\Tools\Orvex", "C:\QVR20.exe" gives "C:", a bare name gives "".
-std::string FolderOf(const std::string& path) {
-  const std::size_t last = path.find_last_of("\\:");
-  return last == std::string::npos ? std::string() : path.substr(0, last);
-}
+std::string FolderOf(const std::string& path) { return std::string(common::FolderOf(path, "\\:")); }
 
 // Only A to Z fold: in the ANSI text other bytes may be parts of characters
 // that merely look like letters here.
-bool IsBrandName(std::string_view text) {
-  constexpr std::string_view kLowerBrand = "orvex";
-  if (text.size() != kLowerBrand.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kLowerBrand[i]) return false;
-  }
-  return true;
-}
+bool IsBrandName(std::string_view text) { return common::EqualsIgnoringCase(text, kBrandFolder); }
 
 }  // namespace
 
@@ -89,14 +79,7 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 bool IsSameFolder(std::string_view a, std::string_view b) {
   while (!a.empty() && a.back() == '\\') a.remove_suffix(1);
   while (!b.empty() && b.back() == '\\') b.remove_suffix(1);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return common::EqualsIgnoringCase(a, b);
 }
 
 namespace {

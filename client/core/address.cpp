@@ -1,5 +1,6 @@
 #include "client/core/address.h"
 
+#include "client/core/host_name_characters.h"
 #include "client/core/ipv6.h"
 #include "client/core/plain_text.h"
 #include "client/core/providers.h"
@@ -9,14 +10,12 @@
 namespace qvr::dyndns {
 namespace {
 
-// A host name or an IPv4 literal: letters, digits, '-', '.'; nothing that
-// could end the host part of a URL early or smuggle in user information.
+// A host name or an IPv4 literal (host_name_characters.h), starting with a
+// letter or digit.
 bool IsHostName(std::string_view host) {
-  if (host.empty() || host.size() > 253) return false;
+  if (host.empty() || host.size() > kLongestHostName) return false;
   for (char c : host) {
-    const bool ok = IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-                    c == '.';
-    if (!ok) return false;
+    if (!IsServerNameCharacter(c)) return false;
   }
   return host.front() != '.' && host.front() != '-';
 }

@@ -1,5 +1,6 @@
 #include "client/core/dyndns2.h"
 
+#include "client/core/host_name_characters.h"
 #include "client/core/plain_text.h"
 #include "client/core/server_text.h"
 
@@ -79,8 +80,7 @@ bool RetryAfterMinutes(std::string_view text, unsigned& minutes) {
 void AppendEncoded(std::string& out, std::string_view name) {
   for (char c : name) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
-        c == '_' || c == '*') {
+    if (IsUpdatedNameCharacter(c)) {
       out += c;
     } else {
       constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,14 +1,13 @@
 #include "client/core/host_ascii.h"
 
+#include "client/core/host_name_characters.h"
+
 namespace qvr::dyndns {
 
-// '*' and '_' as providers accept them in ASCII names.
 bool IsConvertedHostName(std::string_view name) {
-  if (name.empty() || name.size() > 253) return false;
+  if (name.empty() || name.size() > kLongestHostName) return false;
   for (char c : name) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                    c == '-' || c == '.' || c == '_' || c == '*';
-    if (!ok) return false;
+    if (!IsUpdatedNameCharacter(c)) return false;
   }
   return true;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/ascii_case.h"
+
 namespace qvr::dyndns {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -21,16 +23,11 @@ inline std::string_view Trim(std::string_view s) {
 // ASCII letters compared without regard to case (host names, URL schemes,
 // preset names).
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return common::EqualsIgnoringCase(a, b);
 }
 
 inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+  return common::StartsWithIgnoringCase(s, prefix);
 }
 
 }  // namespace qvr::dyndns

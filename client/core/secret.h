@@ -7,15 +7,9 @@
 #include <string_view>
 #include <utility>
 
-namespace qvr {
+#include "client/core/wipe.h"
 
-// Overwrites the text before it is released. The writes go through a
-// volatile pointer so that the compiler cannot drop them as dead stores.
-inline void WipeText(std::string& text) {
-  volatile char* p = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
-  text.clear();
-}
+namespace qvr {
 
 class Secret {
  public:

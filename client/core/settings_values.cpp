@@ -19,12 +19,40 @@ std::string MissingSettings(const Settings& s) {
   need(!dyndns::HostNames(s.host_name).empty(), "HostName");
   need(!UserNameOf(s).empty(), "UserName");
   need(s.password_set, "Password");
-  need(!dyndns::CheckUrls(s.check_ip_url).empty(), "CheckIPUrl");
-  need(s.proxy.empty() || dyndns::ParseServer(s.proxy, url), "Proxy");
+  need(IsUsableCheckUrls(s.check_ip_url), "CheckIPUrl");
+  need(IsUsableProxy(s.proxy), "Proxy");
   // Something to send: IPv4, or IPv6 to a provider that takes it.
   need(s.ipv4 || (s.ipv6 && (!provider || provider->v6 != dyndns::V6Style::kNone)), "IPv4");
-  need(s.ipv6_check_url.empty() || !dyndns::CheckUrls(s.ipv6_check_url).empty(), "IPv6CheckUrl");
+  need(IsUsableIPv6CheckUrls(s.ipv6_check_url), "IPv6CheckUrl");
   return missing;
+}
+
+bool IsAcceptedInterval(unsigned long long minutes) {
+  return minutes >= dyndns::kMinIntervalMinutes && minutes <= kMaxIntervalMinutes;
+}
+
+bool IsAcceptedRefreshDays(unsigned long long days) { return days <= dyndns::kMaxRefreshDays; }
+
+unsigned IntervalOf(unsigned long long stored_minutes) {
+  return dyndns::EffectiveInterval(stored_minutes > kMaxIntervalMinutes
+                                       ? kMaxIntervalMinutes
+                                       : static_cast<unsigned>(stored_minutes));
+}
+
+unsigned RefreshDaysOf(unsigned long long stored_days) {
+  return stored_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
+                                               : static_cast<unsigned>(stored_days);
+}
+
+bool IsUsableCheckUrls(std::string_view urls) { return !dyndns::CheckUrls(urls).empty(); }
+
+bool IsUsableIPv6CheckUrls(std::string_view urls) {
+  return urls.empty() || IsUsableCheckUrls(urls);
+}
+
+bool IsUsableProxy(std::string_view proxy) {
+  dyndns::Url url;
+  return proxy.empty() || dyndns::ParseServer(proxy, url);
 }
 
 const dyndns::Provider* ProviderOf(const Settings& s) { return dyndns::FindProvider(s.provider); }

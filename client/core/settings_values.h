@@ -69,6 +69,28 @@ struct Settings {
 // empty when all are there.
 std::string MissingSettings(const Settings& s);
 
+// ---- What each value may be, for the reader and the settings dialog alike
+
+// The longest interval between cycles, in minutes (about ten weeks).
+inline constexpr unsigned kMaxIntervalMinutes = 100000;
+
+// The dialog takes an interval from dyndns::kMinIntervalMinutes to
+// kMaxIntervalMinutes and a refresh from 0 (never) to dyndns::kMaxRefreshDays.
+bool IsAcceptedInterval(unsigned long long minutes);
+bool IsAcceptedRefreshDays(unsigned long long days);
+// A stored number as the cycles use it, whoever wrote it: an interval
+// beyond the longest is the longest, one below the shortest the shortest,
+// 0 the default; a refresh beyond the longest is the longest.
+unsigned IntervalOf(unsigned long long stored_minutes);
+unsigned RefreshDaysOf(unsigned long long stored_days);
+
+// "CheckIPUrl": empty (the built-in check services) or one or more pages.
+bool IsUsableCheckUrls(std::string_view urls);
+// "IPv6CheckUrl": empty (the interfaces' own address) or one or more pages.
+bool IsUsableIPv6CheckUrls(std::string_view urls);
+// "Proxy": empty (the system's) or host, optionally with ":port".
+bool IsUsableProxy(std::string_view proxy);
+
 // The provider the settings name (Custom for none); nullptr for a name this
 // client does not know.
 const dyndns::Provider* ProviderOf(const Settings& s);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/contract.h"
+#include "common/command_line.h"
 #include "client/windows/paths.h"
 #include "client/uninstall/uninstall_copy.h"
 #include "client/uninstall/uninstall_report.h"
@@ -36,12 +37,7 @@ int RunUninstall(bool quiet) {
 }
 
 int ContinueUninstallInCopy(int argc, char** argv) {
-  const bool quiet = [&] {
-    for (int i = 1; i < argc; ++i) {
-      if (lstrcmpiA(argv[i], "-quiet") == 0) return true;
-    }
-    return false;
-  }();
+  const bool quiet = common::HasSwitch(argc, argv, kQuietSwitch);
   UninstallReport report;
   ConfirmedInstall install;
   std::string why;

@@ -3,19 +3,13 @@
 // A running program cannot delete its own file, nor therefore its folder. So
 // after the confirmation the installed program copies itself into a new
 // private folder below the temporary folder, starts that copy with
-// kUninstallCopySwitch and waits for its outcome; the copy removes the
+// kUninstallCopySwitch (client/contract.h) and waits for its outcome; the copy removes the
 // installation, moves the running program's file out of its folder (a
 // running program's file can be renamed, not deleted) so that the folder
 // goes too, reports, and hands its exit code back (uninstall_verdict.h).
 #pragma once
 
 namespace qvr {
-
-// Started with the parent's process handle, the pipe for its outcome and the
-// install folder:
-//   <copy> -uninstall-copy -parent <handle> -verdict <handle> -folder "<folder>" [-quiet]
-// (both handles inherited).
-inline constexpr char kUninstallCopySwitch[] = "-uninstall-copy";
 
 // With `quiet`, asks nothing and writes the report to standard output
 // instead of showing it. Returns once the removal is over: 0 when everything

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "client/contract.h"
+#include "common/command_line.h"
+#include "common/path_text.h"
 #include "client/windows/link_probe.h"
 #include "client/windows/private_folder.h"
 #include "platform/win32/owned.h"
@@ -51,16 +53,12 @@ std::wstring TempFolder() {
 
 // The value after `name` on this program's command line, read wide: a
 // folder outside the ANSI code page would not survive the narrow one.
-std::string WideValueOf(const wchar_t* name) {
+std::string WideValueOf(const char* name) {
   int count = 0;
   platform::win32::UniqueLocal<wchar_t**> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count));
   if (!arguments) return {};
-  for (int i = 1; i + 1 < count; ++i) {
-    if (::CompareStringOrdinal(arguments.Get()[i], -1, name, -1, TRUE) == CSTR_EQUAL) {
-      return NarrowPath(arguments.Get()[i + 1]);
-    }
-  }
-  return {};
+  const wchar_t* value = common::ValueAfter(count, arguments.Get(), name);
+  return value ? NarrowPath(value) : std::string{};
 }
 
 // Which file a handle is open on, whatever its name.
@@ -131,16 +129,6 @@ UniqueHandle OpenWrittenCopy(const std::wstring& copy, const FileIdentity& writt
   return image;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// The argument after `name`, or nothing.
-const char* ValueOf(int argc, char** argv, const char* name) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (lstrcmpiA(argv[i], name) == 0) return argv[i + 1];
-  }
-  return nullptr;
-}
-
 // The path the system started `process` from, in the same form for the
 // installed program and for its copy.
 std::string ImagePath(HANDLE process) {
@@ -151,10 +139,7 @@ std::string ImagePath(HANDLE process) {
   return NarrowPath(image);
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string{} : path.substr(0, slash);
-}
+std::string FolderOf(const std::string& path) { return std::string(common::FolderOf(path)); }
 
 bool SameText(const std::string& a, const std::string& b) {
   return SamePath(WidenUtf8(a), WidenUtf8(b));
@@ -182,12 +167,11 @@ bool SameContents(const std::string& a, const std::string& b) {
 bool RunsInCopyFolder() {
   const std::wstring exe = OwnExePathWide();
   const std::wstring temp = TempFolder();
-  const size_t slash = exe.rfind(L'\\');
-  if (temp.empty() || slash == std::wstring::npos || slash <= temp.size()) return false;
-  const std::wstring folder = exe.substr(0, slash);
-  return SamePath(std::wstring_view(folder).substr(0, temp.size()), temp) &&
+  const std::wstring_view folder = common::FolderOf(exe);
+  if (temp.empty() || folder.size() <= temp.size()) return false;
+  return SamePath(folder.substr(0, temp.size()), temp) &&
          folder.compare(temp.size(), std::size(kCopyFolderPrefix) - 1, kCopyFolderPrefix) == 0 &&
-         folder.find(L'\\', temp.size()) == std::wstring::npos;
+         folder.find(L'\\', temp.size()) == std::wstring_view::npos;
 }
 
 }  // namespace
@@ -222,11 +206,12 @@ bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& ver
     const UINT system_length = ::GetSystemDirectoryW(system, MAX_PATH);
     if (self && pipe && system_length > 0 && system_length < MAX_PATH) {
       const std::string arguments =
-          std::string(" ") + kUninstallCopySwitch + " -parent " +
+          std::string(kUninstallCopySwitch) + " " + kParentSwitch + " " +
           std::to_string(reinterpret_cast<std::uintptr_t>(self.Get())) + " " + kVerdictSwitch +
-          " " + std::to_string(reinterpret_cast<std::uintptr_t>(verdict_write.Get())) +
-          " -folder " + Quoted(folder) + (quiet ? " -quiet" : "");
-      std::wstring line = L"\"" + run_path + L"\"" + WidenUtf8(arguments);
+          " " + std::to_string(reinterpret_cast<std::uintptr_t>(verdict_write.Get())) + " " +
+          kFolderSwitch + " " + common::QuotedArgument(folder) +
+          (quiet ? std::string(" ") + kQuietSwitch : std::string());
+      std::wstring line = common::QuotedCommandLine(run_path, WidenUtf8(arguments));
       STARTUPINFOW startup{};
       startup.cb = sizeof startup;
       if (quiet) {
@@ -262,8 +247,8 @@ bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& ver
 }
 
 bool ConfirmInstall(int argc, char** argv, ConfirmedInstall& install, std::string& why) {
-  const char* parent_text = ValueOf(argc, argv, "-parent");
-  const char* folder_text = ValueOf(argc, argv, "-folder");
+  const char* parent_text = common::ValueAfter(argc, argv, kParentSwitch);
+  const char* folder_text = common::ValueAfter(argc, argv, kFolderSwitch);
   if (!parent_text || !folder_text || !*folder_text) {
     why = "not started by the uninstaller";
     return false;
@@ -278,7 +263,7 @@ bool ConfirmInstall(int argc, char** argv, ConfirmedInstall& install, std::strin
     why = "not started by the uninstaller";
     return false;
   }
-  const std::string folder = WideValueOf(L"-folder");
+  const std::string folder = WideValueOf(kFolderSwitch);
   const std::string own_exe = OwnExePath();
   if (!SameText(FolderOf(image), folder) || SameText(FolderOf(own_exe), folder)) {
     why = "the folder is not the uninstaller's";

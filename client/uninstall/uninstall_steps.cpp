@@ -9,6 +9,7 @@
 
 #include "client/contract.h"
 #include "client/windows/link_probe.h"
+#include "client/windows/paths.h"
 #include "client/core/path_links.h"
 #include "client/core/wait_bounds.h"
 #include "client/windows/wide_text.h"
@@ -311,12 +312,8 @@ void RemoveUsersLogFile(UninstallReport& report, const std::string& action,
 // it is emptied (nobody can swap it, or a folder above it), and a link on
 // the way to it, or in its place, is never followed.
 void RemoveUsersOwnLog(UninstallReport& report) {
-  wchar_t local[MAX_PATH] = {};
-  if (FAILED(
-          ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local))) {
-    return;
-  }
-  const std::wstring named = std::wstring(local) + L"\\" + WidenUtf8(kProductName);
+  const std::wstring named = UsersLogFolder(/*create=*/false);
+  if (named.empty()) return;
   const std::string action = "Remove the user's log";
   const std::string folder_action = "Remove the folder " + NarrowPath(named);
   const std::wstring folder = LongFolderForm(named);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "client/contract.h"
+#include "common/command_line.h"
+
 namespace qvr {
 
 using platform::win32::UniqueHandle;
@@ -30,19 +33,17 @@ int AwaitVerdict(HANDLE read) {
 }
 
 void SendVerdict(int argc, char** argv, int code) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (lstrcmpiA(argv[i], kVerdictSwitch) != 0) continue;
-    const auto number = static_cast<std::uintptr_t>(std::strtoull(argv[i + 1], nullptr, 10));
-    HANDLE given = reinterpret_cast<HANDLE>(number);
-    // Inherited, and this copy's to close; a number that names no pipe is
-    // left alone.
-    if (given == nullptr || ::GetFileType(given) != FILE_TYPE_PIPE) return;
-    UniqueHandle pipe(given);
-    const std::int32_t value = code;
-    DWORD written = 0;
-    (void)::WriteFile(pipe.Get(), &value, sizeof value, &written, nullptr);
-    return;
-  }
+  const char* text = common::ValueAfter(argc, argv, kVerdictSwitch);
+  if (!text) return;
+  const auto number = static_cast<std::uintptr_t>(std::strtoull(text, nullptr, 10));
+  HANDLE given = reinterpret_cast<HANDLE>(number);
+  // Inherited, and this copy's to close; a number that names no pipe is
+  // left alone.
+  if (given == nullptr || ::GetFileType(given) != FILE_TYPE_PIPE) return;
+  UniqueHandle pipe(given);
+  const std::int32_t value = code;
+  DWORD written = 0;
+  (void)::WriteFile(pipe.Get(), &value, sizeof value, &written, nullptr);
 }
 
 }  // namespace qvr

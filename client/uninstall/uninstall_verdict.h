@@ -17,9 +17,6 @@
 
 namespace qvr {
 
-// Followed by the copy's inherited handle to the pipe's writing end.
-inline constexpr char kVerdictSwitch[] = "-verdict";
-
 // The uninstaller's exit code when the copy ended without a word.
 inline constexpr int kNoVerdict = 2;
 

@@ -13,6 +13,7 @@
 #include "client/core/tray_state.h"
 #include "client/core/update_status.h"
 #include "client/window/dpi.h"
+#include "platform/win32/local_time.h"
 #include "client/windows/elevation.h"
 #include "client/windows/event_log.h"
 #include "platform/win32/ui_handles.h"
@@ -131,9 +132,7 @@ std::string LocalTimeOf(std::int64_t unix_seconds) {
   FILETIME local{};
   SYSTEMTIME t{};
   if (!::FileTimeToLocalFileTime(&utc, &local) || !::FileTimeToSystemTime(&local, &t)) return "?";
-  char text[32];
-  ::wsprintfA(text, "%04u-%02u-%02u %02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
-  return text;
+  return common::MinuteText(platform::win32::ClockTimeOf(t));
 }
 
 std::string NextRefreshText(const Settings& s) {

@@ -8,6 +8,8 @@
 #include "client/core/providers.h"
 #include "client/core/schedule.h"
 #include "client/core/secret.h"
+#include "client/core/settings_values.h"
+#include "client/core/wipe.h"
 #include "client/window/client_resources.h"
 #include "client/windows/event_log.h"
 #include "client/windows/idn.h"
@@ -28,7 +30,7 @@ void FieldText(HWND dialog, int id, std::string& utf8) {
   std::wstring text(kMaxField + 1, L'\0');
   const UINT n = ::GetDlgItemTextW(dialog, id, text.data(), kMaxField + 1);
   NarrowUtf8(std::wstring_view(text.data(), n), utf8);
-  ::SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+  WipeText(text);
 }
 
 std::string FieldText(HWND dialog, int id) {
@@ -93,7 +95,7 @@ bool Collect(HWND dialog, EditedSettings& out) {
     ::SetFocus(::GetDlgItem(dialog, IDC_HOSTNAME));
     return false;
   }
-  if (dyndns::CheckUrls(out.check_ip_url).empty()) {
+  if (!IsUsableCheckUrls(out.check_ip_url)) {
     Refuse(dialog, IDC_CHECKIPURL,
            "The check-IP URL is one or more addresses starting with https:// or http://, "
            "separated by blanks.");
@@ -103,25 +105,25 @@ bool Collect(HWND dialog, EditedSettings& out) {
     Refuse(dialog, IDC_IPV4, "Choose at least one address to update: IPv4, IPv6 or both.");
     return false;
   }
-  if (!out.ipv6_check_url.empty() && dyndns::CheckUrls(out.ipv6_check_url).empty()) {
+  if (!IsUsableIPv6CheckUrls(out.ipv6_check_url)) {
     Refuse(dialog, IDC_IPV6CHECKURL,
            "The IPv6 check URL is empty or one or more addresses starting with https:// or "
            "http://, separated by blanks.");
     return false;
   }
-  if (!out.proxy.empty() && !dyndns::ParseServer(out.proxy, url)) {
+  if (!IsUsableProxy(out.proxy)) {
     Refuse(dialog, IDC_PROXY, "The proxy is a host name, optionally followed by :port.");
     return false;
   }
   BOOL ok = FALSE;
   const UINT interval = ::GetDlgItemInt(dialog, IDC_INTERVAL, &ok, FALSE);
-  if (!ok || interval < dyndns::kMinIntervalMinutes || interval > 100000) {
+  if (!ok || !IsAcceptedInterval(interval)) {
     Refuse(dialog, IDC_INTERVAL, "The interval is a number of minutes, at least 5.");
     return false;
   }
   out.interval = interval;
   const UINT refresh = ::GetDlgItemInt(dialog, IDC_REFRESHDAYS, &ok, FALSE);
-  if (!ok || refresh > dyndns::kMaxRefreshDays) {
+  if (!ok || !IsAcceptedRefreshDays(refresh)) {
     Refuse(dialog, IDC_REFRESHDAYS, "The refresh is a number of days from 0 (never) to 365.");
     return false;
   }
@@ -181,7 +183,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
           // into its field, so that another try needs nothing typed again.
           std::wstring password = WidenUtf8(edited.password.text());
           ::SetDlgItemTextW(dialog, IDC_PASSWORD, password.c_str());
-          ::SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
+          WipeText(password);
           const std::wstring why = L"The settings could not be saved:\n\n" + SystemMessageW(saved);
           ::MessageBoxW(dialog, why.c_str(), WidenUtf8(kCaption).c_str(), MB_OK | MB_ICONERROR);
           return TRUE;

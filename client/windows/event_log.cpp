@@ -1,12 +1,14 @@
 #include "client/windows/event_log.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "client/contract.h"
 #include "client/windows/event_log_file.h"
 #include "client/windows/paths.h"
 #include "client/windows/wide_text.h"
+#include "common/log_line.h"
+#include "common/path_text.h"
+#include "platform/win32/local_time.h"
 
 namespace qvr {
 
@@ -45,19 +47,15 @@ BOOL CALLBACK Choose(PINIT_ONCE, PVOID, PVOID*) {
   g_paths = static_cast<LogPaths*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(LogPaths)));
   if (!g_paths) return TRUE;
   const std::wstring exe = OwnExePathWide();
-  const std::size_t slash = exe.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) {
-    Keep(exe.substr(0, slash));
+  const std::wstring_view own_folder = common::FolderOf(exe);
+  if (!own_folder.empty()) {
+    Keep(std::wstring(own_folder));
     if (g_paths->path[0] != L'\0' && CanWriteEventLog(g_paths->path)) return TRUE;
   }
   // No right to write beside the program (a protected program folder): the
-  // user's own log, in a folder of the product's below local app data.
-  // SHGetFolderPath's buffer is MAX_PATH by its contract.
-  wchar_t local[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local))) {
-    return TRUE;
-  }
-  const std::wstring folder = std::wstring(local) + L"\\" + WidenUtf8(kProductName);
+  // user's own log.
+  const std::wstring folder = UsersLogFolder(/*create=*/true);
+  if (folder.empty()) return TRUE;
   ::CreateDirectoryW(LongPathForm(folder).c_str(), nullptr);
   Keep(folder);
   return TRUE;
@@ -73,16 +71,15 @@ std::string EventLogPath() {
 }
 
 void LogEvent(const char* event) {
-  SYSTEMTIME t{};
-  ::GetLocalTime(&t);
-  // wsprintfA writes at most 1024 characters; the event is cut well before.
-  char line[1025];
-  const int n = ::wsprintfA(line, "%04u-%02u-%02u %02u:%02u:%02u %.960s\r\n", t.wYear, t.wMonth,
-                            t.wDay, t.wHour, t.wMinute, t.wSecond, event);
-  if (n <= 0) return;
+  // An event is cut at this length, as the log always has done: a line
+  // stays within 1 KiB.
+  constexpr std::size_t kLongestEvent = 960;
+  const std::string_view text(event);
+  const std::string line = common::LogLine(platform::win32::LocalClockTime(),
+                                           text.substr(0, kLongestEvent));
   ChoosePaths();
   if (!g_paths || g_paths->path[0] == L'\0') return;
-  AppendToEventLog(g_paths->path, g_paths->old_path, std::string_view(line, static_cast<std::size_t>(n)));
+  AppendToEventLog(g_paths->path, g_paths->old_path, line);
 }
 
 }  // namespace qvr

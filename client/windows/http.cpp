@@ -4,6 +4,7 @@
 #include <winhttp.h>
 
 #include "client/core/ascii_text.h"
+#include "client/core/wipe.h"
 #include "client/windows/proxy.h"
 #include "client/windows/system_library.h"
 
@@ -138,7 +139,7 @@ HttpAnswer Exchange(const dyndns::Url& url, const wchar_t* method, std::wstring&
                     std::string_view body, const char* user_agent, const HttpOptions& options) {
   struct WipeHeaders {
     std::wstring& text;
-    ~WipeHeaders() { ::SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
+    ~WipeHeaders() { WipeText(text); }
   } wipe_headers{headers};
   HttpAnswer answer;
   const Deadline deadline(options.deadline_ms);

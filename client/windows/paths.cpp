@@ -1,8 +1,11 @@
 #include "client/windows/paths.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include "client/contract.h"
 #include "client/windows/wide_text.h"
+#include "common/path_text.h"
 
 namespace qvr {
 
@@ -25,12 +28,16 @@ std::wstring OwnExePathWide() {
 
 std::string OwnExePath() { return NarrowPath(OwnExePathWide()); }
 
-std::string OwnFolder() {
-  std::string path = OwnExePath();
-  const auto slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string{} : path.substr(0, slash);
-}
+std::string OwnFolder() { return std::string(common::FolderOf(OwnExePath())); }
 
 std::string InOwnFolder(const char* name) { return OwnFolder() + "\\" + name; }
+
+std::wstring UsersLogFolder(bool create) {
+  // SHGetFolderPath's buffer is MAX_PATH by its contract.
+  wchar_t local[MAX_PATH] = {};
+  const int folder = CSIDL_LOCAL_APPDATA | (create ? CSIDL_FLAG_CREATE : 0);
+  if (FAILED(::SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, local))) return {};
+  return std::wstring(local) + L"\\" + WidenUtf8(kProductName);
+}
 
 }  // namespace qvr

@@ -16,4 +16,12 @@ std::string OwnFolder();
 // Folder + "\" + name.
 std::string InOwnFolder(const char* name);
 
+// Where a window without the right to write beside the program logs: a
+// folder of the product's below the user's local application data, as the
+// system names it (wide: a profile may be named beyond the ANSI code page).
+// Empty when the system names none. With `create`, a missing local
+// application data folder is made (the log is about to be written); the
+// product's own folder is the caller's to make.
+std::wstring UsersLogFolder(bool create);
+
 }  // namespace qvr

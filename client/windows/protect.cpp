@@ -4,6 +4,7 @@
 #include <wincrypt.h>
 
 #include "client/core/password_encoding.h"
+#include "client/core/wipe.h"
 #include "platform/win32/owned.h"
 #include "client/windows/system_library.h"
 #include "client/windows/wide_text.h"
@@ -36,7 +37,7 @@ bool ProtectSecret(const std::string& secret, ProtectScope scope, std::string& b
   const DWORD flags =
       CRYPTPROTECT_UI_FORBIDDEN | (scope == ProtectScope::kMachine ? CRYPTPROTECT_LOCAL_MACHINE : 0);
   const BOOL ok = protect(&in, L"", &entropy, nullptr, nullptr, flags, &out);
-  Wipe(marked);
+  WipeText(marked);
   if (!ok) return false;
   platform::win32::UniqueLocal<BYTE*> owned(out.pbData);
   blob.assign(reinterpret_cast<const char*>(out.pbData), out.cbData);
@@ -61,7 +62,7 @@ bool UnprotectSecret(const std::string& blob, std::string& secret, bool* convert
   std::string utf8;
   const bool ok = kind != StoredPassword::kLegacyAnsi || AnsiToUtf8(text, utf8);
   if (ok) {
-    Wipe(secret);
+    WipeText(secret);
     if (kind == StoredPassword::kLegacyAnsi) {
       secret.swap(utf8);
     } else {
@@ -69,14 +70,9 @@ bool UnprotectSecret(const std::string& blob, std::string& secret, bool* convert
     }
     if (converted) *converted = kind == StoredPassword::kLegacyAnsi;
   }
-  Wipe(utf8);
-  ::SecureZeroMemory(out.pbData, out.cbData);
+  WipeText(utf8);
+  WipeBytes(out.pbData, out.cbData);
   return ok;
-}
-
-void Wipe(std::string& text) {
-  ::SecureZeroMemory(text.data(), text.size());
-  text.clear();
 }
 
 }  // namespace qvr

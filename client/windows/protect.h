@@ -19,7 +19,4 @@ bool ProtectSecret(const std::string& secret, ProtectScope scope, std::string& b
 // that it is converted once.
 bool UnprotectSecret(const std::string& blob, std::string& secret, bool* converted = nullptr);
 
-// Overwrites the text before it is released.
-void Wipe(std::string& text);
-
 }  // namespace qvr

@@ -8,6 +8,7 @@
 #include "client/core/ascii_text.h"
 #include "client/contract.h"
 #include "client/core/server_text.h"
+#include "client/core/wipe.h"
 #include "platform/win32/owned.h"
 #include "client/windows/protect.h"
 #include "client/windows/secret_store.h"
@@ -97,7 +98,7 @@ bool ReadString(HKEY key, const char* name, std::string& out) {
   std::string data;
   if (!ReadRaw(key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   NarrowUtf8(WideText(data), out);
-  qvr::Wipe(data);
+  WipeText(data);
   return true;
 }
 
@@ -220,7 +221,7 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data, const char* name =
   if (ReadRaw(key, name, type, data) && !data.empty() && (type == REG_BINARY || type == REG_SZ)) {
     return true;
   }
-  qvr::Wipe(data);
+  WipeText(data);
   if (!s.machine_wide()) return false;
   switch (ReadMachineSecret(data, name)) {
     case SecretRead::kFound: return true;
@@ -242,9 +243,9 @@ void Identify(Settings& s, HKEY key) {
   std::string both = SecretsIdentity(password, password6);
   s.fingerprint = FingerprintOf(s, both);
   s.account = AccountFingerprintOf(s, both);
-  qvr::Wipe(password);
-  qvr::Wipe(password6);
-  qvr::Wipe(both);
+  WipeText(password);
+  WipeText(password6);
+  WipeText(both);
 }
 
 // The records kept per name; a value not of our making reads as none.
@@ -310,13 +311,8 @@ Settings ReadSettings() {
   ReadString(k, "CheckIPUrl", s.check_ip_url);
   ReadString(k, "Proxy", s.proxy);
   unsigned long long number = 0;
-  if (ReadNumber(k, "Interval", number)) {
-    s.interval = dyndns::EffectiveInterval(number > 100000 ? 100000u : static_cast<unsigned>(number));
-  }
-  if (ReadNumber(k, "RefreshDays", number)) {
-    s.refresh_days = number > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
-                                                      : static_cast<unsigned>(number);
-  }
+  if (ReadNumber(k, "Interval", number)) s.interval = IntervalOf(number);
+  if (ReadNumber(k, "RefreshDays", number)) s.refresh_days = RefreshDaysOf(number);
 
   ReadString(k, "LastAddress", s.state.last_address);
   if (ReadStateNumber(k, "AcceptedFor", REG_QWORD, number)) s.state.accepted_for = number;
@@ -350,7 +346,7 @@ Settings ReadSettings() {
 
   std::string tray;
   s.tray_password_set = ReadString(k, "TrayPassword", tray) && !tray.empty();
-  qvr::Wipe(tray);
+  WipeText(tray);
   std::string splash;
   if (ReadString(k, "DisplaySplash", splash)) s.display_splash = splash == "1";
   // A provider that asks for a longer time between updates gets it.
@@ -385,9 +381,9 @@ bool ReadSecret(Settings& s, const char* name, std::string& secret) {
         StoreProtected(s.machine_wide(), key.Get(), blob, name) == ERROR_SUCCESS) {
       Identify(s, key.Get());
     }
-    qvr::Wipe(blob);
+    WipeText(blob);
   }
-  qvr::Wipe(data);
+  WipeText(data);
   return ok;
 }
 
@@ -466,11 +462,11 @@ std::uint64_t EditedDigest() {
     }
     if (found) {
       all += '=' + std::to_string(type) + ':' + data;
-      qvr::Wipe(data);
+      WipeText(data);
     }
   }
   const std::uint64_t digest = dyndns::Fingerprint(all, "", "", "");
-  qvr::Wipe(all);
+  WipeText(all);
   return digest;
 }
 
@@ -530,7 +526,7 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
       return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
     }
     const LSTATUS stored = StoreProtected(machine, k, blob);
-    qvr::Wipe(blob);
+    WipeText(blob);
     if (stored != ERROR_SUCCESS) return stored;
   }
   if (!edited.password6.empty()) {
@@ -540,7 +536,7 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
       return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
     }
     const LSTATUS stored = StoreProtected(machine, k, blob, kSecretValue6);
-    qvr::Wipe(blob);
+    WipeText(blob);
     if (stored != ERROR_SUCCESS) return stored;
   } else if (edited.forget_password6) {
     const LSTATUS removed = machine ? DeleteMachineSecret(kSecretValue6) : ERROR_SUCCESS;
@@ -558,9 +554,8 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
   writes += WriteDword(k, "IPv4", edited.ipv4 ? 1 : 0);
   writes += WriteDword(k, "IPv6", edited.ipv6 ? 1 : 0);
   writes += WriteString(k, "IPv6CheckUrl", edited.ipv6_check_url);
-  writes += WriteDword(k, "Interval", dyndns::EffectiveInterval(edited.interval));
-  writes += WriteDword(k, "RefreshDays", edited.refresh_days > dyndns::kMaxRefreshDays ? dyndns::kMaxRefreshDays
-                                                                            : edited.refresh_days);
+  writes += WriteDword(k, "Interval", IntervalOf(edited.interval));
+  writes += WriteDword(k, "RefreshDays", RefreshDaysOf(edited.refresh_days));
   // New settings deserve a try now rather than after an old back-off.
   writes += DeleteValueIfPresent(k, "RetryAfter");
   writes += DeleteValueIfPresent(k, "Failures");

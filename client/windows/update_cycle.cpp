@@ -13,6 +13,7 @@
 #include "client/windows/event_log.h"
 #include "client/windows/http.h"
 #include "client/windows/idn.h"
+#include "platform/win32/local_time.h"
 #include "platform/win32/owned.h"
 #include "client/windows/protect.h"
 #include "client/core/secret.h"
@@ -24,14 +25,7 @@
 namespace qvr {
 namespace {
 
-std::string LocalTimeText() {
-  SYSTEMTIME t{};
-  ::GetLocalTime(&t);
-  char text[32];
-  ::wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-              t.wSecond);
-  return text;
-}
+std::string LocalTimeText() { return common::TimeText(platform::win32::LocalClockTime()); }
 
 std::string Minutes(unsigned minutes) {
   return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");

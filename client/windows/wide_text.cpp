@@ -2,6 +2,8 @@
 
 #include "platform/win32/windows_api.h"
 
+#include "client/core/wipe.h"
+
 namespace qvr {
 
 std::wstring WidenUtf8(std::string_view utf8) {
@@ -60,7 +62,7 @@ bool AnsiToUtf8(std::string_view ansi, std::string& out) {
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), n);
   NarrowUtf8(wide, out);
-  ::SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+  WipeText(wide);
   return !out.empty();
 }
 

@@ -63,6 +63,77 @@ TEST(ClientRules, MissingSettingsNamesEveryOneACycleLacks) {
   }
 }
 
+// The numbers as the dialog takes them and as the reader turns a stored
+// one (written by hand, by a script, or by an earlier client) into what
+// the cycles use: one rule for both, so that the dialog never refuses what
+// the reader would use, and the reader never uses what the dialog refuses.
+TEST(ClientRules, IntervalAndRefreshHaveOneRangeForTheDialogAndTheReader) {
+  struct Row {
+    unsigned long long value;
+    bool interval_accepted;
+    unsigned interval_used;
+    bool refresh_accepted;
+    unsigned refresh_used;
+  };
+  const Row rows[] = {
+      {0, false, dyndns::kDefaultIntervalMinutes, true, 0},
+      {1, false, dyndns::kMinIntervalMinutes, true, 1},
+      {dyndns::kMinIntervalMinutes - 1, false, dyndns::kMinIntervalMinutes, true, 4},
+      {dyndns::kMinIntervalMinutes, true, dyndns::kMinIntervalMinutes, true, 5},
+      {60, true, 60, true, 60},
+      {dyndns::kMaxRefreshDays, true, dyndns::kMaxRefreshDays, true, dyndns::kMaxRefreshDays},
+      {dyndns::kMaxRefreshDays + 1, true, dyndns::kMaxRefreshDays + 1, false, dyndns::kMaxRefreshDays},
+      {kMaxIntervalMinutes, true, kMaxIntervalMinutes, false, dyndns::kMaxRefreshDays},
+      {kMaxIntervalMinutes + 1, false, kMaxIntervalMinutes, false, dyndns::kMaxRefreshDays},
+      // A QWORD or a long digit string must not wrap into a short wait.
+      {0x100000005ull, false, kMaxIntervalMinutes, false, dyndns::kMaxRefreshDays},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(IsAcceptedInterval(row.value), row.interval_accepted);
+    EXPECT_EQ(IntervalOf(row.value), row.interval_used);
+    EXPECT_EQ(IsAcceptedRefreshDays(row.value), row.refresh_accepted);
+    EXPECT_EQ(RefreshDaysOf(row.value), row.refresh_used);
+    // Whatever the dialog accepts is used as typed.
+    if (row.interval_accepted) {
+      EXPECT_EQ(IntervalOf(row.value), row.value);
+    }
+    if (row.refresh_accepted) {
+      EXPECT_EQ(RefreshDaysOf(row.value), row.value);
+    }
+  }
+}
+
+TEST(ClientRules, CheckPagesAndProxyAreJudgedAlikeByTheDialogAndTheCycle) {
+  struct Row {
+    const char* text;
+    bool check_urls;       // CheckIPUrl
+    bool ipv6_check_urls;  // IPv6CheckUrl
+    bool proxy;
+  };
+  const Row rows[] = {
+      // Empty: the built-in check services, the interfaces' own address, the
+      // system's proxy.
+      {"", true, true, true},
+      {"https://api.ipify.org", true, true, false},
+      {"http://a.example/ip https://b.example", true, true, false},
+      {"ftp://x", false, false, false},
+      {"proxy.example:8080", false, false, true},
+      {"proxy.example", false, false, true},
+      {"proxy:99999", false, false, false},
+      {"a b", false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(IsUsableCheckUrls(row.text), row.check_urls);
+    EXPECT_EQ(IsUsableIPv6CheckUrls(row.text), row.ipv6_check_urls);
+    EXPECT_EQ(IsUsableProxy(row.text), row.proxy);
+    Settings s = Complete();
+    s.proxy = row.text;
+    EXPECT_EQ(MissingSettings(s).find("Proxy") != std::string::npos, !row.proxy);
+  }
+}
+
 TEST(ClientRules, TheFingerprintChangesWithWhatTheServerJudgesOnly) {
   const Settings base = Complete();
   const std::uint64_t print = FingerprintOf(base, "blob");

@@ -9,6 +9,7 @@
 
 #include "client/core/dyndns2.h"
 #include "client/core/host_ascii.h"
+#include "client/core/host_name_characters.h"
 #include "client/core/password_encoding.h"
 #include "client/core/server_text.h"
 
@@ -79,6 +80,46 @@ TEST(ClientText, HostNamesGoInTheirAsciiFormOrTheListIsRefused) {
   std::string refused;
   EXPECT_TRUE(AsciiHostNames({"a.example"}, nullptr, sent, refused));
   EXPECT_FALSE(AsciiHostNames({"\xC3\xA4.example"}, nullptr, sent, refused));
+}
+
+// One character rule for host names: a server's name takes letters,
+// digits, '-' and '.'; a name to update takes '_' and '*' as well, and those
+// go into the request unencoded; anything else is refused or encoded.
+TEST(ClientText, HostNameCharactersFollowOneRule) {
+  struct Row {
+    const char* name;
+    bool server;   // accepted as the Custom server's host
+    bool updated;  // accepted as a converted name to update
+    const char* in_request;
+  };
+  const Row rows[] = {
+      {"Home-1.example.org", true, true, "Home-1.example.org"},
+      {"_service.example.org", false, true, "_service.example.org"},
+      {"*.example.org", false, true, "*.example.org"},
+      {"a b.example", false, false, "a%20b.example"},
+      {"a/b.example", false, false, "a%2Fb.example"},
+      {"a@b.example", false, false, "a%40b.example"},
+      {"a&myip=1.example", false, false, "a%26myip%3D1.example"},
+      {"", false, false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Url url;
+    EXPECT_EQ(ParseServer(row.name, url), row.server);
+    EXPECT_EQ(IsConvertedHostName(row.name), row.updated);
+    if (*row.name) {
+      const std::vector<std::string> names{row.name};
+      EXPECT_EQ(UpdateTarget(*FindProvider("Custom"), names, Sent{"203.0.113.9", ""}),
+                std::string("/nic/update?hostname=") + row.in_request + "&myip=203.0.113.9");
+    }
+  }
+  // The longest name DNS carries, and one past it.
+  const std::string longest(kLongestHostName, 'a');
+  Url url;
+  EXPECT_TRUE(ParseServer(longest, url));
+  EXPECT_TRUE(IsConvertedHostName(longest));
+  EXPECT_FALSE(ParseServer(longest + "a", url));
+  EXPECT_FALSE(IsConvertedHostName(longest + "a"));
 }
 
 TEST(ClientText, ConvertedNamesAreSentAsTheyCame) {
