@@ -23,7 +23,7 @@ class FreeDns final : public Protocol {
       return false;
     }
     const bool v6 = job.sent.ipv4.empty();
-    const Secret* token = v6 ? account.password6 : account.password;
+    const Secret* token = v6 ? account.second_secret : account.password;
     if (token == nullptr || token->empty()) {
       refusal = StopWith("token", name,
                          v6 ? "enter the AAAA record's FreeDNS token as the second token, or turn "

@@ -28,7 +28,7 @@ struct Account {
   std::string_view server;  // the "Server" setting (Custom)
   std::string_view user;    // the user name sent (UserNameOf)
   const Secret* password = nullptr;
-  const Secret* password6 = nullptr;  // the second secret; may be empty
+  const Secret* second_secret = nullptr;  // the second secret; may be empty
   std::size_t names_in_list = 0;      // the host list's length
 };
 

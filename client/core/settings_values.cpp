@@ -93,11 +93,11 @@ std::uint64_t AccountFingerprintOf(const Settings& s, std::string_view password)
   return dyndns::Fingerprint(ServerIdentity(s), "", s.user_name, password);
 }
 
-std::string SecretsIdentity(std::string_view password, std::string_view password6) {
+std::string SecretsIdentity(std::string_view password, std::string_view second_secret) {
   std::string both(password);
-  if (!password6.empty()) {
+  if (!second_secret.empty()) {
     both += "\xfe\xfe";
-    both += password6;
+    both += second_secret;
   }
   return both;
 }

@@ -31,10 +31,10 @@ struct Settings {
   // The same without the host list: what the records kept per name were
   // accepted for, so that a name added to the list leaves the others be.
   std::uint64_t account = 0;
-  // "Password6": a second secret beside the password, protected and stored
-  // the same way, for a provider that gives each family's record its own
-  // token; only whether it is set is read here.
-  bool password6_set = false;
+  // "Password2": a second secret beside the password, protected and stored
+  // the same way, for a provider that needs two (a token per record, a key
+  // and its secret key); only whether it is set is read here.
+  bool second_secret_set = false;
   // False where the machine's password is out of this process's reach (an
   // unelevated user): the fingerprint then lacks it (JudgedFor).
   bool fingerprint_complete = true;
@@ -115,6 +115,6 @@ std::uint64_t AccountFingerprintOf(const Settings& s, std::string_view password)
 // The secrets' part of the fingerprints: the password's protected bytes
 // alone where there is no second secret, so that settings from before it
 // keep their identity.
-std::string SecretsIdentity(std::string_view password, std::string_view password6);
+std::string SecretsIdentity(std::string_view password, std::string_view second_secret);
 
 }  // namespace qvr

@@ -24,7 +24,7 @@ namespace qvr {
 inline constexpr char kSecretSubkey[] = "Secret";
 inline constexpr char kSecretValue[] = "Password";
 // A provider's second secret (the AAAA record's own token), beside it.
-inline constexpr char kSecretValue6[] = "Password6";
+inline constexpr char kSecondSecretValue[] = "Password2";
 // The access list: local system and administrators full control, protected
 // from inheritance.
 inline constexpr char kSecretAccessList[] = "D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)";

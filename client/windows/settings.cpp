@@ -204,7 +204,7 @@ LSTATUS StoreProtected(bool machine, HKEY key, const std::string& blob,
 // the move sends nothing. A clear-text value is left to ReadPassword, which
 // protects it first.
 void MoveOldPassword(HKEY key) {
-  for (const char* name : {kSecretValue, kSecretValue6}) {
+  for (const char* name : {kSecretValue, kSecondSecretValue}) {
     DWORD type = 0;
     std::string blob;
     if (ReadRaw(key, name, type, blob) && type == REG_BINARY && !blob.empty()) {
@@ -236,15 +236,15 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data, const char* name =
 // Both fingerprints from the stored secrets' bytes as they are now.
 void Identify(Settings& s, HKEY key) {
   std::string password;
-  std::string password6;
+  std::string second_secret;
   s.fingerprint_complete = true;
   s.password_set = StoredPassword(s, key, password);
-  s.password6_set = StoredPassword(s, key, password6, kSecretValue6);
-  std::string both = SecretsIdentity(password, password6);
+  s.second_secret_set = StoredPassword(s, key, second_secret, kSecondSecretValue);
+  std::string both = SecretsIdentity(password, second_secret);
   s.fingerprint = FingerprintOf(s, both);
   s.account = AccountFingerprintOf(s, both);
   WipeText(password);
-  WipeText(password6);
+  WipeText(second_secret);
   WipeText(both);
 }
 
@@ -391,8 +391,8 @@ bool ReadSecret(Settings& s, const char* name, std::string& secret) {
 
 bool ReadPassword(Settings& s, std::string& password) { return ReadSecret(s, kSecretValue, password); }
 
-bool ReadPassword6(Settings& s, std::string& password6) {
-  return ReadSecret(s, kSecretValue6, password6);
+bool ReadSecondSecret(Settings& s, std::string& second_secret) {
+  return ReadSecret(s, kSecondSecretValue, second_secret);
 }
 
 LSTATUS SaveState(const Settings& s) {
@@ -442,7 +442,7 @@ std::uint64_t EditedDigest() {
   static constexpr const char* kEdited[] = {"Provider", "Server",     "HostName", "UserName",
                                             "Password", "CheckIPUrl", "Interval", "RefreshDays",
                                             "Proxy",    "IPv4",       "IPv6",     "IPv6CheckUrl",
-                                            "Password6"};
+                                            "Password2"};
   std::string all = machine ? "machine" : "user";
   for (const char* name : kEdited) {
     DWORD type = 0;
@@ -453,7 +453,7 @@ std::uint64_t EditedDigest() {
     // The machine's password counts the same in its subkey as before its
     // move, so that the move is no edit.
     const bool secret_value =
-        std::string_view(name) == kSecretValue || std::string_view(name) == kSecretValue6;
+        std::string_view(name) == kSecretValue || std::string_view(name) == kSecondSecretValue;
     if (!found && machine && secret_value) {
       type = REG_BINARY;
       const SecretRead secret = ReadMachineSecret(data, name);
@@ -529,19 +529,19 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
     WipeText(blob);
     if (stored != ERROR_SUCCESS) return stored;
   }
-  if (!edited.password6.empty()) {
+  if (!edited.second_secret.empty()) {
     std::string blob;
-    if (!ProtectSecret(edited.password6.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
+    if (!ProtectSecret(edited.second_secret.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
       const DWORD error = ::GetLastError();
       return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
     }
-    const LSTATUS stored = StoreProtected(machine, k, blob, kSecretValue6);
+    const LSTATUS stored = StoreProtected(machine, k, blob, kSecondSecretValue);
     WipeText(blob);
     if (stored != ERROR_SUCCESS) return stored;
-  } else if (edited.forget_password6) {
-    const LSTATUS removed = machine ? DeleteMachineSecret(kSecretValue6) : ERROR_SUCCESS;
+  } else if (edited.forget_second_secret) {
+    const LSTATUS removed = machine ? DeleteMachineSecret(kSecondSecretValue) : ERROR_SUCCESS;
     if (removed != ERROR_SUCCESS) return removed;
-    const LSTATUS gone = DeleteValueIfPresent(k, kSecretValue6);
+    const LSTATUS gone = DeleteValueIfPresent(k, kSecondSecretValue);
     if (gone != ERROR_SUCCESS) return gone;
   }
   Writes writes;

@@ -20,9 +20,10 @@ Settings ReadSettings();
 // hand or by a script) is used once and replaced by its protected form.
 // Updates the fingerprint when it replaces the value.
 bool ReadPassword(Settings& s, std::string& password);
-// The same for "Password6", the second secret (the AAAA record's token of a
-// provider that gives each record its own); false when there is none.
-bool ReadPassword6(Settings& s, std::string& password6);
+// The same for "Password2", the second secret of a provider that needs two
+// (the AAAA record's token where each record has its own, an API's secret
+// key beside its key); false when there is none.
+bool ReadSecondSecret(Settings& s, std::string& second_secret);
 
 // What a cycle leaves for the next one and for the window; nothing for
 // read-only settings. The first Win32 error of its writes, ERROR_SUCCESS
@@ -57,12 +58,12 @@ class StopLifter {
 };
 
 // What the settings dialog edits. An empty `password` keeps the stored one;
-// so does an empty `password6`, unless `forget_password6` removes it.
+// so does an empty `second_secret`, unless `forget_second_secret` removes it.
 struct EditedSettings {
   std::string provider, server, host_name, user_name, check_ip_url, proxy;
   Secret password;
-  Secret password6;
-  bool forget_password6 = false;
+  Secret second_secret;
+  bool forget_second_secret = false;
   bool ipv4 = true;
   bool ipv6 = false;
   std::string ipv6_check_url;

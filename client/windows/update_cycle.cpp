@@ -305,9 +305,9 @@ CycleOutcome RunCycle(const CycleContext& context) {
     return {CycleResult::kDone, s.interval};
   }
 
-  Secret password6;
-  if (provider.second_secret_for_ipv6 && s.password6_set) {
-    (void)ReadPassword6(s, password6.mutable_text());
+  Secret second_secret;
+  if (provider.second_secret_for_ipv6 && s.second_secret_set) {
+    (void)ReadSecondSecret(s, second_secret.mutable_text());
   }
   const std::string user = UserNameOf(s);
   dyndns::Account account;
@@ -315,7 +315,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
   account.server = s.server;
   account.user = user;
   account.password = &password;
-  account.password6 = &password6;
+  account.second_secret = &second_secret;
   account.names_in_list = names.size();
 
   // More names than the provider takes at once go in several requests, and
@@ -341,7 +341,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
     }
   }
   password.Clear();
-  password6.Clear();
+  second_secret.Clear();
 
   const dyndns::Verdict verdict = run.Worst();
   dyndns::KeepResults(s.held, run.results(), names, s.account, now);

@@ -33,14 +33,14 @@ std::string Wire(const Request& r) {
 
 struct Fixture {
   Secret password{"s3cr&t/+"};
-  Secret password6{"t0ken6"};
+  Secret second_secret{"t0ken6"};
   Account For(const Provider& provider, std::string_view user, std::size_t names) {
     Account a;
     a.provider = &provider;
     a.server = "members.example.net:8443";
     a.user = user;
     a.password = &password;
-    a.password6 = &password6;
+    a.second_secret = &second_secret;
     a.names_in_list = names;
     return a;
   }
@@ -174,7 +174,7 @@ TEST(Protocols, SettingsThatCannotMakeARequestStopWithTheirSentence) {
     SCOPED_TRACE(row.label);
     const Provider& provider = *FindProvider(row.preset);
     Fixture f;
-    if (!row.second_token) f.password6.Clear();
+    if (!row.second_token) f.second_secret.Clear();
     const Account account = f.For(provider, row.user, row.names.size());
     Due why = Due::kNo;
     UpdateRun run(account, PlanJobs(provider, row.names, row.current, Held{}, 1, kNow, 25, why),

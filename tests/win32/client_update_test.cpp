@@ -657,8 +657,8 @@ TEST_F(ClientUpdate, TheSecondTokenIsProtectedBesideThePassword) {
     edited.host_name = "home.mooo.com";
     edited.check_ip_url = "http://127.0.0.1/checkip";
     edited.password = qvr::Secret("a-record-token");
-    edited.password6 = qvr::Secret(token6);
-    edited.forget_password6 = forget;
+    edited.second_secret = qvr::Secret(token6);
+    edited.forget_second_secret = forget;
     return qvr::SaveEditedSettings(edited);
   };
   ASSERT_EQ(save("aaaa-record-token", false), static_cast<DWORD>(ERROR_SUCCESS));
@@ -672,18 +672,18 @@ TEST_F(ClientUpdate, TheSecondTokenIsProtectedBesideThePassword) {
   DWORD type = 0;
   char blob[4096];
   DWORD size = sizeof blob;
-  ASSERT_EQ(::RegQueryValueExA(secret, "Password6", nullptr, &type, reinterpret_cast<BYTE*>(blob), &size),
+  ASSERT_EQ(::RegQueryValueExA(secret, "Password2", nullptr, &type, reinterpret_cast<BYTE*>(blob), &size),
             ERROR_SUCCESS);
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
   EXPECT_FALSE(Contains(std::string(blob, size), "aaaa-record"));
   DWORD data_type = 0;
   std::string data;
-  EXPECT_FALSE(settings_.Get("Password6", data_type, data));
+  EXPECT_FALSE(settings_.Get("Password2", data_type, data));
 
   qvr::Settings s = qvr::ReadSettings();
-  EXPECT_TRUE(s.password6_set);
+  EXPECT_TRUE(s.second_secret_set);
   std::string token;
-  ASSERT_TRUE(qvr::ReadPassword6(s, token));
+  ASSERT_TRUE(qvr::ReadSecondSecret(s, token));
   EXPECT_EQ(token, "aaaa-record-token");
   // Another token is another account: every name is sent again.
   const std::uint64_t account = s.account;
@@ -691,11 +691,11 @@ TEST_F(ClientUpdate, TheSecondTokenIsProtectedBesideThePassword) {
   EXPECT_NE(qvr::ReadSettings().account, account);
   // An empty one keeps it; asked to, it goes.
   ASSERT_EQ(save("", false), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_TRUE(qvr::ReadSettings().password6_set);
+  EXPECT_TRUE(qvr::ReadSettings().second_secret_set);
   ASSERT_EQ(save("", true), static_cast<DWORD>(ERROR_SUCCESS));
   s = qvr::ReadSettings();
-  EXPECT_FALSE(s.password6_set);
-  EXPECT_FALSE(qvr::ReadPassword6(s, token));
+  EXPECT_FALSE(s.second_secret_set);
+  EXPECT_FALSE(qvr::ReadSecondSecret(s, token));
   // The password itself stays.
   EXPECT_TRUE(s.password_set);
 }

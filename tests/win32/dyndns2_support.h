@@ -162,7 +162,7 @@ class ClientSettings {
       "AcceptedFor", "LastUpdate", "CheckStart",  "Blocked",        "BlockedFor",
       "RetryAfter", "Failures",    "CurrentAddress", "LastResult", "LastResultTime",
       "IPv4",       "IPv6",        "IPv6CheckUrl", "LastAddress6",   "AcceptedFor6",
-      "LastUpdate6", "CurrentAddress6", "HeldRecords", "HeldFor",      "Password6"};
+      "LastUpdate6", "CurrentAddress6", "HeldRecords", "HeldFor",      "Password2"};
 
   ClientSettings() {
     HKEY key = nullptr;
