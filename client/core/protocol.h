@@ -27,6 +27,7 @@ struct Account {
   const Provider* provider = nullptr;
   std::string_view server;  // the "Server" setting (Custom)
   std::string_view user;    // the user name sent (UserNameOf)
+  std::string_view zone;    // the "Zone" setting, for the APIs that address a zone
   const Secret* password = nullptr;
   const Secret* second_secret = nullptr;  // the second secret; may be empty
   std::size_t names_in_list = 0;      // the host list's length

@@ -75,7 +75,10 @@ std::string ServerIdentity(const Settings& s) {
   // Which families are sent counts as well, but only where it differs from
   // the IPv4-only default, so that settings from before keep their identity.
   const std::string families = s.ipv4 && !s.ipv6 ? "" : s.ipv4 ? "|v4+v6" : "|v6";
-  return name + "|" + (provider && !provider->host.empty() ? std::string() : s.server) + families;
+  // The zone likewise only where there is one.
+  const std::string zone = s.zone.empty() ? "" : "|zone=" + s.zone;
+  return name + "|" + (provider && !provider->host.empty() ? std::string() : s.server) + families +
+         zone;
 }
 
 // The host list as it is sent: blanks and empty entries do not make a change.

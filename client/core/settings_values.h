@@ -22,6 +22,10 @@ struct Settings {
   std::string server;      // "Server": host, optionally ":port" (Custom only)
   std::string host_name;   // "HostName": one or more, comma-separated
   std::string user_name;   // "UserName"
+  // "Zone": the domain the host names are in, for a provider whose API
+  // addresses records within a zone (or that zone's id, where the provider
+  // lets the user paste it); empty for the others.
+  std::string zone;
   // "Password": protected, binary; never read here. The machine's lives in
   // a subkey only the system and administrators may read (secret_store.h).
   bool password_set = false;

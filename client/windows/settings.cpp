@@ -300,6 +300,7 @@ Settings ReadSettings() {
   HKEY k = key.Get();
   ReadString(k, "Provider", s.provider);
   ReadString(k, "Server", s.server);
+  ReadString(k, "Zone", s.zone);
   ReadString(k, "HostName", s.host_name);
   ReadString(k, "UserName", s.user_name);
   unsigned long long flag = 0;
@@ -442,7 +443,7 @@ std::uint64_t EditedDigest() {
   static constexpr const char* kEdited[] = {"Provider", "Server",     "HostName", "UserName",
                                             "Password", "CheckIPUrl", "Interval", "RefreshDays",
                                             "Proxy",    "IPv4",       "IPv6",     "IPv6CheckUrl",
-                                            "Password2"};
+                                            "Password2", "Zone"};
   std::string all = machine ? "machine" : "user";
   for (const char* name : kEdited) {
     DWORD type = 0;
@@ -549,6 +550,9 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
   writes += WriteString(k, "Server", edited.server);
   writes += WriteString(k, "HostName", edited.host_name);
   writes += WriteString(k, "UserName", edited.user_name);
+  // Only a provider that needs it has one: settings without a zone keep
+  // their values as an earlier client wrote them.
+  writes += WriteOrDelete(k, "Zone", edited.zone);
   writes += WriteString(k, "CheckIPUrl", edited.check_ip_url);
   writes += WriteString(k, "Proxy", edited.proxy);
   writes += WriteDword(k, "IPv4", edited.ipv4 ? 1 : 0);

@@ -60,7 +60,7 @@ class StopLifter {
 // What the settings dialog edits. An empty `password` keeps the stored one;
 // so does an empty `second_secret`, unless `forget_second_secret` removes it.
 struct EditedSettings {
-  std::string provider, server, host_name, user_name, check_ip_url, proxy;
+  std::string provider, server, host_name, user_name, zone, check_ip_url, proxy;
   Secret password;
   Secret second_secret;
   bool forget_second_secret = false;

@@ -313,6 +313,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
   dyndns::Account account;
   account.provider = &provider;
   account.server = s.server;
+  account.zone = s.zone;
   account.user = user;
   account.password = &password;
   account.second_secret = &second_secret;

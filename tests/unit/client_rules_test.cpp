@@ -156,6 +156,7 @@ TEST(ClientRules, TheFingerprintChangesWithWhatTheServerJudgesOnly) {
       {"another provider", [](Settings& s) { s.provider = "Dynu"; }, false},
       {"IPv6 as well", [](Settings& s) { s.ipv6 = true; }, false},
       {"IPv6 alone", [](Settings& s) { s.ipv4 = false, s.ipv6 = true; }, false},
+      {"another zone", [](Settings& s) { s.zone = "example.org"; }, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
