@@ -1,4 +1,4 @@
-#include "client/uninstall/uninstall_verdict.h"
+#include "client/uninstall/copy_exit_code.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@ namespace qvr {
 
 using platform::win32::UniqueHandle;
 
-bool MakeVerdictPipe(UniqueHandle& read, UniqueHandle& write) {
+bool MakeExitCodePipe(UniqueHandle& read, UniqueHandle& write) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE raw_read = nullptr;
   HANDLE raw_write = nullptr;
@@ -19,19 +19,19 @@ bool MakeVerdictPipe(UniqueHandle& read, UniqueHandle& write) {
   return ::SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0) != FALSE;
 }
 
-int AwaitVerdict(HANDLE read) {
+int AwaitExitCode(HANDLE read) {
   std::int32_t code = 0;
   DWORD got = 0;
   // Blocks until the copy writes or its end closes (ERROR_BROKEN_PIPE).
   if (!::ReadFile(read, &code, sizeof code, &got, nullptr) || got != sizeof code) {
-    return kNoVerdict;
+    return kNoExitCode;
   }
   return code;
 }
 
-void SendVerdict(int argc, char** argv, int code) {
+void SendExitCode(int argc, char** argv, int code) {
   for (int i = 1; i + 1 < argc; ++i) {
-    if (lstrcmpiA(argv[i], kVerdictSwitch) != 0) continue;
+    if (lstrcmpiA(argv[i], kExitCodePipeSwitch) != 0) continue;
     const auto number = static_cast<std::uintptr_t>(std::strtoull(argv[i + 1], nullptr, 10));
     HANDLE given = reinterpret_cast<HANDLE>(number);
     // Inherited, and this copy's to close; a number that names no pipe is

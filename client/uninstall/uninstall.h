@@ -6,14 +6,14 @@
 // kUninstallCopySwitch and waits for its outcome; the copy removes the
 // installation, moves the running program's file out of its folder (a
 // running program's file can be renamed, not deleted) so that the folder
-// goes too, reports, and hands its exit code back (uninstall_verdict.h).
+// goes too, reports, and hands its exit code back (copy_exit_code.h).
 #pragma once
 
 namespace qvr {
 
 // Started with the parent's process handle, the pipe for its outcome and the
 // install folder:
-//   <copy> -uninstall-copy -parent <handle> -verdict <handle> -folder "<folder>" [-quiet]
+//   <copy> -uninstall-copy -parent <handle> -exit-code-pipe <handle> -folder "<folder>" [-quiet]
 // (both handles inherited).
 inline constexpr char kUninstallCopySwitch[] = "-uninstall-copy";
 
