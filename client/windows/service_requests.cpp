@@ -1,4 +1,4 @@
-#include "client/windows/service_control.h"
+#include "client/windows/service_requests.h"
 
 #include "platform/win32/windows_api.h"
 #include <winsvc.h>
