@@ -1,36 +1,37 @@
 #include "client/windows/service_requests.h"
 
-#include "platform/win32/windows_api.h"
-#include <winsvc.h>
-
 #include "client/contract.h"
-#include "platform/win32/owned.h"
+#include "platform/service_ops.h"
+#include "platform/win32/win32_services.h"
 
 namespace qvr {
 
-using platform::win32::UniqueServiceHandle;
-
 namespace {
 
-UniqueServiceHandle OpenClientService(DWORD access) {
-  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return UniqueServiceHandle();
-  return UniqueServiceHandle(::OpenServiceA(manager.Get(), kServiceName, access));
+namespace access = platform::access;
+
+// Connecting to the manager and the one right the request needs: what the
+// service's default access list grants an interactive user.
+platform::NamedService ClientService(platform::ServiceControl& services,
+                                     std::uint32_t service_access) {
+  return platform::NamedService(services, kServiceName,
+                                {access::kScManagerConnect, service_access});
 }
 
 }  // namespace
 
 bool ServiceRunning() {
-  UniqueServiceHandle service = OpenClientService(SERVICE_QUERY_STATUS);
-  SERVICE_STATUS status{};
-  return service && ::QueryServiceStatus(service.Get(), &status) &&
-         status.dwCurrentState == SERVICE_RUNNING;
+  platform::win32::Win32Services services;
+  platform::ServiceState state{};
+  return ClientService(services, access::kServiceQueryStatus).QueryState(state) ==
+             platform::err::kSuccess &&
+         state == platform::ServiceState::kRunning;
 }
 
 bool AskServiceToUpdateNow() {
-  UniqueServiceHandle service = OpenClientService(SERVICE_USER_DEFINED_CONTROL);
-  SERVICE_STATUS status{};
-  return service && ::ControlService(service.Get(), kUpdateNowControl, &status);
+  platform::win32::Win32Services services;
+  return ClientService(services, access::kServiceUserDefinedControl)
+             .SendControl(kUpdateNowControl) == platform::err::kSuccess;
 }
 
 }  // namespace qvr
