@@ -51,8 +51,6 @@ class TGlobals {
   platform::Error CreateClientService(std::string_view BinaryPath);
   platform::Error LaunchClientService();
   platform::Error DeleteClientService();
-  // The service's state, with the system's error when it cannot be read.
-  platform::Error ClientServiceState(platform::ServiceState& State);
   // True only when the manager says the service does not exist; a manager
   // that cannot be asked says nothing about it.
   bool ClientServiceGone();

@@ -55,10 +55,6 @@ bool TGlobals::ClientServiceBinaryPath(std::string& Path) {
   return ClientService().QueryBinaryPath(Path) == err::kSuccess;
 }
 
-platform::Error TGlobals::ClientServiceState(platform::ServiceState& State) {
-  return ClientService().QueryState(State);
-}
-
 bool TGlobals::ClientServiceGone() {
   return ClientService().Open() == err::kServiceDoesNotExist;
 }
