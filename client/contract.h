@@ -33,12 +33,12 @@ inline constexpr char kSettingsSwitch[] = "-settings";
 // updates, lifting the stop the server caused; started elevated.
 inline constexpr char kUpdateNowSwitch[] = "-update-now";
 // The uninstaller's temporary copy, started as
-//   <copy> -uninstall-copy -parent <handle> -verdict <handle> -folder "<folder>" [-quiet]
+//   <copy> -uninstall-copy -parent <handle> -exit-code-pipe <handle> -folder "<folder>" [-quiet]
 // with the uninstaller's process handle, the writing end of the pipe for
 // its outcome (both inherited) and the install folder.
 inline constexpr char kUninstallCopySwitch[] = "-uninstall-copy";
 inline constexpr char kParentSwitch[] = "-parent";
-inline constexpr char kVerdictSwitch[] = "-verdict";
+inline constexpr char kExitCodePipeSwitch[] = "-exit-code-pipe";
 inline constexpr char kFolderSwitch[] = "-folder";
 
 // Files in the install folder.

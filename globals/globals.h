@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "client/contract.h"
+#include "platform/service_ops.h"
 #include "platform/types.h"
 
 namespace toolkit {
@@ -50,11 +51,12 @@ class TGlobals {
   platform::Error CreateClientService(std::string_view BinaryPath);
   platform::Error LaunchClientService();
   platform::Error DeleteClientService();
-  // The service's state, with the system's error when it cannot be read.
-  platform::Error ClientServiceState(platform::ServiceState& State);
   // True only when the manager says the service does not exist; a manager
   // that cannot be asked says nothing about it.
   bool ClientServiceGone();
+  // The service as each of the operations above opens it (all access), for
+  // the upgrade's compound steps: its bounded stop.
+  platform::NamedService ClientService();
 
   // Writes one shell link; returns the COM result of the save (negative =
   // failure).

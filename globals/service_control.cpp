@@ -1,59 +1,33 @@
-// The six operations on the client's Windows service. Each opens the
-// manager and the service, makes one call and closes both; every failure is
-// a plain false, never a message.
+// The six operations on the client's Windows service, and the few more the
+// upgrade needs. Each asks the manager and the service for all access, as an
+// upgrade that replaces the service has to; every failure is a plain false
+// or the system's error, never a message.
 #include <string>
 
 #include "globals/client_paths.h"
 #include "globals/globals.h"
 #include "platform/platform.h"
+#include "platform/service_ops.h"
 
 namespace {
 
-using platform::UniqueScHandle;
 namespace access = platform::access;
 namespace err = platform::err;
 
-// Opens the service with all access and hands it to `call`. The handles are
-// declared manager first, so the service handle is closed before the
-// manager's.
-template <class Call>
-bool WithClientService(std::uint32_t manager_access, Call call) {
-  platform::ServiceControl& services = platform::Current().services();
-  UniqueScHandle manager;
-  UniqueScHandle service;
-  if (services.OpenManager(manager_access, manager) != err::kSuccess) return false;
-  if (services.OpenService(manager.Get(), ServiceName, access::kServiceAllAccess, service) !=
-      err::kSuccess)
-    return false;
-  return call(services, service.Get());
-}
-
-// The same, keeping the first error on the way.
-template <class Call>
-platform::Error ClientServiceCall(std::uint32_t manager_access, Call call) {
-  platform::ServiceControl& services = platform::Current().services();
-  UniqueScHandle manager;
-  UniqueScHandle service;
-  if (platform::Error e = services.OpenManager(manager_access, manager)) return e;
-  if (platform::Error e =
-          services.OpenService(manager.Get(), ServiceName, access::kServiceAllAccess, service))
-    return e;
-  return call(services, service.Get());
-}
-
 }  // namespace
 
-bool TGlobals::ServiceInstalled() {
-  return WithClientService(access::kScManagerAllAccess,
-                           [](platform::ServiceControl&, platform::Handle) { return true; });
+platform::NamedService TGlobals::ClientService() {
+  return platform::NamedService(platform::Current().services(), ServiceName,
+                                {access::kScManagerAllAccess, access::kServiceAllAccess});
 }
+
+bool TGlobals::ServiceInstalled() { return ClientService().Open() == err::kSuccess; }
 
 bool TGlobals::InstallClientService(std::string_view BinaryPath) {
   return CreateClientService(BinaryPath) == err::kSuccess;
 }
 
 platform::Error TGlobals::CreateClientService(std::string_view BinaryPath) {
-  platform::ServiceControl& services = platform::Current().services();
   platform::ServiceConfig config;
   config.name = ServiceName;
   config.display_name = ServiceName;
@@ -65,69 +39,34 @@ platform::Error TGlobals::CreateClientService(std::string_view BinaryPath) {
       BinaryPath.empty()
           ? QuotedCommandLine(platform::Current().system().ModulePath(), qvr::kServiceSwitch)
           : std::string(BinaryPath);
-
-  UniqueScHandle manager;
-  UniqueScHandle service;
-  if (platform::Error e = services.OpenManager(access::kScManagerCreateService, manager))
-    return e;
-  return services.CreateService(manager.Get(), config, service);
+  return platform::RegisterService(platform::Current().services(),
+                                   access::kScManagerCreateService, config);
 }
 
 bool TGlobals::RemoveClientService() { return DeleteClientService() == err::kSuccess; }
 
-platform::Error TGlobals::DeleteClientService() {
-  return ClientServiceCall(access::kScManagerAllAccess,
-                           [](platform::ServiceControl& services, platform::Handle service) {
-                             return services.Delete(service);
-                           });
-}
+platform::Error TGlobals::DeleteClientService() { return ClientService().Delete(); }
 
 bool TGlobals::StartClientService() { return LaunchClientService() == err::kSuccess; }
 
-platform::Error TGlobals::LaunchClientService() {
-  return ClientServiceCall(access::kScManagerAllAccess,
-                           [](platform::ServiceControl& services, platform::Handle service) {
-                             return services.Start(service);
-                           });
-}
+platform::Error TGlobals::LaunchClientService() { return ClientService().Start(); }
 
 bool TGlobals::ClientServiceBinaryPath(std::string& Path) {
-  return ClientServiceCall(access::kScManagerAllAccess,
-                           [&Path](platform::ServiceControl& services, platform::Handle service) {
-                             return services.QueryBinaryPath(service, Path);
-                           }) == err::kSuccess;
-}
-
-platform::Error TGlobals::ClientServiceState(platform::ServiceState& State) {
-  return ClientServiceCall(access::kScManagerAllAccess,
-                           [&State](platform::ServiceControl& services, platform::Handle service) {
-                             return services.QueryStatus(service, State);
-                           });
+  return ClientService().QueryBinaryPath(Path) == err::kSuccess;
 }
 
 bool TGlobals::ClientServiceGone() {
-  return ClientServiceCall(access::kScManagerAllAccess,
-                           [](platform::ServiceControl&, platform::Handle) {
-                             return err::kSuccess;
-                           }) == err::kServiceDoesNotExist;
+  return ClientService().Open() == err::kServiceDoesNotExist;
 }
 
 bool TGlobals::StopClientService() {
   // Sends the stop and returns; the service stops on its own time.
-  return WithClientService(access::kScManagerAllAccess,
-                           [](platform::ServiceControl& services, platform::Handle service) {
-                             platform::ServiceState state{};
-                             return services.Control(service, platform::service::kControlStop,
-                                                     state) == err::kSuccess;
-                           });
+  return ClientService().SendControl(platform::service::kControlStop) == err::kSuccess;
 }
 
 bool TGlobals::ClientServiceRunning() {
   // Starting, stopping and paused all count as not running.
-  return WithClientService(access::kScManagerAllAccess,
-                           [](platform::ServiceControl& services, platform::Handle service) {
-                             platform::ServiceState state{};
-                             return services.QueryStatus(service, state) == err::kSuccess &&
-                                    state == platform::ServiceState::kRunning;
-                           });
+  platform::ServiceState state{};
+  return ClientService().QueryState(state) == err::kSuccess &&
+         state == platform::ServiceState::kRunning;
 }

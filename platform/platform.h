@@ -104,6 +104,9 @@ class ServiceControl {
   [[nodiscard]] virtual Error Start(Handle service) = 0;
   // The registered binary path (QueryServiceConfig), for checks.
   [[nodiscard]] virtual Error QueryBinaryPath(Handle service, std::string& path) = 0;
+  // The id of the process the service runs in (QueryServiceStatusEx); 0
+  // while it is stopped.
+  [[nodiscard]] virtual Error QueryProcessId(Handle service, std::uint32_t& process_id) = 0;
   virtual Error CloseHandle(Handle h) = 0;
 };
 

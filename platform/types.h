@@ -91,6 +91,7 @@ inline constexpr std::uint32_t kScManagerAllAccess = 0xF003F;
 inline constexpr std::uint32_t kServiceQueryStatus = 0x0004;
 inline constexpr std::uint32_t kServiceStart = 0x0010;
 inline constexpr std::uint32_t kServiceStop = 0x0020;
+inline constexpr std::uint32_t kServiceUserDefinedControl = 0x0100;
 inline constexpr std::uint32_t kDelete = 0x10000;
 inline constexpr std::uint32_t kServiceAllAccess = 0xF01FF;
 // Files and folders.

@@ -5,15 +5,16 @@
 
 namespace wizard {
 
+std::uint64_t PumpingPacer::Now() { return platform::Current().system().TickCount(); }
+
+void PumpingPacer::Pause(std::uint32_t ms) {
+  toolkit::Application::Instance().ProcessMessages();
+  platform::Current().system().Sleep(ms);
+}
+
 bool WaitUntil(std::uint64_t bound_ms, std::uint32_t poll_ms, const std::function<bool()>& done) {
-  platform::SystemInfo& system = platform::Current().system();
-  const std::uint64_t start = system.TickCount();
-  for (;;) {
-    toolkit::Application::Instance().ProcessMessages();
-    system.Sleep(poll_ms);
-    if (done()) return true;
-    if (system.TickCount() - start >= bound_ms) return false;
-  }
+  PumpingPacer pacer;
+  return platform::PollUntil(pacer, bound_ms, poll_ms, done);
 }
 
 }  // namespace wizard

@@ -10,6 +10,7 @@
 #include "globals/client_paths.h"
 #include "globals/globals.h"
 #include "platform/platform.h"
+#include "platform/window_close.h"
 #include "toolkit/application.h"
 #include "toolkit/os_error.h"
 #include "toolkit/registry_key.h"
@@ -179,16 +180,13 @@ TOrvexInstaller::Shutdown TOrvexInstaller::EndWith(std::string_view Warning,
 // gone. A hung client does not answer the request; it is then only given the
 // rest of the bound to go.
 bool TOrvexInstaller::CloseClientWindow(platform::Handle Window, const std::string& Caption) {
-  const std::uint64_t start = System().TickCount();
-  std::intptr_t answer = 0;
-  (void)Windows().SendMessageWait(Window, qvr::kShutdownMessage, 0, 0,
-                                  wizard::kShutdownAnswerTimeoutMs, answer);
-  const std::uint64_t spent = System().TickCount() - start;
-  const std::uint64_t left =
-      spent < wizard::kClientExitBoundMs ? wizard::kClientExitBoundMs - spent : 0;
-  return wizard::WaitUntil(left, wizard::kClientPollIntervalMs, [&] {
-    return Windows().FindTopLevel(qvr::kWindowClass, Caption) == 0;
-  });
+  wizard::PumpingPacer pacer;
+  const platform::WindowCloseBounds bounds{wizard::kShutdownAnswerTimeoutMs,
+                                           wizard::kClientExitBoundMs,
+                                           wizard::kClientPollIntervalMs};
+  return platform::CloseWindowWithin(Windows(), pacer, Window, qvr::kShutdownMessage, bounds, [&] {
+           return Windows().FindTopLevel(qvr::kWindowClass, Caption) == 0;
+         }) == platform::WindowCloseResult::kClosed;
 }
 
 // The failure message, then the close question over the Introduction page.

@@ -122,14 +122,14 @@ void RemoveLeftoverTemporaryFiles(const std::string& folder) {
 // the protected list. False, logged, when it cannot be; what this run made
 // is gone again then. `own_lists`: the files need lists of their own.
 bool PrepareFolder(const std::string& folder, bool& own_lists, std::vector<std::string>& made) {
-  using Verdict = wizard::InstallFolderAccess::Verdict;
+  using Safety = wizard::InstallFolderAccess::Safety;
   const wizard::InstallFolderAccess access =
       wizard::CheckInstallFolderAccess(folder, wizard::PreviousInstallFolder());
-  if (access.verdict == Verdict::kRefused) {
+  if (access.safety == Safety::kRefused) {
     toolkit::Log("The install folder is refused: " + wizard::FolderAccessProblem(access));
     return false;
   }
-  if (access.verdict == Verdict::kSecurePrevious) {
+  if (access.safety == Safety::kSecurePrevious) {
     if (const platform::Error e = Files().SecureDirectory(folder)) {
       toolkit::LogError("Making the folder " + folder + " safe failed", e);
       return false;

@@ -118,7 +118,7 @@ InstallFolderAccess CheckInstallFolderAccess(const std::string& folder,
       continue;
     }
     if (e != platform::err::kSuccess) {
-      result.verdict = InstallFolderAccess::Verdict::kRefused;
+      result.safety = InstallFolderAccess::Safety::kRefused;
       result.unsafe_folder = level;
       result.read_error = e;
       return result;
@@ -132,7 +132,7 @@ InstallFolderAccess CheckInstallFolderAccess(const std::string& folder,
   result.files_need_own_list = safety.files_need_own_list;
   if (safety.safe()) return result;
   result.unsafe_folder = safety.unsafe_folder;
-  result.verdict = InstallFolderAccess::Verdict::kRefused;
+  result.safety = InstallFolderAccess::Safety::kRefused;
 
   // The previous installation's own folder may be made safe: no user's file
   // is in it to lose its owner's access, and the folders above it hold.
@@ -142,7 +142,7 @@ InstallFolderAccess CheckInstallFolderAccess(const std::string& folder,
   if (previous) {
     const std::vector<ExistingFolder> above(existing.begin() + 1, existing.end());
     if (JudgeFolders(above, false, administrator).safe() && HoldsOnlyClientFiles(folder)) {
-      result.verdict = InstallFolderAccess::Verdict::kSecurePrevious;
+      result.safety = InstallFolderAccess::Safety::kSecurePrevious;
       result.files_need_own_list = false;  // the folder's list becomes the protected one
     }
   }
@@ -150,7 +150,7 @@ InstallFolderAccess CheckInstallFolderAccess(const std::string& folder,
 }
 
 std::string FolderAccessProblem(const InstallFolderAccess& access) {
-  if (access.verdict != InstallFolderAccess::Verdict::kRefused) return "";
+  if (access.safety != InstallFolderAccess::Safety::kRefused) return "";
   const std::string why =
       access.read_error != platform::err::kSuccess
           ? "Who may change the folder " + access.unsafe_folder + " cannot be read (system error " +

@@ -13,13 +13,13 @@
 namespace wizard {
 
 struct InstallFolderAccess {
-  enum class Verdict {
+  enum class Safety {
     kSafe,            // install as it is
     kSecurePrevious,  // the previous installation's folder, open to users but
                       // holding nothing but the client's files: made safe first
     kRefused,         // a folder users may change, or one whose list cannot be read
   };
-  Verdict verdict = Verdict::kSafe;
+  Safety safety = Safety::kSafe;
   std::string unsafe_folder;  // the folder that fails (kRefused, kSecurePrevious)
   platform::Error read_error = platform::err::kSuccess;  // its list could not be read
   bool files_need_own_list = false;

@@ -5,6 +5,7 @@
 #include "client/contract.h"
 #include "globals/client_paths.h"
 #include "globals/globals.h"
+#include "platform/service_ops.h"
 #include "toolkit/os_error.h"
 #include "toolkit/run_log.h"
 #include "wizard/bounded_wait.h"
@@ -49,9 +50,17 @@ ServiceReplacement::Removal ServiceReplacement::Remove() {
   Removal removal;
   if (!TheGlobals->ClientServiceBinaryPath(old_command_)) old_command_.clear();
   toolkit::Log("Stopping the service " + std::string(ServiceName) + " (" + old_command_ + ")");
-  if (!StopWithinBound()) {
-    toolkit::Log("The service did not stop within " + std::to_string(kServiceStopBoundMs / 1000) +
-                 " s; it is left as it is");
+  PumpingPacer pacer;
+  const platform::StopResult stop = platform::StopWithin(
+      TheGlobals->ClientService(), pacer, kServiceStopBoundMs, kServicePollIntervalMs);
+  if (stop != platform::StopResult::kStopped) {
+    // One removed by another program meanwhile is left to that program:
+    // how it was registered is known, yet not whether it should come back.
+    toolkit::Log(stop == platform::StopResult::kGone
+                     ? "The service was removed by another program while it stopped"
+                     : "The service did not stop within " +
+                           std::to_string(kServiceStopBoundMs / 1000) +
+                           " s; it is left as it is");
     removal.outcome = Removal::Outcome::kDidNotStop;
     return removal;
   }
@@ -86,21 +95,6 @@ bool ServiceReplacement::Restore() {
   removed_ = false;
   toolkit::Log("Putting the service back as it was");
   return Register(old_command_.empty() ? ServiceCommand(client_path_) : Requoted(old_command_));
-}
-
-bool ServiceReplacement::StopWithinBound() {
-  const auto stopped = [] {
-    platform::ServiceState state{};
-    const platform::Error e = TheGlobals->ClientServiceState(state);
-    if (e == err::kSuccess && state == platform::ServiceState::kStopped) return true;
-    // Asked again while it still runs: a stop it could not take the first
-    // time is taken now.
-    if (e == err::kSuccess && (state == platform::ServiceState::kRunning ||
-                               state == platform::ServiceState::kPaused))
-      (void)TheGlobals->StopClientService();
-    return false;
-  };
-  return stopped() || WaitUntil(kServiceStopBoundMs, kServicePollIntervalMs, stopped);
 }
 
 // A failure is told, with what to do about it, since nothing else would

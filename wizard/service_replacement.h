@@ -47,7 +47,6 @@ class ServiceReplacement {
   bool Restore();
 
  private:
-  bool StopWithinBound();
   bool Register(const std::string& command);
 
   std::string client_path_;

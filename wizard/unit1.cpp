@@ -108,7 +108,7 @@ void TOrvexInstaller::Button1Click() {
       wizard::ShowError(problem);
       return;
     }
-    if (access.verdict == wizard::InstallFolderAccess::Verdict::kSecurePrevious)
+    if (access.safety == wizard::InstallFolderAccess::Safety::kSecurePrevious)
       toolkit::Log("Users other than administrators can change the previous installation's "
                    "folder \"" + folder + "\": the install makes it safe");
     if (platform::Current().files().DirectoryExists(folder)) {

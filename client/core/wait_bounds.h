@@ -43,6 +43,7 @@ inline constexpr std::uint32_t kSettleAfterShutdownMs = 5000;
 // The client's uninstaller (QVR20.exe -uninstall).
 namespace uninstall_waits {
 inline constexpr std::uint32_t kShutdownAnswerTimeoutMs = installer_waits::kShutdownAnswerTimeoutMs;
+// As the installer's, counted from the shutdown request on.
 inline constexpr std::uint32_t kClientExitBoundMs = 10000;
 inline constexpr std::uint32_t kServiceStopBoundMs = 10000;
 inline constexpr std::uint32_t kPollIntervalMs = 100;

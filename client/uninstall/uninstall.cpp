@@ -10,7 +10,7 @@
 #include "client/uninstall/uninstall_copy.h"
 #include "client/uninstall/uninstall_report.h"
 #include "client/uninstall/uninstall_steps.h"
-#include "client/uninstall/uninstall_verdict.h"
+#include "client/uninstall/copy_exit_code.h"
 
 namespace qvr {
 
@@ -20,9 +20,9 @@ int RunUninstall(bool quiet) {
     return 1;
   }
   const std::string folder = InstallFolder();
-  platform::win32::UniqueHandle verdict;
-  if (!folder.empty() && StartUninstallCopy(folder, quiet, verdict)) {
-    return AwaitVerdict(verdict.Get());
+  platform::win32::UniqueHandle exit_code;
+  if (!folder.empty() && StartUninstallCopy(folder, quiet, exit_code)) {
+    return AwaitExitCode(exit_code.Get());
   }
   // Without a copy this program removes what it can; its own file, and so
   // its folder, can only go at the next restart.
@@ -54,7 +54,7 @@ int ContinueUninstallInCopy(int argc, char** argv) {
   const int code = report.AnyFailed() ? 2 : 0;
   // The report comes first: the uninstaller ends with the outcome, and
   // whoever waits for it may read the report then.
-  SendVerdict(argc, argv, code);
+  SendExitCode(argc, argv, code);
   if (confirmed) RemoveUninstallerFile(install, parked);
   ScheduleCopyRemoval();
   return code;

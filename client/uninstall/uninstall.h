@@ -6,7 +6,7 @@
 // kUninstallCopySwitch (client/contract.h) and waits for its outcome; the copy removes the
 // installation, moves the running program's file out of its folder (a
 // running program's file can be renamed, not deleted) so that the folder
-// goes too, reports, and hands its exit code back (uninstall_verdict.h).
+// goes too, reports, and hands its exit code back (copy_exit_code.h).
 #pragma once
 
 namespace qvr {

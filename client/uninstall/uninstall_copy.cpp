@@ -18,7 +18,7 @@
 #include "client/windows/paths.h"
 #include "client/windows/wide_text.h"
 #include "client/uninstall/uninstall.h"
-#include "client/uninstall/uninstall_verdict.h"
+#include "client/uninstall/copy_exit_code.h"
 
 namespace qvr {
 
@@ -178,7 +178,7 @@ bool RunsInCopyFolder() {
 
 std::string InstallFolder() { return FolderOf(ImagePath(::GetCurrentProcess())); }
 
-bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& verdict) {
+bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& exit_code) {
   // Held here until the copy has started, and by the copy (inherited) while
   // it runs: nobody can swap the folder the copy is written to, started
   // from, and parks the installed program in.
@@ -199,16 +199,16 @@ bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& ver
     UniqueHandle self(raw_self);
     // Only the reading end outlives this function here: once the copy has
     // the writing end, its end is the pipe's end.
-    UniqueHandle verdict_read;
-    UniqueHandle verdict_write;
-    const bool pipe = MakeVerdictPipe(verdict_read, verdict_write);
+    UniqueHandle exit_code_read;
+    UniqueHandle exit_code_write;
+    const bool pipe = MakeExitCodePipe(exit_code_read, exit_code_write);
     wchar_t system[MAX_PATH] = {};
     const UINT system_length = ::GetSystemDirectoryW(system, MAX_PATH);
     if (self && pipe && system_length > 0 && system_length < MAX_PATH) {
       const std::string arguments =
           std::string(kUninstallCopySwitch) + " " + kParentSwitch + " " +
-          std::to_string(reinterpret_cast<std::uintptr_t>(self.Get())) + " " + kVerdictSwitch +
-          " " + std::to_string(reinterpret_cast<std::uintptr_t>(verdict_write.Get())) + " " +
+          std::to_string(reinterpret_cast<std::uintptr_t>(self.Get())) + " " + kExitCodePipeSwitch +
+          " " + std::to_string(reinterpret_cast<std::uintptr_t>(exit_code_write.Get())) + " " +
           kFolderSwitch + " " + common::QuotedArgument(folder) +
           (quiet ? std::string(" ") + kQuietSwitch : std::string());
       std::wstring line = common::QuotedCommandLine(run_path, WidenUtf8(arguments));
@@ -230,7 +230,7 @@ bool StartUninstallCopy(const std::string& folder, bool quiet, UniqueHandle& ver
       if (started) {
         UniqueHandle process_handle(process.hProcess);
         UniqueHandle thread_handle(process.hThread);
-        verdict = std::move(verdict_read);
+        exit_code = std::move(exit_code_read);
       }
     }
   }

@@ -1,7 +1,7 @@
 // The uninstaller's copy of itself: made and started by the installed
 // program, run from a new private folder below the temporary folder, so that
 // the installed program's file and folder can go while it waits for the
-// copy's outcome (see uninstall_verdict.h).
+// copy's outcome (see copy_exit_code.h).
 #pragma once
 
 #include <string>
@@ -21,9 +21,9 @@ std::string InstallFolder();
 // user without administrator rights. True when the copy runs; it has the
 // parent's process, its own file (opened to be deleted when the copy ends,
 // denying writes), its folder (held) and the writing end of the pipe whose
-// reading end is `verdict`. On false nothing of the copy is left.
+// reading end is `exit_code`. On false nothing of the copy is left.
 bool StartUninstallCopy(const std::string& folder, bool quiet,
-                        platform::win32::UniqueHandle& verdict);
+                        platform::win32::UniqueHandle& exit_code);
 
 struct ConfirmedInstall {
   std::string folder;    // without trailing backslash

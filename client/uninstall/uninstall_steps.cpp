@@ -13,13 +13,16 @@
 #include "client/core/path_links.h"
 #include "client/core/wait_bounds.h"
 #include "client/windows/wide_text.h"
+#include "platform/service_ops.h"
 #include "platform/win32/owned.h"
+#include "platform/win32/win32_services.h"
+#include "platform/win32/win32_windows.h"
+#include "platform/window_close.h"
 
 namespace qvr {
 
 using platform::win32::UniqueFindHandle;
 using platform::win32::UniqueHandle;
-using platform::win32::UniqueServiceHandle;
 
 namespace {
 
@@ -33,21 +36,28 @@ bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Waits for the client's process to end, or, where it cannot be opened,
-// for its window to go.
-bool WaitUntilGone(HWND window, HANDLE process) {
-  if (process) return ::WaitForSingleObject(process, kExitTimeoutMs) == WAIT_OBJECT_0;
-  for (DWORD waited = 0; waited < kExitTimeoutMs; waited += kPollMs) {
-    if (!::IsWindow(window)) return true;
-    ::Sleep(kPollMs);
-  }
-  return false;
+// The uninstaller's pause between polls: it has no window to keep painted.
+class SleepingPacer : public platform::PollPacer {
+ public:
+  std::uint64_t Now() override { return ::GetTickCount64(); }
+  void Pause(std::uint32_t ms) override { ::Sleep(ms); }
+};
+
+// Whether the process has ended, or, where it could not be opened, whether
+// its window has gone.
+bool Ended(HWND window, HANDLE process) {
+  if (process) return ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  return !::IsWindow(window);
 }
 
 // An interactive client keeps its files open (and would write Events.log
-// again as it exits), so it must be gone before anything is removed.
+// again as it exits), so it must be gone before anything is removed: its
+// process is waited for, not only its window. Any version's window is asked.
 void CloseRunningClients(UninstallReport& report) {
   const std::string action = "Close the running Orvex QVR";
+  platform::win32::Win32Windows windows;
+  SleepingPacer pacer;
+  const platform::WindowCloseBounds bounds{kAnswerTimeoutMs, kExitTimeoutMs, kPollMs};
   bool closed_any = false;
   // A few rounds: each closes one window; more than that means one refuses.
   for (int round = 0; round < 4; ++round) {
@@ -60,15 +70,14 @@ void CloseRunningClients(UninstallReport& report) {
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
     UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    DWORD_PTR answer = 0;
-    if (!::SendMessageTimeoutA(window, kShutdownMessage, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
-                               &answer)) {
-      report.Failed(action, "it did not answer");
-      return;
-    }
-    if (!WaitUntilGone(window, process.Get())) {
-      report.Failed(action, "it did not exit");
-      return;
+    switch (platform::CloseWindowWithin(windows, pacer, reinterpret_cast<platform::Handle>(window),
+                                        kShutdownMessage, bounds,
+                                        [&] { return Ended(window, process.Get()); })) {
+      case platform::WindowCloseResult::kClosed: break;
+      case platform::WindowCloseResult::kNoAnswer:
+        return report.Failed(action, "it did not answer");
+      case platform::WindowCloseResult::kDidNotExit:
+        return report.Failed(action, "it did not exit");
     }
     closed_any = true;
   }
@@ -77,47 +86,41 @@ void CloseRunningClients(UninstallReport& report) {
 
 void RemoveService(UninstallReport& report) {
   const std::string action = std::string("Remove the service ") + kServiceName;
-  UniqueServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return report.Failed(action, ::GetLastError());
-  UniqueServiceHandle service(
-      ::OpenServiceA(manager.Get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
-  if (!service) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SERVICE_DOES_NOT_EXIST) return report.Absent(action);
+  namespace access = platform::access;
+  platform::win32::Win32Services services;
+  const platform::NamedService service(
+      services, kServiceName,
+      {access::kScManagerConnect,
+       access::kServiceStop | access::kServiceQueryStatus | access::kDelete});
+  platform::ServiceState state{};
+  if (const platform::Error error = service.QueryState(state)) {
+    if (error == platform::err::kServiceDoesNotExist) return report.Absent(action);
     return report.Failed(action, error);
   }
-  SERVICE_STATUS status{};
-  if (::QueryServiceStatus(service.Get(), &status) && status.dwCurrentState != SERVICE_STOPPED) {
+  if (state != platform::ServiceState::kStopped) {
     // Its process, opened before the stop: a service reports STOPPED before
     // its process has ended, and until then the program file is in use and
     // could only go at the next restart.
-    SERVICE_STATUS_PROCESS process_status{};
-    DWORD size = 0;
+    std::uint32_t process_id = 0;
     UniqueHandle process;
-    if (::QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO,
-                               reinterpret_cast<BYTE*>(&process_status), sizeof process_status,
-                               &size) &&
-        process_status.dwProcessId != 0) {
-      process.Reset(::OpenProcess(SYNCHRONIZE, FALSE, process_status.dwProcessId));
+    if (service.QueryProcessId(process_id) == platform::err::kSuccess && process_id != 0) {
+      process.Reset(::OpenProcess(SYNCHRONIZE, FALSE, process_id));
     }
-    ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
     // The service writes its last log line before it reports STOPPED; waiting
     // for that keeps the log from coming back after it is deleted below.
-    DWORD waited = 0;
-    for (; waited < kServiceStopTimeoutMs; waited += kPollMs) {
-      if (!::QueryServiceStatus(service.Get(), &status) ||
-          status.dwCurrentState == SERVICE_STOPPED) {
-        break;
-      }
-      ::Sleep(kPollMs);
-    }
+    SleepingPacer pacer;
+    const std::uint64_t start = pacer.Now();
+    const platform::StopResult stop =
+        platform::StopWithin(service, pacer, kServiceStopTimeoutMs, kPollMs);
+    if (stop == platform::StopResult::kGone) return report.Done(action);
+    const std::uint64_t waited = pacer.Now() - start;
     if (process && waited < kServiceStopTimeoutMs) {
-      ::WaitForSingleObject(process.Get(), kServiceStopTimeoutMs - waited);
+      ::WaitForSingleObject(process.Get(), static_cast<DWORD>(kServiceStopTimeoutMs - waited));
     }
   }
-  if (!::DeleteService(service.Get())) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_SERVICE_MARKED_FOR_DELETE) return report.Failed(action, error);
+  if (const platform::Error error = service.Delete()) {
+    if (error == platform::err::kServiceDoesNotExist) return report.Done(action);
+    if (error != platform::err::kServiceMarkedForDelete) return report.Failed(action, error);
   }
   report.Done(action);
 }

@@ -17,7 +17,7 @@
 #include "client/windows/elevation.h"
 #include "client/windows/event_log.h"
 #include "platform/win32/ui_handles.h"
-#include "client/windows/service_control.h"
+#include "client/windows/service_requests.h"
 #include "client/windows/settings.h"
 #include "client/windows/unix_time.h"
 #include "client/window/settings_dialog.h"

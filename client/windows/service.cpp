@@ -6,7 +6,7 @@
 #include "client/core/update_now_gate.h"
 #include "client/windows/event_log.h"
 #include "platform/win32/owned.h"
-#include "client/windows/service_control.h"
+#include "client/windows/service_requests.h"
 #include "client/windows/update_loop.h"
 
 namespace qvr {

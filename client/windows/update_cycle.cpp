@@ -17,7 +17,7 @@
 #include "platform/win32/owned.h"
 #include "client/windows/protect.h"
 #include "client/core/secret.h"
-#include "client/windows/service_control.h"
+#include "client/windows/service_requests.h"
 #include "client/windows/settings.h"
 #include "client/windows/system_message.h"
 #include "client/windows/unix_time.h"

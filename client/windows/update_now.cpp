@@ -1,7 +1,7 @@
 #include "client/windows/update_now.h"
 
 #include "client/windows/event_log.h"
-#include "client/windows/service_control.h"
+#include "client/windows/service_requests.h"
 #include "client/windows/settings.h"
 
 namespace qvr {

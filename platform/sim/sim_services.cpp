@@ -127,6 +127,7 @@ Error SimServices::CreateService(Handle manager, const ServiceConfig& config,
   if (const Service* existing = Find(config.name))
     return existing->marked_for_delete ? err::kServiceMarkedForDelete : err::kServiceExists;
   Service s;
+  s.process_id = next_process_id_ += 4;
   s.config = config;
   services_.emplace(Key(config.name), std::move(s));
   HandleEntry entry;
@@ -220,6 +221,13 @@ Error SimServices::QueryBinaryPath(Handle service, std::string& path) {
   return err::kSuccess;
 }
 
+Error SimServices::QueryProcessId(Handle service, std::uint32_t& process_id) {
+  Service* s = nullptr;
+  if (Error e = Resolve(service, access::kServiceQueryStatus, s)) return e;
+  process_id = s->state == ServiceState::kStopped ? 0 : s->process_id;
+  return err::kSuccess;
+}
+
 Error SimServices::CloseHandle(Handle h) {
   auto it = handles_.find(h);
   if (it == handles_.end()) return err::kInvalidHandle;
@@ -237,6 +245,7 @@ Error SimServices::CloseHandle(Handle h) {
 
 void SimServices::AddService(const ServiceConfig& config, ServiceState state) {
   Service s;
+  s.process_id = next_process_id_ += 4;
   s.config = config;
   s.state = state;
   services_[Key(config.name)] = std::move(s);

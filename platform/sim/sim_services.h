@@ -48,6 +48,7 @@ class SimServices : public ServiceControl {
   Error Delete(Handle service) override;
   Error Start(Handle service) override;
   Error QueryBinaryPath(Handle service, std::string& path) override;
+  Error QueryProcessId(Handle service, std::uint32_t& process_id) override;
   Error CloseHandle(Handle h) override;
 
   // --- set-up and inspection for tests
@@ -86,6 +87,7 @@ class SimServices : public ServiceControl {
     int pending_queries_left = 0;
     bool marked_for_delete = false;
     int start_count = 0;
+    std::uint32_t process_id = 0;  // made up when it is registered
   };
   struct HandleEntry {
     bool is_manager = false;
@@ -108,6 +110,7 @@ class SimServices : public ServiceControl {
   std::map<std::string, Service> services_;  // by case-folded name
   std::map<Handle, HandleEntry> handles_;
   Handle next_handle_ = 0x5C0000;
+  std::uint32_t next_process_id_ = 0x1F00;
 };
 
 }  // namespace platform::sim

@@ -92,6 +92,16 @@ Error Win32Services::QueryBinaryPath(Handle service, std::string& path) {
   }
 }
 
+Error Win32Services::QueryProcessId(Handle service, std::uint32_t& process_id) {
+  SERVICE_STATUS_PROCESS status{};
+  DWORD size = 0;
+  if (!QueryServiceStatusEx(ToSc(service), SC_STATUS_PROCESS_INFO,
+                            reinterpret_cast<BYTE*>(&status), sizeof status, &size))
+    return LastError();
+  process_id = status.dwProcessId;
+  return err::kSuccess;
+}
+
 Error Win32Services::CloseHandle(Handle h) {
   if (!CloseServiceHandle(ToSc(h))) return LastError();
   return err::kSuccess;

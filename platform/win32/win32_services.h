@@ -17,6 +17,7 @@ class Win32Services : public ServiceControl {
   Error Delete(Handle service) override;
   Error Start(Handle service) override;
   Error QueryBinaryPath(Handle service, std::string& path) override;
+  Error QueryProcessId(Handle service, std::uint32_t& process_id) override;
   Error CloseHandle(Handle h) override;
 };
 

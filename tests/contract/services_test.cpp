@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,14 +127,22 @@ TEST_F(ServicesContract, StartRunStopAndTheErrorsOfEachState) {
             S().Control(service.Get(), platform::service::kControlStop, state));
   EXPECT_EQ(ServiceState::kPaused, state) << "untouched on failure";
 
+  std::uint32_t process_id = 1;
+  ASSERT_EQ(err::kSuccess, S().QueryProcessId(service.Get(), process_id));
+  EXPECT_EQ(0u, process_id) << "no process while stopped";
+
   ASSERT_EQ(err::kSuccess, S().Start(service.Get()));
   ASSERT_TRUE(WaitFor(service.Get(), ServiceState::kRunning));
   EXPECT_EQ(err::kServiceAlreadyRunning, S().Start(service.Get()));
+  ASSERT_EQ(err::kSuccess, S().QueryProcessId(service.Get(), process_id));
+  EXPECT_NE(0u, process_id) << "the process it runs in";
 
   ASSERT_EQ(err::kSuccess, S().Control(service.Get(), platform::service::kControlStop, state));
   EXPECT_TRUE(state == ServiceState::kStopPending || state == ServiceState::kStopped)
       << static_cast<int>(state);
   EXPECT_TRUE(WaitFor(service.Get(), ServiceState::kStopped));
+  ASSERT_EQ(err::kSuccess, S().QueryProcessId(service.Get(), process_id));
+  EXPECT_EQ(0u, process_id);
 }
 
 TEST_F(ServicesContract, DeletedServiceStaysUntilStoppedAndEveryHandleClosed) {

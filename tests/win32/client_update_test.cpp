@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/window/client_resources.h"
-#include "client/windows/service_control.h"
+#include "client/windows/service_requests.h"
 #include "client/windows/settings.h"
 #include "dyndns2_support.h"
 

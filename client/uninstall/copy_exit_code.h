@@ -18,19 +18,19 @@
 namespace qvr {
 
 // The uninstaller's exit code when the copy ended without a word.
-inline constexpr int kNoVerdict = 2;
+inline constexpr int kNoExitCode = 2;
 
 // A pipe whose reading end stays with the uninstaller and whose writing end
 // is inheritable, for the copy alone.
-bool MakeVerdictPipe(platform::win32::UniqueHandle& read, platform::win32::UniqueHandle& write);
+bool MakeExitCodePipe(platform::win32::UniqueHandle& read, platform::win32::UniqueHandle& write);
 
-// The copy's exit code once it is known, or kNoVerdict. The uninstaller must
+// The copy's exit code once it is known, or kNoExitCode. The uninstaller must
 // have closed its own writing end.
-int AwaitVerdict(HANDLE read);
+int AwaitExitCode(HANDLE read);
 
 // In the copy: sends `code` on the pipe its command line names, and closes
 // it. A copy started without one (or with a handle that is no pipe) sends
 // nothing.
-void SendVerdict(int argc, char** argv, int code);
+void SendExitCode(int argc, char** argv, int code);
 
 }  // namespace qvr

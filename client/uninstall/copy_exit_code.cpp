@@ -1,4 +1,4 @@
-#include "client/uninstall/uninstall_verdict.h"
+#include "client/uninstall/copy_exit_code.h"
 
 #include <windows.h>
 
@@ -12,7 +12,7 @@ namespace qvr {
 
 using platform::win32::UniqueHandle;
 
-bool MakeVerdictPipe(UniqueHandle& read, UniqueHandle& write) {
+bool MakeExitCodePipe(UniqueHandle& read, UniqueHandle& write) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE raw_read = nullptr;
   HANDLE raw_write = nullptr;
@@ -22,18 +22,18 @@ bool MakeVerdictPipe(UniqueHandle& read, UniqueHandle& write) {
   return ::SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0) != FALSE;
 }
 
-int AwaitVerdict(HANDLE read) {
+int AwaitExitCode(HANDLE read) {
   std::int32_t code = 0;
   DWORD got = 0;
   // Blocks until the copy writes or its end closes (ERROR_BROKEN_PIPE).
   if (!::ReadFile(read, &code, sizeof code, &got, nullptr) || got != sizeof code) {
-    return kNoVerdict;
+    return kNoExitCode;
   }
   return code;
 }
 
-void SendVerdict(int argc, char** argv, int code) {
-  const char* text = common::ValueAfter(argc, argv, kVerdictSwitch);
+void SendExitCode(int argc, char** argv, int code) {
+  const char* text = common::ValueAfter(argc, argv, kExitCodePipeSwitch);
   if (!text) return;
   const auto number = static_cast<std::uintptr_t>(std::strtoull(text, nullptr, 10));
   HANDLE given = reinterpret_cast<HANDLE>(number);
