@@ -42,6 +42,7 @@ struct Fixture {
     a.password = &password;
     a.second_secret = &second_secret;
     a.names_in_list = names;
+    a.zone = "example.com";
     return a;
   }
 };
@@ -53,13 +54,83 @@ std::string_view Accepted(const Provider& provider) {
     case ProtocolKind::kFreeDns: return "Updated h to 84.17.2.1 in 0.1 seconds";
     case ProtocolKind::kNamecheap: return "<ErrCount>0</ErrCount>";
     case ProtocolKind::kDyndns2: break;
+    default: return "";  // the JSON APIs answer step by step (api_test_answers.h)
   }
   return "good";
 }
 
-bool HasRows(const std::set<std::string>& covered, std::string_view what) {
+// An answer as a JSON API's server sends it.
+struct Reply {
+  unsigned status = 200;
+  std::string body;
+};
+
+// What each JSON API answers, step by step, for home.example.com whose
+// record of `family` holds an older address: the zone's id where the API
+// looks one up, the record, then the accepted write.
+std::vector<Reply> ApiReplies(std::string_view preset, Family family) {
+  const bool v6 = family == Family::kIPv6;
+  const std::string type = v6 ? "AAAA" : "A";
+  const std::string old = v6 ? "2a02:8071:1:2::9" : "84.17.2.9";
+  if (preset == "Cloudflare") {
+    return {{200, R"({"success":true,"errors":[],"result":[{"id":"z1","name":"example.com"}]})"},
+            {200, R"({"success":true,"errors":[],"result":[{"id":"r)" + type + R"(","type":")" + type +
+                      R"(","name":"home.example.com","content":")" + old +
+                      R"(","proxied":true,"ttl":1}]})"},
+            {200, R"({"success":true,"errors":[],"result":{"id":"r)" + type + R"("}})"}};
+  }
+  if (preset == "Porkbun") {
+    return {{200, R"({"status":"SUCCESS","records":[{"id":"106926659","name":"home.example.com","type":")" +
+                      type + R"(","content":")" + old + R"(","ttl":"900","prio":"0"}]})"},
+            {200, R"({"status":"SUCCESS"})"}};
+  }
+  if (preset == "Gandi LiveDNS") {
+    return {{200, R"({"rrset_name":"home","rrset_type":")" + type +
+                      R"(","rrset_ttl":1800,"rrset_values":[")" + old + R"("]})"},
+            {201, R"({"message":"DNS Record Created"})"}};
+  }
+  if (preset == "DigitalOcean") {
+    const std::string id = v6 ? "3352897" : "3352896";
+    return {{200, R"({"domain_records":[{"id":)" + id + R"(,"type":")" + type +
+                      R"(","name":"home","data":")" + old + R"(","ttl":1800}],"meta":{"total":1}})"},
+            {200, R"({"domain_record":{"id":)" + id + R"(,"type":")" + type + R"("}})"}};
+  }
+  if (preset == "Hetzner") {
+    return {{200, R"({"rrset":{"id":"home/)" + type + R"(","name":"home","type":")" + type +
+                      R"(","ttl":3600,"records":[{"value":")" + old + R"(","comment":""}]}})"},
+            {201, R"({"action":{"id":13,"command":"set_rrset_records","status":"running"}})"}};
+  }
+  if (preset == "Linode") {
+    const std::string id = v6 ? "5679" : "5678";
+    return {{200, R"({"data":[{"id":1234,"domain":"example.com","type":"master"}],"page":1,"pages":1,"results":1})"},
+            {200, R"({"data":[{"id":42,"type":"MX","name":"","target":"mail.example.com","ttl_sec":0},{"id":)" +
+                      id + R"(,"type":")" + type + R"(","name":"home","target":")" + old +
+                      R"(","ttl_sec":300}],"page":1,"pages":1,"results":2})"},
+            {200, R"({"id":)" + id + R"(,"type":")" + type + R"(","name":"home","target":"new"})"}};
+  }
+  ADD_FAILURE() << "no answers for " << preset;
+  return {};
+}
+
+// Both families in turn, IPv4 first, as a cycle sends them.
+std::vector<Reply> ApiReplies(std::string_view preset, const Sent& sent) {
+  std::vector<Reply> replies;
+  if (!sent.ipv4.empty()) replies = ApiReplies(preset, Family::kIPv4);
+  if (!sent.ipv6.empty()) {
+    for (Reply& r : ApiReplies(preset, Family::kIPv6)) replies.push_back(std::move(r));
+  }
+  return replies;
+}
+
+bool IsJsonApi(const Provider& p) { return JsonApiProtocol(p.protocol) != nullptr; }
+bool IsTextProtocol(const Provider& p) {
+  return p.protocol != ProtocolKind::kDyndns2 && !IsJsonApi(p);
+}
+
+bool HasRows(const std::set<std::string>& covered, std::string_view what,
+             bool (*in_scope)(const Provider&) = IsTextProtocol) {
   for (const Provider& p : Providers()) {
-    if (p.protocol != ProtocolKind::kDyndns2 && !covered.count(std::string(p.name))) {
+    if (in_scope(p) && !covered.count(std::string(p.name))) {
       ADD_FAILURE() << "the preset " << p.name << " has no " << what << " rows";
       return false;
     }
@@ -77,7 +148,74 @@ TEST(Protocols, EveryPresetSendsItsDocumentedRequests) {
     std::vector<std::string> loggable;  // their paths as the log may show them
   };
   const std::string basic = " | Authorization: Basic dTpzM2NyJnQvKw==";  // u:s3cr&t/+
+  // The JSON APIs: the token as a bearer token (Porkbun's keys in the
+  // body), one request per step; with both families the IPv4 record's
+  // steps, then the IPv6 record's.
+  const std::string bearer = " | Authorization: Bearer s3cr&t/+";
+  const std::string json = " | Content-Type: application/json | ";
+  using Wires = std::vector<std::string>;
+  const auto cat = [](Wires a, const Wires& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::string cf = "https://api.cloudflare.com:443/client/v4/zones";
+  const auto cloudflare = [&](const std::string& type, const std::string& address) {
+    return Wires{"GET " + cf + "?name=example.com" + bearer,
+                 "GET " + cf + "/z1/dns_records?type=" + type + "&name=home.example.com" + bearer,
+                 "PATCH " + cf + "/z1/dns_records/r" + type + bearer + json + "{\"content\":\"" + address + "\"}"};
+  };
+  const std::string pb = "POST https://api.porkbun.com:443/api/json/v3/dns/";
+  const std::string keys = "{\"apikey\":\"s3cr&t/+\",\"secretapikey\":\"t0ken6\"";
+  const auto porkbun = [&](const std::string& type, const std::string& address) {
+    return Wires{pb + "retrieveByNameType/example.com/" + type + "/home" + json + keys + "}",
+                 pb + "editByNameType/example.com/" + type + "/home" + json + keys +
+                     ",\"content\":\"" + address + "\",\"ttl\":\"900\"}"};
+  };
+  const std::string gd = "https://api.gandi.net:443/v5/livedns/domains/example.com/records/home/";
+  const auto gandi = [&](const std::string& type, const std::string& address) {
+    return Wires{"GET " + gd + type + bearer,
+                 "PUT " + gd + type + bearer + json + "{\"rrset_values\":[\"" + address +
+                     "\"],\"rrset_ttl\":1800}"};
+  };
+  const std::string dig = "https://api.digitalocean.com:443/v2/domains/example.com/records";
+  const auto digitalocean = [&](const std::string& type, const std::string& address) {
+    return Wires{"GET " + dig + "?type=" + type + "&name=home.example.com" + bearer,
+                 "PATCH " + dig + (type == "A" ? "/3352896" : "/3352897") + bearer + json +
+                     "{\"type\":\"" + type + "\",\"data\":\"" + address + "\"}"};
+  };
+  const std::string hz = "https://api.hetzner.cloud:443/v1/zones/example.com/rrsets/home/";
+  const auto hetzner = [&](const std::string& type, const std::string& address) {
+    return Wires{"GET " + hz + type + bearer,
+                 "POST " + hz + type + "/actions/set_records" + bearer + json +
+                     "{\"records\":[{\"value\":\"" + address + "\"}]}"};
+  };
+  const std::string ln = "https://api.linode.com:443/v4/domains";
+  const auto linode = [&](const std::string& type, const std::string& address) {
+    return Wires{"GET " + ln + bearer + " | X-Filter: {\"domain\":\"example.com\"}",
+                 "GET " + ln + "/1234/records?page=1&page_size=100" + bearer,
+                 "PUT " + ln + "/1234/records/" + (type == "A" ? "5678" : "5679") + bearer + json +
+                     "{\"target\":\"" + address + "\"}"};
+  };
+  const std::vector<std::string> home = {"home.example.com"};
   const Row rows[] = {
+      {"Cloudflare", "", home, {kV4, ""}, cloudflare("A", kV4), {}},
+      {"Cloudflare", "", home, {"", kV6}, cloudflare("AAAA", kV6), {}},
+      {"Cloudflare", "", home, {kV4, kV6}, cat(cloudflare("A", kV4), cloudflare("AAAA", kV6)), {}},
+      {"Porkbun", "", home, {kV4, ""}, porkbun("A", kV4), {}},
+      {"Porkbun", "", home, {"", kV6}, porkbun("AAAA", kV6), {}},
+      {"Porkbun", "", home, {kV4, kV6}, cat(porkbun("A", kV4), porkbun("AAAA", kV6)), {}},
+      {"Gandi LiveDNS", "", home, {kV4, ""}, gandi("A", kV4), {}},
+      {"Gandi LiveDNS", "", home, {"", kV6}, gandi("AAAA", kV6), {}},
+      {"Gandi LiveDNS", "", home, {kV4, kV6}, cat(gandi("A", kV4), gandi("AAAA", kV6)), {}},
+      {"DigitalOcean", "", home, {kV4, ""}, digitalocean("A", kV4), {}},
+      {"DigitalOcean", "", home, {"", kV6}, digitalocean("AAAA", kV6), {}},
+      {"DigitalOcean", "", home, {kV4, kV6}, cat(digitalocean("A", kV4), digitalocean("AAAA", kV6)), {}},
+      {"Hetzner", "", home, {kV4, ""}, hetzner("A", kV4), {}},
+      {"Hetzner", "", home, {"", kV6}, hetzner("AAAA", kV6), {}},
+      {"Hetzner", "", home, {kV4, kV6}, cat(hetzner("A", kV4), hetzner("AAAA", kV6)), {}},
+      {"Linode", "", home, {kV4, ""}, linode("A", kV4), {}},
+      {"Linode", "", home, {"", kV6}, linode("AAAA", kV6), {}},
+      {"Linode", "", home, {kV4, kV6}, cat(linode("A", kV4), linode("AAAA", kV6)), {}},
       // dyndns2 through the seam: the request of before, byte for byte, and
       // its credentials as a header built in the core.
       {"Custom", "u", {"a.example.org", "b.example.org"}, {kV4, ""},
@@ -142,13 +280,28 @@ TEST(Protocols, EveryPresetSendsItsDocumentedRequests) {
       // No secret of either kind in what the log may show.
       EXPECT_EQ(request.loggable_path.find("s3cr"), std::string::npos);
       EXPECT_EQ(request.loggable_path.find("t0ken6"), std::string::npos);
-      const Answer accepted{200, "", Accepted(*provider)};
+      // The JSON APIs' servers answer each step as they do; the others
+      // accept the request.
+      Reply reply{200, std::string(Accepted(*provider))};
+      if (IsJsonApi(*provider)) {
+        const std::vector<Reply> replies = ApiReplies(row.preset, row.current);
+        reply = wire.size() <= replies.size() ? replies[wire.size() - 1] : Reply{500, ""};
+      }
+      const Answer accepted{reply.status, "", reply.body};
       run.TakeAnswer(&accepted);
     }
     EXPECT_EQ(wire, row.wire);
-    EXPECT_EQ(loggable, row.loggable);
+    if (IsJsonApi(*provider)) {
+      // Their paths carry no secret: the log shows them whole.
+      for (std::size_t i = 0; i < wire.size() && i < loggable.size(); ++i) {
+        EXPECT_NE(wire[i].find(loggable[i]), std::string::npos) << loggable[i];
+      }
+      EXPECT_EQ(run.Worst().outcome, Outcome::kUpdated);
+    } else {
+      EXPECT_EQ(loggable, row.loggable);
+    }
   }
-  HasRows(covered, "request");
+  HasRows(covered, "request", [](const Provider& p) { return p.protocol != ProtocolKind::kDyndns2; });
 }
 
 TEST(Protocols, SettingsThatCannotMakeARequestStopWithTheirSentence) {
