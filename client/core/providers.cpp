@@ -73,17 +73,19 @@ constexpr std::array kProviders = {
     // The JSON APIs: the token (or API key) goes in the password field,
     // the domain in the Zone field, the host names as full names; the user
     // name is not used. One name and one family per job; at most this many
-    // requests a cycle, well within each provider's rate limit even when
-    // "Update now" starts a cycle every minute. An id kept per record
-    // spares the lookups while the record stays.
+    // requests a cycle (a job begun is finished), within each provider's
+    // rate limit even when "Update now" starts a cycle every minute. An id
+    // kept per record spares the lookups while the record stays.
     // Cloudflare: 1,200 requests per 5 minutes per user.
     Provider{"Cloudflare", "api.cloudflare.com", "/client/v4/", "", "", V6Style::kOnePerRequest,
              "", "", kOneName, true, "", kTooOften, kApiUser, "none", ProtocolKind::kCloudflare, "",
-             5, 200, false, true},
+             5, 150, false, true},
     // Porkbun: about one request per second per key; the secret API key is
     // the second secret.
     Provider{"Porkbun", "api.porkbun.com", "/api/json/v3/", "", "", V6Style::kOnePerRequest, "",
-             "", kOneName, true, "", kTooOften, kApiUser, "none", ProtocolKind::kPorkbun, "", 10,
+             "", kOneName, true, "", kTooOften,
+             "not used (the API key goes in the password field, the secret API key in the second)",
+             "none", ProtocolKind::kPorkbun, "", 10,
              20, false, true, true, 1000},
     // Gandi: 1,000 requests per minute per address.
     Provider{"Gandi LiveDNS", "api.gandi.net", "/v5/livedns/", "", "", V6Style::kOnePerRequest,
@@ -92,14 +94,14 @@ constexpr std::array kProviders = {
     // DigitalOcean: 250 requests per minute, 5,000 per hour.
     Provider{"DigitalOcean", "api.digitalocean.com", "/v2/", "", "", V6Style::kOnePerRequest, "",
              "", kOneName, true, "", kTooOften, kApiUser, "none", ProtocolKind::kDigitalOcean, "",
-             5, 60, false, true},
+             5, 50, false, true},
     // Hetzner's Cloud API documents no limit for DNS: kept low.
     Provider{"Hetzner", "api.hetzner.cloud", "/v1/", "", "", V6Style::kOnePerRequest, "", "",
              kOneName, true, "", kTooOften, kApiUser, "none", ProtocolKind::kHetzner, "", 10, 30,
              false, true},
     // Linode: 800 requests per 2 minutes.
     Provider{"Linode", "api.linode.com", "/v4/", "", "", V6Style::kOnePerRequest, "", "", kOneName,
-             true, "", kTooOften, kApiUser, "none", ProtocolKind::kLinode, "", 5, 300, false, true},
+             true, "", kTooOften, kApiUser, "none", ProtocolKind::kLinode, "", 5, 200, false, true},
     Provider{kCustomProvider, "", "/nic/update", "", "myip", V6Style::kCombined, "", "", kManyNames,
              false, "", kTooOften, "account name", ""},
 };
