@@ -65,7 +65,8 @@ void UpdateRun::TakeAnswer(const Answer* answer) {
   }
   if (answer->cut) {
     verdicts.assign(job.names.empty() ? 1 : job.names.size(),
-                    Verdict{Outcome::kServerTrouble, "answer too large", "", 0});
+                    Verdict{Outcome::kServerTrouble, "answer too large", "", 0,
+                            "the server's answer was larger than any it sends"});
     Finish(std::move(verdicts));
     return;
   }

@@ -757,7 +757,8 @@ TEST(Protocols, EveryApiAnswerHasItsOutcome) {
        Outcome::kStopped, "TTL"},
       {"Cloudflare", 2, 200, "", R"({"success":false,"errors":[]})", Outcome::kServerTrouble, ""},
       {"Cloudflare", 2, 429, "300", "", Outcome::kTooOften, "", 5},
-      {"Cloudflare", 1, 200, "", R"({"success":true,"result":[)", Outcome::kServerTrouble, "", 0, true},
+      {"Cloudflare", 1, 200, "", R"({"success":true,"result":[)", Outcome::kServerTrouble, "larger than", 0,
+       true},
       // Porkbun: the read, the edit.
       {"Porkbun", 0, 400, "", R"({"status":"ERROR","message":"Domain is not opted in to API access."})",
        Outcome::kStopped, "turn on API Access"},
