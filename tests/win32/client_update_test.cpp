@@ -609,13 +609,12 @@ std::string ShotPath(const std::string& name) {
   return folder + "\\" + name + ".bmp";
 }
 
-TEST_F(ClientUpdate, TheSettingsDialogShowsEachPresetsFieldsAndChecksThemBeforeSaving) {
-  settings_.Set("Zone", "old.example.com");
-  Process client(Quoted(exe_) + " " + qvr::kSettingsSwitch);
-  ASSERT_TRUE(client.started());
-  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
+// Walks the list of presets in a dialog opened on the stored Custom
+// settings: each shows the fields its row names, with their labels and the
+// hint of what to create, laid out clear of each other; the dyndns2 ones
+// exactly as the dialog has always looked. `shots` are pictured.
+void ExpectEachPresetsFields(HWND dialog, const std::vector<std::string>& shots,
+                             const std::string& shot_suffix) {
   // As the stored Custom settings open it: the dyndns2 layout of always.
   RECT as_opened{};
   ::GetWindowRect(dialog, &as_opened);
@@ -624,7 +623,6 @@ TEST_F(ClientUpdate, TheSettingsDialogShowsEachPresetsFieldsAndChecksThemBeforeS
   EXPECT_FALSE(Shown(dialog, IDC_ZONE));
   EXPECT_FALSE(Shown(dialog, IDC_SECRET2));
 
-  const auto shots = std::vector<std::string>{"DuckDNS", "FreeDNS", "Cloudflare", "Porkbun"};
   for (const qvr::dyndns::Provider& preset : qvr::dyndns::Providers()) {
     SCOPED_TRACE(std::string(preset.name));
     ChooseProvider(dialog, preset.name);
@@ -666,9 +664,20 @@ TEST_F(ClientUpdate, TheSettingsDialogShowsEachPresetsFieldsAndChecksThemBeforeS
       ::UpdateWindow(dialog);
       ::Sleep(200);
       EXPECT_TRUE(test_support::SaveWindowShot(
-          dialog, ShotPath("client-settings-" + std::string(preset.name))));
+          dialog, ShotPath("client-settings-" + std::string(preset.name) + shot_suffix)));
     }
   }
+
+}
+
+TEST_F(ClientUpdate, TheSettingsDialogShowsEachPresetsFieldsAndChecksThemBeforeSaving) {
+  settings_.Set("Zone", "old.example.com");
+  Process client(Quoted(exe_) + " " + qvr::kSettingsSwitch);
+  ASSERT_TRUE(client.started());
+  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
+  ExpectEachPresetsFields(dialog, {"DuckDNS", "FreeDNS", "Cloudflare", "Porkbun"}, "");
 
   // A token with a blank (a slip of the copy) is refused, the field named;
   // the dialog stays with what was typed and nothing is saved.
@@ -752,6 +761,61 @@ TEST_F(ClientUpdate, TheSettingsDialogShowsEachPresetsFieldsAndChecksThemBeforeS
             ERROR_SUCCESS);
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
   EXPECT_FALSE(Contains(std::string(blob, size), "Zy9Xw8Vu7Ts6"));
+}
+
+// The machine's scale for programs started from now on (Wine reads it as a
+// program starts); the value before comes back at the end.
+class ScaleForNewPrograms {
+ public:
+  explicit ScaleForNewPrograms(DWORD dpi) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+      return;
+    }
+    key_.Reset(key);
+    DWORD size = sizeof before_;
+    had_ = ::RegQueryValueExA(key, "LogPixels", nullptr, nullptr,
+                              reinterpret_cast<BYTE*>(&before_), &size) == ERROR_SUCCESS;
+    set_ = ::RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                            sizeof dpi) == ERROR_SUCCESS;
+  }
+  ~ScaleForNewPrograms() {
+    if (!key_) return;
+    if (had_) {
+      ::RegSetValueExA(key_.Get(), "LogPixels", 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&before_), sizeof before_);
+    } else {
+      ::RegDeleteValueA(key_.Get(), "LogPixels");
+    }
+  }
+  ScaleForNewPrograms(const ScaleForNewPrograms&) = delete;
+  ScaleForNewPrograms& operator=(const ScaleForNewPrograms&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  UniqueHkey key_;
+  DWORD before_ = 0;
+  bool had_ = false;
+  bool set_ = false;
+};
+
+TEST_F(ClientUpdate, EachPresetsFieldsFitTheSettingsDialogAtTwiceTheScale) {
+  ScaleForNewPrograms scale(192);
+  ASSERT_TRUE(scale.set());
+  Process client(Quoted(exe_) + " " + qvr::kSettingsSwitch);
+  ASSERT_TRUE(client.started());
+  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
+  // The template's 260 units wide: about 390 pixels at 96 DPI, twice that
+  // here.
+  RECT client_area{};
+  ::GetClientRect(dialog, &client_area);
+  EXPECT_GT(client_area.right, 2 * 260) << "the dialog is not at 192 DPI";
+  ExpectEachPresetsFields(dialog, {"FreeDNS", "Porkbun"}, "-192dpi");
+  ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+  EXPECT_EQ(client.WaitExit(10000), 1u);
 }
 
 TEST_F(ClientUpdate, CheckPagesAreAskedInTurnUntilOneGivesAPublicAddress) {
