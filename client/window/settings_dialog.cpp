@@ -14,6 +14,7 @@
 #include "client/core/settings_values.h"
 #include "client/core/wipe.h"
 #include "client/window/client_resources.h"
+#include "client/window/preset_layout.h"
 #include "client/windows/event_log.h"
 #include "client/windows/idn.h"
 #include "client/windows/settings.h"
@@ -59,91 +60,18 @@ void RefuseText(HWND dialog, int id, const std::string& why) {
 
 // What the dialog keeps between its messages: what was stored when it
 // opened (whether a stored secret may stay depends on the provider it was
-// stored for), and where the fields below the preset's sat in the template,
-// in dialog units, so that each layout places them anew at the dialog's
-// DPI of the moment.
+// stored for), and its layout.
 struct DialogState {
   const dyndns::Provider* stored_provider = nullptr;
   bool password_stored = false;
   bool second_secret_stored = false;
-  int template_client_height = 0;  // dialog units
-  std::vector<std::pair<HWND, int>> fixed;  // each one's top, in dialog units
+  PresetLayout layout;
 };
 
 DialogState* StateOf(HWND dialog) {
   return reinterpret_cast<DialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
-// The preset's fields, in the order they are shown: each a label, an edit
-// field and a hint below it.
-struct FieldControls {
-  int label, edit, hint;
-};
-constexpr FieldControls kServerControls{IDC_SERVERLABEL, IDC_SERVER, IDC_SERVERHINT};
-constexpr FieldControls kZoneControls{IDC_ZONELABEL, IDC_ZONE, IDC_ZONEHINT};
-constexpr FieldControls kHostControls{IDC_HOSTLABEL, IDC_HOSTNAME, IDC_HOSTHINT};
-constexpr FieldControls kUserControls{IDC_USERLABEL, IDC_USERNAME, IDC_USERHINT};
-constexpr FieldControls kPasswordControls{IDC_PASSWORDLABEL, IDC_PASSWORD, IDC_PASSWORDHINT};
-constexpr FieldControls kSecret2Controls{IDC_SECRET2LABEL, IDC_SECRET2, IDC_SECRET2HINT};
-
-// Dialog units, as in the template: a field's row is 28 high, the first
-// starts below the provider at 25, the fixed fields at 137.
-constexpr int kFirstRow = 25;
-constexpr int kRowHeight = 28;
-constexpr int kFixedRows = 137;
-constexpr int kCreateHintHeight = 20;
-constexpr int kLeft = 7, kLabelWidth = 62, kFieldLeft = 72, kFieldWidth = 181, kFullWidth = 246;
-
-RECT DialogUnits(HWND dialog, int left, int top, int width, int height) {
-  RECT r{left, top, left + width, top + height};
-  ::MapDialogRect(dialog, &r);
-  return r;
-}
-
-void Place(HWND dialog, int id, const RECT& r, bool shown) {
-  HWND control = ::GetDlgItem(dialog, id);
-  ::SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  ::ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
-}
-
-void ShowField(HWND dialog, const FieldControls& controls, const FieldLabel& field, int& top) {
-  const bool shown = field.shown();
-  if (shown) {
-    ::SetDlgItemTextW(dialog, controls.label, WidenUtf8(field.label).c_str());
-    if (!field.hint.empty()) {
-      ::SetDlgItemTextW(dialog, controls.hint, WidenUtf8(field.hint).c_str());
-    }
-  }
-  Place(dialog, controls.label, DialogUnits(dialog, kLeft, top + 2, kLabelWidth, 8), shown);
-  Place(dialog, controls.edit, DialogUnits(dialog, kFieldLeft, top, kFieldWidth, 12), shown);
-  Place(dialog, controls.hint, DialogUnits(dialog, kFieldLeft, top + 14, kFieldWidth, 8), shown);
-  if (shown) top += kRowHeight;
-}
-
-// Pixels to dialog units, exact for a place the template gave in whole
-// units.
-int VerticalUnits(HWND dialog, int pixels) {
-  RECT unit{0, 0, 4, 8};
-  ::MapDialogRect(dialog, &unit);
-  return unit.bottom > 0 ? ::MulDiv(pixels, 8, unit.bottom) : 0;
-}
-
-// Notes where the fixed fields sit as the template made them, so that each
-// layout moves them from there.
-void RememberTemplate(HWND dialog, DialogState& state) {
-  RECT client{};
-  ::GetClientRect(dialog, &client);
-  state.template_client_height = VerticalUnits(dialog, client.bottom);
-  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
-       child = ::GetWindow(child, GW_HWNDNEXT)) {
-    RECT r{};
-    ::GetWindowRect(child, &r);
-    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-    const int top = VerticalUnits(dialog, r.top);
-    if (top >= kFixedRows) state.fixed.emplace_back(child, top);
-  }
-}
 
 const dyndns::Provider& SelectedProvider(HWND dialog) {
   const LRESULT index = ::SendDlgItemMessageA(dialog, IDC_PROVIDER, CB_GETCURSEL, 0, 0);
@@ -157,25 +85,12 @@ const ProviderFields& FieldsOf(const dyndns::Provider& provider) {
   return fields ? *fields : AllProviderFields().front();
 }
 
-// Shows the chosen preset's fields, with their labels and hints, one row
-// below the other, and moves the fixed fields and the buttons below them.
-// The server field belongs to Custom; a preset of the same protocol shows
+// Shows the chosen preset's fields. The server field belongs to Custom; a preset of the same protocol shows
 // the server it names, and the user-name hint what it expects there.
 void ShowProvider(HWND dialog) {
   const dyndns::Provider& provider = SelectedProvider(dialog);
   const ProviderFields& fields = FieldsOf(provider);
-  DialogState* state = StateOf(dialog);
-  int top = kFirstRow;
-  const bool create_hint = !fields.create_hint.empty();
-  ::SetDlgItemTextW(dialog, IDC_CREATEHINT, WidenUtf8(fields.create_hint).c_str());
-  Place(dialog, IDC_CREATEHINT, DialogUnits(dialog, kLeft, top, kFullWidth, 16), create_hint);
-  if (create_hint) top += kCreateHintHeight;
-  ShowField(dialog, kServerControls, fields.server, top);
-  ShowField(dialog, kZoneControls, fields.zone, top);
-  ShowField(dialog, kHostControls, fields.host_names, top);
-  ShowField(dialog, kUserControls, fields.user_name, top);
-  ShowField(dialog, kPasswordControls, fields.password, top);
-  ShowField(dialog, kSecret2Controls, fields.second_secret, top);
+  if (const DialogState* state = StateOf(dialog)) state->layout.Show(dialog, fields);
 
   const bool custom = provider.host.empty();
   ::EnableWindow(::GetDlgItem(dialog, IDC_SERVER), custom);
@@ -186,24 +101,6 @@ void ShowProvider(HWND dialog) {
   const std::string_view user_hint =
       fields.user_name.hint.empty() ? provider.user_hint : fields.user_name.hint;
   ::SetDlgItemTextW(dialog, IDC_USERHINT, WidenUtf8(user_hint).c_str());
-
-  if (state == nullptr) return;
-  const int shift = top - kFixedRows;
-  for (const auto& [control, template_top] : state->fixed) {
-    RECT r{};
-    ::GetWindowRect(control, &r);
-    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-    ::SetWindowPos(control, nullptr, r.left, DialogUnits(dialog, 0, template_top + shift, 0, 0).top,
-                   0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-  }
-  RECT window{}, client{};
-  ::GetWindowRect(dialog, &window);
-  ::GetClientRect(dialog, &client);
-  const int frame = (window.bottom - window.top) - client.bottom;
-  const int height = DialogUnits(dialog, 0, 0, 0, state->template_client_height + shift).bottom;
-  ::SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, frame + height,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-  ::InvalidateRect(dialog, nullptr, TRUE);
 }
 
 // The names in their ASCII form; false after telling the user which one
@@ -254,7 +151,9 @@ bool CollectPresetFields(HWND dialog, const dyndns::Provider& provider, EditedSe
   }
   values.user_name = std::string(dyndns::Trim(out.user_name));
   FieldText(dialog, IDC_PASSWORD, out.password.mutable_text());
-  if (fields.second_secret.shown()) FieldText(dialog, IDC_SECRET2, out.second_secret.mutable_text());
+  if (fields.second_secret.shown()) {
+    FieldText(dialog, IDC_SECRET2, out.second_secret.mutable_text());
+  }
   values.password_typed = !out.password.empty();
   values.password_valid = IsPlausibleToken(out.password.text());
   values.second_secret_typed = !out.second_secret.empty();
@@ -325,7 +224,7 @@ void Fill(HWND dialog, DialogState& state) {
   state.stored_provider = ProviderOf(s);
   state.password_stored = s.password_set;
   state.second_secret_stored = s.second_secret_set;
-  RememberTemplate(dialog, state);
+  state.layout.Remember(dialog);
   for (int id : {IDC_SERVER, IDC_HOSTNAME, IDC_USERNAME, IDC_PASSWORD, IDC_CHECKIPURL, IDC_PROXY,
                  IDC_IPV6CHECKURL, IDC_ZONE, IDC_SECRET2}) {
     ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, kMaxField, 0);
