@@ -85,8 +85,9 @@ const ProviderFields& FieldsOf(const dyndns::Provider& provider) {
   return fields ? *fields : AllProviderFields().front();
 }
 
-// Shows the chosen preset's fields. The server field belongs to Custom; a preset of the same protocol shows
-// the server it names, and the user-name hint what it expects there.
+// Shows the chosen preset's fields. The server field belongs to Custom; a
+// preset of the same protocol shows the server it names, and the user-name
+// hint what it expects there.
 void ShowProvider(HWND dialog) {
   const dyndns::Provider& provider = SelectedProvider(dialog);
   const ProviderFields& fields = FieldsOf(provider);
