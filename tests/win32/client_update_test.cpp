@@ -761,6 +761,34 @@ TEST_F(ClientUpdate, TheSettingsDialogShowsEachPresetsFieldsAndChecksThemBeforeS
             ERROR_SUCCESS);
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
   EXPECT_FALSE(Contains(std::string(blob, size), "Zy9Xw8Vu7Ts6"));
+
+  // A preset with a zone, once this client has one: the zone written, the
+  // key and its secret key protected.
+  if (qvr::dyndns::FindProvider("Porkbun") == nullptr) return;
+  Process again(Quoted(exe_) + " " + qvr::kSettingsSwitch);
+  dialog = WaitForWindow("#32770", "Orvex QVR Settings", again.id());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
+  ChooseProvider(dialog, "Porkbun");
+  TypeInto(dialog, IDC_ZONE, L"example.com");
+  TypeInto(dialog, IDC_HOSTNAME, L"home.example.com, example.com");
+  TypeInto(dialog, IDC_PASSWORD, L"pk1_0123456789abcdef0123");
+  TypeInto(dialog, IDC_SECRET2, L"sk1_fedcba9876543210fedc");
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
+  EXPECT_EQ(again.WaitExit(10000), 0u);
+  EXPECT_EQ(settings_.GetText("Provider"), "Porkbun");
+  EXPECT_EQ(settings_.GetText("Zone"), "example.com");
+  stored = qvr::ReadSettings();
+  ASSERT_TRUE(qvr::ReadPassword(stored, token));
+  EXPECT_EQ(token, "pk1_0123456789abcdef0123");
+  ASSERT_TRUE(qvr::ReadSecondSecret(stored, token));
+  EXPECT_EQ(token, "sk1_fedcba9876543210fedc");
+  size = sizeof blob;
+  ASSERT_EQ(::RegQueryValueExA(secret, "Password2", nullptr, &type, reinterpret_cast<BYTE*>(blob),
+                               &size),
+            ERROR_SUCCESS);
+  EXPECT_FALSE(Contains(std::string(blob, size), "sk1_fedcba"));
 }
 
 // The machine's scale for programs started from now on (Wine reads it as a
