@@ -16,6 +16,20 @@
 #define IDC_IPV4 112
 #define IDC_IPV6 113
 #define IDC_IPV6CHECKURL 114
+// The fields each preset shows or hides, with their labels and hints.
+#define IDC_SERVERLABEL 115
+#define IDC_HOSTLABEL 116
+#define IDC_HOSTHINT 117
+#define IDC_USERLABEL 118
+#define IDC_PASSWORDLABEL 119
+#define IDC_PASSWORDHINT 120
+#define IDC_SECRET2LABEL 121
+#define IDC_SECRET2 122
+#define IDC_SECRET2HINT 123
+#define IDC_ZONELABEL 124
+#define IDC_ZONE 125
+#define IDC_ZONEHINT 126
+#define IDC_CREATEHINT 127
 
 // The notification-area icon's states.
 #define IDI_TRAY_UPDATED 200

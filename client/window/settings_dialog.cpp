@@ -1,16 +1,20 @@
 #include "client/window/settings_dialog.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/core/address.h"
 #include "client/core/host_ascii.h"
+#include "client/core/plain_text.h"
+#include "client/core/provider_fields.h"
 #include "client/core/providers.h"
 #include "client/core/schedule.h"
 #include "client/core/secret.h"
 #include "client/core/settings_values.h"
 #include "client/core/wipe.h"
 #include "client/window/client_resources.h"
+#include "client/window/preset_layout.h"
 #include "client/windows/event_log.h"
 #include "client/windows/idn.h"
 #include "client/windows/settings.h"
@@ -48,6 +52,27 @@ void Refuse(HWND dialog, int id, const char* why) {
   ::SetFocus(::GetDlgItem(dialog, id));
 }
 
+void RefuseText(HWND dialog, int id, const std::string& why) {
+  ::MessageBoxW(dialog, WidenUtf8(why).c_str(), WidenUtf8(kCaption).c_str(),
+                MB_OK | MB_ICONWARNING);
+  ::SetFocus(::GetDlgItem(dialog, id));
+}
+
+// What the dialog keeps between its messages: what was stored when it
+// opened (whether a stored secret may stay depends on the provider it was
+// stored for), and its layout.
+struct DialogState {
+  const dyndns::Provider* stored_provider = nullptr;
+  bool password_stored = false;
+  bool second_secret_stored = false;
+  PresetLayout layout;
+};
+
+DialogState* StateOf(HWND dialog) {
+  return reinterpret_cast<DialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+
 const dyndns::Provider& SelectedProvider(HWND dialog) {
   const LRESULT index = ::SendDlgItemMessageA(dialog, IDC_PROVIDER, CB_GETCURSEL, 0, 0);
   const auto providers = dyndns::Providers();
@@ -55,46 +80,110 @@ const dyndns::Provider& SelectedProvider(HWND dialog) {
   return providers[static_cast<std::size_t>(index)];
 }
 
-// The server field belongs to Custom; a preset names its own server, and
-// the user-name hint says what that provider expects there.
+const ProviderFields& FieldsOf(const dyndns::Provider& provider) {
+  const ProviderFields* fields = FieldsFor(provider);
+  return fields ? *fields : AllProviderFields().front();
+}
+
+// Shows the chosen preset's fields. The server field belongs to Custom; a
+// preset of the same protocol shows the server it names, and the user-name
+// hint what it expects there.
 void ShowProvider(HWND dialog) {
   const dyndns::Provider& provider = SelectedProvider(dialog);
+  const ProviderFields& fields = FieldsOf(provider);
+  if (const DialogState* state = StateOf(dialog)) state->layout.Show(dialog, fields);
+
   const bool custom = provider.host.empty();
   ::EnableWindow(::GetDlgItem(dialog, IDC_SERVER), custom);
   const std::string server_hint =
       custom ? std::string("host name, or host:port")
              : "updates go to " + std::string(provider.host);
   ::SetDlgItemTextA(dialog, IDC_SERVERHINT, server_hint.c_str());
-  ::SetDlgItemTextA(dialog, IDC_USERHINT, std::string(provider.user_hint).c_str());
+  const std::string_view user_hint =
+      fields.user_name.hint.empty() ? provider.user_hint : fields.user_name.hint;
+  ::SetDlgItemTextW(dialog, IDC_USERHINT, WidenUtf8(user_hint).c_str());
+}
+
+// The names in their ASCII form; false after telling the user which one
+// has none.
+bool AsciiNames(HWND dialog, int id, const char* what, const std::vector<std::string>& names,
+                std::vector<std::string>& ascii) {
+  std::string refused;
+  if (dyndns::AsciiHostNames(names, IdnToAsciiName, ascii, refused)) return true;
+  RefuseText(dialog, id,
+             std::string("The ") + what + " \"" + refused +
+                 "\" has no international (IDNA) form that could be sent. Check its spelling.");
+  return false;
+}
+
+int ControlOf(FieldProblem problem) {
+  switch (problem) {
+    case FieldProblem::kZone: return IDC_ZONE;
+    case FieldProblem::kHostNames: return IDC_HOSTNAME;
+    case FieldProblem::kUserName: return IDC_USERNAME;
+    case FieldProblem::kPassword: return IDC_PASSWORD;
+    case FieldProblem::kSecondSecret: return IDC_SECRET2;
+    case FieldProblem::kNone: break;
+  }
+  return IDC_PROVIDER;
+}
+
+// The preset's own fields: read where shown (a hidden one saves empty),
+// checked as its provider needs them. False after telling the user.
+bool CollectPresetFields(HWND dialog, const dyndns::Provider& provider, EditedSettings& out) {
+  const ProviderFields& fields = FieldsOf(provider);
+  if (fields.server.shown()) out.server = FieldText(dialog, IDC_SERVER);
+  if (fields.user_name.shown()) out.user_name = FieldText(dialog, IDC_USERNAME);
+  if (fields.zone.shown()) out.zone = FieldText(dialog, IDC_ZONE);
+  dyndns::Url url;
+  if (provider.host.empty() && !out.server.empty() && !dyndns::ParseServer(out.server, url)) {
+    Refuse(dialog, IDC_SERVER, "The server is a host name, optionally followed by :port.");
+    return false;
+  }
+  FieldValues values;
+  const std::string zone(dyndns::Trim(out.zone));
+  std::vector<std::string> ascii_zone;
+  if (!zone.empty() && !AsciiNames(dialog, IDC_ZONE, "zone", {zone}, ascii_zone)) return false;
+  out.zone = zone;
+  if (!ascii_zone.empty()) values.ascii_zone = ascii_zone.front();
+  if (!AsciiNames(dialog, IDC_HOSTNAME, "host name", dyndns::HostNames(out.host_name),
+                  values.ascii_host_names)) {
+    return false;
+  }
+  values.user_name = std::string(dyndns::Trim(out.user_name));
+  FieldText(dialog, IDC_PASSWORD, out.password.mutable_text());
+  if (fields.second_secret.shown()) {
+    FieldText(dialog, IDC_SECRET2, out.second_secret.mutable_text());
+  }
+  values.password_typed = !out.password.empty();
+  values.password_valid = IsPlausibleToken(out.password.text());
+  values.second_secret_typed = !out.second_secret.empty();
+  values.second_secret_valid = IsPlausibleToken(out.second_secret.text());
+  const DialogState* state = StateOf(dialog);
+  values.password_stored = state && state->password_stored;
+  values.second_secret_stored = state && state->second_secret_stored;
+  values.secrets_carry_over = state && SecretsCarryOver(state->stored_provider, provider);
+  values.ipv6 = out.ipv6;
+  const FieldVerdict verdict = CheckFields(fields, values);
+  if (verdict.problem != FieldProblem::kNone) {
+    RefuseText(dialog, ControlOf(verdict.problem), verdict.message);
+    return false;
+  }
+  out.forget_second_secret = ForgetsSecondSecret(fields, values);
+  return true;
 }
 
 // Reads and checks the fields; false after telling the user what is wrong.
 bool Collect(HWND dialog, EditedSettings& out) {
   const dyndns::Provider& provider = SelectedProvider(dialog);
   out.provider = std::string(provider.name);
-  out.server = FieldText(dialog, IDC_SERVER);
   out.host_name = FieldText(dialog, IDC_HOSTNAME);
-  out.user_name = FieldText(dialog, IDC_USERNAME);
   out.check_ip_url = FieldText(dialog, IDC_CHECKIPURL);
   out.proxy = FieldText(dialog, IDC_PROXY);
   out.ipv4 = ::IsDlgButtonChecked(dialog, IDC_IPV4) == BST_CHECKED;
   out.ipv6 = ::IsDlgButtonChecked(dialog, IDC_IPV6) == BST_CHECKED;
   out.ipv6_check_url = FieldText(dialog, IDC_IPV6CHECKURL);
-  dyndns::Url url;
-  if (provider.host.empty() && !out.server.empty() && !dyndns::ParseServer(out.server, url)) {
-    Refuse(dialog, IDC_SERVER, "The server is a host name, optionally followed by :port.");
-    return false;
-  }
-  std::vector<std::string> ascii;
-  std::string refused;
-  if (!dyndns::AsciiHostNames(dyndns::HostNames(out.host_name), IdnToAsciiName, ascii, refused)) {
-    const std::wstring why = WidenUtf8("The host name \"" + refused +
-                                       "\" has no international (IDNA) form that could be sent. "
-                                       "Check its spelling.");
-    ::MessageBoxW(dialog, why.c_str(), WidenUtf8(kCaption).c_str(), MB_OK | MB_ICONWARNING);
-    ::SetFocus(::GetDlgItem(dialog, IDC_HOSTNAME));
-    return false;
-  }
+  if (!CollectPresetFields(dialog, provider, out)) return false;
   if (!IsUsableCheckUrls(out.check_ip_url)) {
     Refuse(dialog, IDC_CHECKIPURL,
            "The check-IP URL is one or more addresses starting with https:// or http://, "
@@ -128,14 +217,17 @@ bool Collect(HWND dialog, EditedSettings& out) {
     return false;
   }
   out.refresh_days = refresh;
-  FieldText(dialog, IDC_PASSWORD, out.password.mutable_text());
   return true;
 }
 
-void Fill(HWND dialog) {
+void Fill(HWND dialog, DialogState& state) {
   const Settings s = ReadSettings();
+  state.stored_provider = ProviderOf(s);
+  state.password_stored = s.password_set;
+  state.second_secret_stored = s.second_secret_set;
+  state.layout.Remember(dialog);
   for (int id : {IDC_SERVER, IDC_HOSTNAME, IDC_USERNAME, IDC_PASSWORD, IDC_CHECKIPURL, IDC_PROXY,
-                 IDC_IPV6CHECKURL}) {
+                 IDC_IPV6CHECKURL, IDC_ZONE, IDC_SECRET2}) {
     ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, kMaxField, 0);
   }
   const dyndns::Provider* current = ProviderOf(s);
@@ -152,6 +244,7 @@ void Fill(HWND dialog) {
   SetFieldText(dialog, IDC_SERVER, s.server);
   SetFieldText(dialog, IDC_HOSTNAME, s.host_name);
   SetFieldText(dialog, IDC_USERNAME, s.user_name);
+  SetFieldText(dialog, IDC_ZONE, s.zone);
   SetFieldText(dialog, IDC_CHECKIPURL, s.check_ip_url);
   SetFieldText(dialog, IDC_PROXY, s.proxy);
   ::CheckDlgButton(dialog, IDC_IPV4, s.ipv4 ? BST_CHECKED : BST_UNCHECKED);
@@ -162,11 +255,14 @@ void Fill(HWND dialog) {
   ShowProvider(dialog);
 }
 
-INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_INITDIALOG:
-      Fill(dialog);
+    case WM_INITDIALOG: {
+      auto* state = reinterpret_cast<DialogState*>(lparam);
+      ::SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+      Fill(dialog, *state);
       return TRUE;
+    }
     case WM_COMMAND:
       if (LOWORD(wparam) == IDC_PROVIDER && HIWORD(wparam) == CBN_SELCHANGE) {
         ShowProvider(dialog);
@@ -175,15 +271,19 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
       if (LOWORD(wparam) == IDOK) {
         EditedSettings edited;
         if (!Collect(dialog, edited)) return TRUE;
-        // The field is emptied at once: the clear text lives only in `edited`.
+        // The fields are emptied at once: the clear text lives only in `edited`.
         ::SetDlgItemTextA(dialog, IDC_PASSWORD, "");
+        ::SetDlgItemTextA(dialog, IDC_SECRET2, "");
         const DWORD saved = SaveEditedSettings(edited);
         if (saved != ERROR_SUCCESS) {
-          // The dialog stays, with what was typed: the password goes back
-          // into its field, so that another try needs nothing typed again.
-          std::wstring password = WidenUtf8(edited.password.text());
-          ::SetDlgItemTextW(dialog, IDC_PASSWORD, password.c_str());
-          WipeText(password);
+          // The dialog stays, with what was typed: the secrets go back
+          // into their fields, so that another try needs nothing typed again.
+          for (const auto& [id, secret] : {std::pair{IDC_PASSWORD, &edited.password},
+                                           std::pair{IDC_SECRET2, &edited.second_secret}}) {
+            std::wstring text = WidenUtf8(secret->text());
+            ::SetDlgItemTextW(dialog, id, text.c_str());
+            WipeText(text);
+          }
           const std::wstring why = L"The settings could not be saved:\n\n" + SystemMessageW(saved);
           ::MessageBoxW(dialog, why.c_str(), WidenUtf8(kCaption).c_str(), MB_OK | MB_ICONERROR);
           return TRUE;
@@ -206,7 +306,9 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 
 bool ShowSettingsDialog(HINSTANCE instance, HWND owner) {
   // A Unicode dialog: its edit fields keep any character the user types.
-  return ::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner, DialogProc, 0) == IDOK;
+  DialogState state;
+  return ::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner, DialogProc,
+                           reinterpret_cast<LPARAM>(&state)) == IDOK;
 }
 
 int RunSettingsAlone(HINSTANCE instance) {

@@ -26,6 +26,14 @@ struct GdiObjectTraits {
 using UniqueFont = Unique<HFONT, GdiObjectTraits<HFONT>>;
 using UniqueBitmap = Unique<HBITMAP, GdiObjectTraits<HBITMAP>>;
 
+// A memory DC made with CreateCompatibleDC (a window's DC is WindowDc's).
+struct MemoryDcTraits {
+  static HDC Invalid() { return nullptr; }
+  static bool IsValid(HDC h) { return h != nullptr; }
+  static void Close(HDC h) { ::DeleteDC(h); }
+};
+using UniqueMemoryDc = Unique<HDC, MemoryDcTraits>;
+
 // Icons loaded or made for this process (never LR_SHARED ones, which the
 // system keeps).
 struct IconTraits {

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "client/core/provider_fields.h"
+#include "client/core/providers.h"
 #include "client/window/client_resources.h"
 #include "client/windows/service_requests.h"
 #include "client/windows/settings.h"
 #include "dyndns2_support.h"
+#include "tests/support/window_shot.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -524,6 +527,323 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
                      "shutdown requested", "stopped"}));
   EXPECT_FALSE(Contains(Log(), "n3w s"));
   EXPECT_FALSE(Contains(Log(), server_.Updates()[1].authorization.substr(6)));
+}
+
+// ---- The settings dialog's fields per preset
+
+std::string ItemText(HWND dialog, int id) {
+  char text[1024] = {};
+  const UINT n = ::GetDlgItemTextA(dialog, id, text, sizeof text);
+  return std::string(text, n);
+}
+
+bool Shown(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != FALSE; }
+
+RECT ClientRectOf(HWND dialog, HWND control) {
+  RECT r{};
+  ::GetWindowRect(control, &r);
+  ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// Picks a preset as the user does: the list's entry, then the notification
+// the list sends its dialog.
+void ChooseProvider(HWND dialog, std::string_view name) {
+  const auto presets = qvr::dyndns::Providers();
+  WPARAM index = 0;
+  while (index < presets.size() && presets[index].name != name) ++index;
+  HWND list = ::GetDlgItem(dialog, IDC_PROVIDER);
+  ::SendMessageA(list, CB_SETCURSEL, index, 0);
+  ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROVIDER, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+// Every field the dialog shows lies inside it and clear of the others.
+void ExpectLaidOut(HWND dialog) {
+  RECT client{};
+  ::GetClientRect(dialog, &client);
+  std::vector<std::pair<int, RECT>> shown;
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
+    RECT r = ClientRectOf(dialog, child);
+    if (::GetDlgCtrlID(child) == IDC_PROVIDER) r.bottom = r.top + 20;  // the closed list
+    const int id = ::GetDlgCtrlID(child);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+        << "control " << id << " leaves the dialog";
+    for (const auto& [other, o] : shown) {
+      RECT both{};
+      EXPECT_FALSE(::IntersectRect(&both, &r, &o)) << "controls " << id << " and " << other;
+    }
+    shown.emplace_back(id, r);
+  }
+}
+
+HWND WaitForBox(const Process& client, HWND dialog) {
+  HWND box = nullptr;
+  WaitFor([&] {
+    for (HWND found = nullptr;
+         (found = ::FindWindowExA(nullptr, found, "#32770", "Orvex QVR Settings")) != nullptr;) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(found, &owner);
+      if (owner == client.id() && found != dialog && ::IsWindowVisible(found)) box = found;
+    }
+    return box != nullptr;
+  }, 10000);
+  return box;
+}
+
+void TypeInto(HWND dialog, int id, const wchar_t* text) {
+  HWND edit = ::GetDlgItem(dialog, id);
+  ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  for (const wchar_t* c = text; *c; ++c) ::PostMessageW(edit, WM_CHAR, *c, 1);
+}
+
+// Beside the end-to-end tests' pictures, in the build tree's e2e-shots.
+std::string ShotPath(const std::string& name) {
+  char exe[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  const std::string dir(exe);
+  const std::string folder = dir.substr(0, dir.find_last_of('\\')) + "\\..\\e2e-shots";
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  return folder + "\\" + name + ".bmp";
+}
+
+// Walks the list of presets in a dialog opened on the stored Custom
+// settings: each shows the fields its row names, with their labels and the
+// hint of what to create, laid out clear of each other; the dyndns2 ones
+// exactly as the dialog has always looked. `shots` are pictured.
+void ExpectEachPresetsFields(HWND dialog, const std::vector<std::string>& shots,
+                             const std::string& shot_suffix) {
+  // As the stored Custom settings open it: the dyndns2 layout of always.
+  RECT as_opened{};
+  ::GetWindowRect(dialog, &as_opened);
+  const RECT check_url_as_opened = ClientRectOf(dialog, ::GetDlgItem(dialog, IDC_CHECKIPURL));
+  EXPECT_FALSE(Shown(dialog, IDC_CREATEHINT));
+  EXPECT_FALSE(Shown(dialog, IDC_ZONE));
+  EXPECT_FALSE(Shown(dialog, IDC_SECRET2));
+
+  for (const qvr::dyndns::Provider& preset : qvr::dyndns::Providers()) {
+    SCOPED_TRACE(std::string(preset.name));
+    ChooseProvider(dialog, preset.name);
+    const qvr::ProviderFields* fields = qvr::FieldsFor(preset);
+    ASSERT_NE(fields, nullptr);
+    struct Field {
+      const qvr::FieldLabel& label;
+      int label_id, edit_id;
+    };
+    const Field rows[] = {{fields->server, IDC_SERVERLABEL, IDC_SERVER},
+                          {fields->zone, IDC_ZONELABEL, IDC_ZONE},
+                          {fields->host_names, IDC_HOSTLABEL, IDC_HOSTNAME},
+                          {fields->user_name, IDC_USERLABEL, IDC_USERNAME},
+                          {fields->password, IDC_PASSWORDLABEL, IDC_PASSWORD},
+                          {fields->second_secret, IDC_SECRET2LABEL, IDC_SECRET2}};
+    for (const Field& row : rows) {
+      SCOPED_TRACE(row.edit_id);
+      EXPECT_EQ(Shown(dialog, row.edit_id), row.label.shown());
+      EXPECT_EQ(Shown(dialog, row.label_id), row.label.shown());
+      if (row.label.shown()) {
+        EXPECT_EQ(ItemText(dialog, row.label_id), row.label.label);
+      }
+    }
+    EXPECT_EQ(Shown(dialog, IDC_CREATEHINT), !fields->create_hint.empty());
+    if (!fields->create_hint.empty()) {
+      EXPECT_EQ(ItemText(dialog, IDC_CREATEHINT), fields->create_hint);
+    }
+    ExpectLaidOut(dialog);
+    if (fields->provider.empty()) {
+      // A dyndns2 preset looks exactly as it always did.
+      RECT now{};
+      ::GetWindowRect(dialog, &now);
+      EXPECT_EQ(now.bottom - now.top, as_opened.bottom - as_opened.top);
+      const RECT check_url = ClientRectOf(dialog, ::GetDlgItem(dialog, IDC_CHECKIPURL));
+      EXPECT_TRUE(::EqualRect(&check_url_as_opened, &check_url));
+      EXPECT_EQ(ItemText(dialog, IDC_USERHINT), preset.user_hint);
+    }
+    if (std::find(shots.begin(), shots.end(), preset.name) != shots.end()) {
+      ::UpdateWindow(dialog);
+      ::Sleep(200);
+      EXPECT_TRUE(test_support::SaveWindowShot(
+          dialog, ShotPath("client-settings-" + std::string(preset.name) + shot_suffix)));
+    }
+  }
+
+}
+
+TEST_F(ClientUpdate, TheSettingsDialogShowsEachPresetsFieldsAndChecksThemBeforeSaving) {
+  settings_.Set("Zone", "old.example.com");
+  Process client(Quoted(exe_) + " " + qvr::kSettingsSwitch);
+  ASSERT_TRUE(client.started());
+  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
+  ExpectEachPresetsFields(dialog, {"DuckDNS", "FreeDNS", "Cloudflare", "Porkbun"}, "");
+
+  // A token with a blank (a slip of the copy) is refused, the field named;
+  // the dialog stays with what was typed and nothing is saved.
+  DWORD type = 0;
+  // The stored password, wherever it is kept now.
+  const auto stored_password = [&] {
+    std::string in_key, in_subkey;
+    settings_.Get("Password", type, in_key);
+    settings_.GetSecret(type, in_subkey);
+    return in_key + "|" + in_subkey;
+  };
+  const std::string secret_before = stored_password();
+  ASSERT_NE(secret_before, "|");
+  ChooseProvider(dialog, "DuckDNS");
+  TypeInto(dialog, IDC_HOSTNAME, L"home, office");
+  TypeInto(dialog, IDC_PASSWORD, L"0b7c1a2e-9f3d 4c5b");
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  HWND box = WaitForBox(client, dialog);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ItemText(box, 0xFFFF),
+            "The token is the text the provider generated, pasted whole: at least 16 characters, "
+            "without blanks or line breaks.");
+  ::PostMessageA(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(box); }, 10000));
+  EXPECT_TRUE(::IsWindow(dialog));
+  EXPECT_EQ(ItemText(dialog, IDC_HOSTNAME), "home, office");
+  EXPECT_EQ(ItemText(dialog, IDC_PASSWORD), "0b7c1a2e-9f3d 4c5b");
+  EXPECT_EQ(settings_.GetString("Provider"), "");
+  EXPECT_EQ(settings_.GetString("HostName"), kHosts);
+  EXPECT_EQ(stored_password(), secret_before);
+
+  // Left empty, the password stored for Custom is not taken as the token.
+  TypeInto(dialog, IDC_PASSWORD, L"");
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  box = WaitForBox(client, dialog);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ItemText(box, 0xFFFF),
+            "The stored secret belongs to the provider chosen before: enter the token for this "
+            "one.");
+  ::PostMessageA(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(box); }, 10000));
+
+  // FreeDNS with IPv6: both records' tokens, protected where the password is.
+  ChooseProvider(dialog, "FreeDNS");
+  TypeInto(dialog, IDC_HOSTNAME, L"home.mooo.com");
+  TypeInto(dialog, IDC_PASSWORD, L"Ab1Cd2Ef3Gh4Ij5Kl6Mn7Op");
+  TypeInto(dialog, IDC_SECRET2, L"Zy9Xw8Vu7Ts6Rq5Po4Nm3Lk");
+  ::SendMessageA(::GetDlgItem(dialog, IDC_IPV6), BM_SETCHECK, BST_CHECKED, 0);
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
+  EXPECT_EQ(client.WaitExit(10000), 0u);
+  EXPECT_EQ(settings_.GetText("Provider"), "FreeDNS");
+  EXPECT_EQ(settings_.GetText("HostName"), "home.mooo.com");
+  EXPECT_EQ(settings_.GetNumber("IPv6"), 1u);
+  std::string data;
+  // Fields the preset does not show are not kept behind the user's back.
+  EXPECT_FALSE(settings_.Get("Zone", type, data));
+  EXPECT_EQ(settings_.GetText("UserName"), "");
+  EXPECT_EQ(settings_.GetText("Server"), "");
+  EXPECT_FALSE(settings_.Get("Password", type, data));
+  EXPECT_FALSE(settings_.Get("Password2", type, data));
+  ASSERT_TRUE(settings_.GetSecret(type, data));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_FALSE(Contains(data, "Ab1Cd2Ef3Gh4"));
+  qvr::Settings stored = qvr::ReadSettings();
+  std::string token;
+  ASSERT_TRUE(qvr::ReadPassword(stored, token));
+  EXPECT_EQ(token, "Ab1Cd2Ef3Gh4Ij5Kl6Mn7Op");
+  ASSERT_TRUE(qvr::ReadSecondSecret(stored, token));
+  EXPECT_EQ(token, "Zy9Xw8Vu7Ts6Rq5Po4Nm3Lk");
+  HKEY secret = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                            (std::string(qvr::kSettingsKey) + "\\" + qvr::kSecretSubkey).c_str(), 0,
+                            KEY_QUERY_VALUE, &secret),
+            ERROR_SUCCESS);
+  UniqueHkey owned(secret);
+  char blob[4096];
+  DWORD size = sizeof blob;
+  ASSERT_EQ(::RegQueryValueExA(secret, "Password2", nullptr, &type, reinterpret_cast<BYTE*>(blob),
+                               &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_FALSE(Contains(std::string(blob, size), "Zy9Xw8Vu7Ts6"));
+
+  // A preset with a zone, once this client has one: the zone written, the
+  // key and its secret key protected.
+  if (qvr::dyndns::FindProvider("Porkbun") == nullptr) return;
+  Process again(Quoted(exe_) + " " + qvr::kSettingsSwitch);
+  dialog = WaitForWindow("#32770", "Orvex QVR Settings", again.id());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
+  ChooseProvider(dialog, "Porkbun");
+  TypeInto(dialog, IDC_ZONE, L"example.com");
+  TypeInto(dialog, IDC_HOSTNAME, L"home.example.com, example.com");
+  TypeInto(dialog, IDC_PASSWORD, L"pk1_0123456789abcdef0123");
+  TypeInto(dialog, IDC_SECRET2, L"sk1_fedcba9876543210fedc");
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
+  EXPECT_EQ(again.WaitExit(10000), 0u);
+  EXPECT_EQ(settings_.GetText("Provider"), "Porkbun");
+  EXPECT_EQ(settings_.GetText("Zone"), "example.com");
+  stored = qvr::ReadSettings();
+  ASSERT_TRUE(qvr::ReadPassword(stored, token));
+  EXPECT_EQ(token, "pk1_0123456789abcdef0123");
+  ASSERT_TRUE(qvr::ReadSecondSecret(stored, token));
+  EXPECT_EQ(token, "sk1_fedcba9876543210fedc");
+  size = sizeof blob;
+  ASSERT_EQ(::RegQueryValueExA(secret, "Password2", nullptr, &type, reinterpret_cast<BYTE*>(blob),
+                               &size),
+            ERROR_SUCCESS);
+  EXPECT_FALSE(Contains(std::string(blob, size), "sk1_fedcba"));
+}
+
+// The machine's scale for programs started from now on (Wine reads it as a
+// program starts); the value before comes back at the end.
+class ScaleForNewPrograms {
+ public:
+  explicit ScaleForNewPrograms(DWORD dpi) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+      return;
+    }
+    key_.Reset(key);
+    DWORD size = sizeof before_;
+    had_ = ::RegQueryValueExA(key, "LogPixels", nullptr, nullptr,
+                              reinterpret_cast<BYTE*>(&before_), &size) == ERROR_SUCCESS;
+    set_ = ::RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                            sizeof dpi) == ERROR_SUCCESS;
+  }
+  ~ScaleForNewPrograms() {
+    if (!key_) return;
+    if (had_) {
+      ::RegSetValueExA(key_.Get(), "LogPixels", 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&before_), sizeof before_);
+    } else {
+      ::RegDeleteValueA(key_.Get(), "LogPixels");
+    }
+  }
+  ScaleForNewPrograms(const ScaleForNewPrograms&) = delete;
+  ScaleForNewPrograms& operator=(const ScaleForNewPrograms&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  UniqueHkey key_;
+  DWORD before_ = 0;
+  bool had_ = false;
+  bool set_ = false;
+};
+
+TEST_F(ClientUpdate, EachPresetsFieldsFitTheSettingsDialogAtTwiceTheScale) {
+  ScaleForNewPrograms scale(192);
+  ASSERT_TRUE(scale.set());
+  Process client(Quoted(exe_) + " " + qvr::kSettingsSwitch);
+  ASSERT_TRUE(client.started());
+  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(dialog) != FALSE; }, 10000));
+  // The template's 260 units wide: about 390 pixels at 96 DPI, twice that
+  // here.
+  RECT client_area{};
+  ::GetClientRect(dialog, &client_area);
+  EXPECT_GT(client_area.right, 2 * 260) << "the dialog is not at 192 DPI";
+  ExpectEachPresetsFields(dialog, {"FreeDNS", "Porkbun"}, "-192dpi");
+  ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+  EXPECT_EQ(client.WaitExit(10000), 1u);
 }
 
 TEST_F(ClientUpdate, CheckPagesAreAskedInTurnUntilOneGivesAPublicAddress) {

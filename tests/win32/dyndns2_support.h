@@ -162,7 +162,8 @@ class ClientSettings {
       "AcceptedFor", "LastUpdate", "CheckStart",  "Blocked",        "BlockedFor",
       "RetryAfter", "Failures",    "CurrentAddress", "LastResult", "LastResultTime",
       "IPv4",       "IPv6",        "IPv6CheckUrl", "LastAddress6",   "AcceptedFor6",
-      "LastUpdate6", "CurrentAddress6", "HeldRecords", "HeldFor",      "Password2"};
+      "LastUpdate6", "CurrentAddress6", "HeldRecords", "HeldFor",      "Password2",
+      "Zone"};
 
   ClientSettings() {
     HKEY key = nullptr;
