@@ -1,0 +1,105 @@
+"""How the providers with their own update APIs answer, for the test server.
+
+answer(folder, state, host, method, path, query, peer) -> (status, body, headers)
+
+What each provider accepts is read from FOLDER at every request, so a test
+can change it while the server runs:
+  FOLDER/duckdns       "TOKEN name,name": the account's token and its names
+                       (without .duckdns.org)
+  FOLDER/freedns       one record per line, "TOKEN 4|6 host.name": the record's
+                       update token, its family and its name
+  FOLDER/api-status    when present, every API answers this status instead
+                       (with FOLDER/api-body as the body and
+                       FOLDER/retry_after as Retry-After): an overloaded or
+                       limiting provider
+`state` keeps what each record holds between requests (a dict the server
+owns), so an unchanged address is answered as the provider answers it.
+"""
+import ipaddress
+import os
+import urllib.parse
+
+
+def _read(folder, name):
+    try:
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def _family(text):
+    try:
+        return ipaddress.ip_address(text).version
+    except ValueError:
+        return 0
+
+
+def duckdns(folder, state, path, query, peer):
+    if path != "/update":
+        return 404, "", []
+    fields = urllib.parse.parse_qs(query, keep_blank_values=True)
+    account = (_read(folder, "duckdns") or "").split()
+    token = fields.get("token", [""])[0]
+    names = [n for n in fields.get("domains", [""])[0].split(",") if n]
+    known = account[1].split(",") if len(account) > 1 else []
+    if len(account) < 2 or token != account[0] or not names or any(n not in known for n in names):
+        return 200, "KO", []
+    ipv4 = fields.get("ip", [""])[0] or peer
+    ipv6 = fields.get("ipv6", [""])[0]
+    if _family(ipv4) != 4 or (ipv6 and _family(ipv6) != 6):
+        return 200, "KO", []
+    changed = False
+    for name in names:
+        held = state.setdefault(("duckdns", name), {})
+        for family, value in ((4, ipv4), (6, ipv6)):
+            if value and held.get(family) != value:
+                held[family] = value
+                changed = True
+    body = "OK"
+    if fields.get("verbose", [""])[0] == "true":
+        body += f"\n{ipv4}\n{ipv6}\n" + ("UPDATED" if changed else "NOCHANGE")
+    return 200, body, []
+
+
+def freedns(folder, state, family, path, query, peer):
+    # The trailing slash is part of the URL: without it, 404.
+    if not (path.startswith("/u/") and path.endswith("/") and path.count("/") == 3):
+        return 404, "", []
+    token = urllib.parse.unquote(path[3:-1])
+    record = None
+    for line in (_read(folder, "freedns") or "").splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[0] == token and parts[1] == str(family):
+            record = parts[2]
+    if record is None:
+        return 200, "ERROR: Unable to locate this record", []
+    fields = urllib.parse.parse_qs(query, keep_blank_values=True)
+    address = fields.get("ip", [""])[0] or peer
+    if _family(address) != family:
+        return 200, f'ERROR: "{address}" is an invalid IP address.', []
+    held = state.setdefault(("freedns", token), {})
+    if held.get("address") == address:
+        return 200, f"No IP change detected for {record} with IP {address}, skipping update", []
+    held["address"] = address
+    return 200, f"Updated {record} to {address} in 0.187 seconds", []
+
+
+def answer(folder, state, host, method, path, query, peer):
+    status = _read(folder, "api-status")
+    if status:
+        headers = []
+        retry_after = _read(folder, "retry_after")
+        if retry_after:
+            headers.append(("Retry-After", retry_after))
+        return int(status), _read(folder, "api-body") or "", headers
+    host = host.split(":")[0].lower()
+    if method != "GET":
+        return 405, "", []
+    if host == "www.duckdns.org":
+        return duckdns(folder, state, path, query, peer)
+    if host == "sync.afraid.org":
+        return freedns(folder, state, 4, path, query, peer)
+    if host == "v6.sync.afraid.org":
+        return freedns(folder, state, 6, path, query, peer)
+    return 404, "", []
