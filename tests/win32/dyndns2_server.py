@@ -105,6 +105,13 @@ def split_target(target):
     return path, query.partition("#")[0]
 
 
+def gone(folder):
+    """The test asked the server to end, or gave up on it and removed its
+    folder (a server still waiting for the provider names when the test
+    stopped waiting)."""
+    return os.path.exists(os.path.join(folder, "quit")) or not os.path.isdir(folder)
+
+
 def main():
     options = [a for a in sys.argv[1:] if a.startswith("--")]
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
@@ -230,14 +237,17 @@ def main():
     try:
         if lease is not None:
             lease.acquire()
+            if gone(folder):
+                return
         serve(folder, servers, Handler, ProviderHandler if providers else None, lease, trusted,
               max_seconds, done)
     except Exception as error:
         # The test stops waiting for a server that will never come up, and
         # says why.
         detail = getattr(error, "stderr", b"") or b""
-        with open(os.path.join(folder, "failed"), "w", encoding="utf-8") as f:
-            f.write(f"{error!r} {detail.decode('utf-8', 'replace')}")
+        if not gone(folder):
+            with open(os.path.join(folder, "failed"), "w", encoding="utf-8") as f:
+                f.write(f"{error!r} {detail.decode('utf-8', 'replace')}")
         raise
     finally:
         if lease is not None:
@@ -287,6 +297,8 @@ def serve(folder, servers, Handler, ProviderHandler, lease, trusted, max_seconds
     if ProviderHandler is not None:
         tls = os.path.join(folder, "tls")
         loopback_names.make_certificate(tls)
+        if gone(folder):
+            return
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(tls, "server.pem"), os.path.join(tls, "server.key"))
         # A loopback address of this run's own: another root's run (the
@@ -330,7 +342,7 @@ def serve(folder, servers, Handler, ProviderHandler, lease, trusted, max_seconds
         threading.Thread(target=each.serve_forever, daemon=True).start()
     deadline = time.monotonic() + max_seconds
     while not done.wait(0.1):
-        if time.monotonic() > deadline or os.path.exists(os.path.join(folder, "quit")):
+        if time.monotonic() > deadline or gone(folder):
             break
     for each in servers:
         each.shutdown()

@@ -119,15 +119,18 @@ def make_certificate(folder):
     signed, so nothing can be signed with it afterwards."""
     os.makedirs(folder, exist_ok=True)
     days = "2"
-    _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key",
+    # P-256 keys: made in milliseconds even under the x86 emulator, where an
+    # RSA key takes seconds to find.
+    key = ("-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256")
+    _openssl("req", "-x509", *key, "-nodes", "-keyout", "ca.key",
              "-out", "ca.pem", "-days", days, "-subj", f"/CN=QVR throw-away test CA {os.getpid()}",
              "-addext", "basicConstraints=critical,CA:TRUE",
              "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
-    _openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key",
+    _openssl("req", *key, "-nodes", "-keyout", "server.key",
              "-out", "server.csr", "-subj", f"/CN={NAMES[0]}", cwd=folder)
     with open(os.path.join(folder, "server.ext"), "w", encoding="ascii") as f:
         f.write("basicConstraints=critical,CA:FALSE\n"
-                "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                "keyUsage=critical,digitalSignature\n"
                 "extendedKeyUsage=serverAuth\n"
                 "subjectAltName=" + ",".join("DNS:" + n for n in NAMES) + "\n")
     try:
