@@ -35,6 +35,9 @@ struct Answer {
   unsigned status = 0;
   std::string_view retry_after;  // the Retry-After header, or empty
   std::string_view body;
+  // The answer was larger than the client reads (`body` holds its start):
+  // server trouble, whatever the start says.
+  bool cut = false;
 };
 
 }  // namespace qvr::dyndns

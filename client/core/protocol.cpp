@@ -10,6 +10,12 @@ const Protocol& ProtocolOf(const Provider& provider) {
     case ProtocolKind::kDuckDns: return DuckDnsProtocol();
     case ProtocolKind::kFreeDns: return FreeDnsProtocol();
     case ProtocolKind::kNamecheap: return NamecheapProtocol();
+    case ProtocolKind::kCloudflare:
+    case ProtocolKind::kPorkbun:
+    case ProtocolKind::kGandi:
+    case ProtocolKind::kDigitalOcean:
+    case ProtocolKind::kHetzner:
+    case ProtocolKind::kLinode: return *JsonApiProtocol(provider.protocol);
   }
   return Dyndns2Protocol();
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +32,20 @@ struct Account {
   const Secret* password = nullptr;
   const Secret* second_secret = nullptr;  // the second secret; may be empty
   std::size_t names_in_list = 0;      // the host list's length
+  // The settings without the host list (the records' Held::account): ids
+  // held for another account name another zone's records, and are not used.
+  std::uint64_t fingerprint = 0;
 };
 
 // A job's way through a protocol's steps.
 struct Progress {
   unsigned step = 0;
-  std::string id;          // an id learnt or held for the job's record
+  // An id learnt or held for the job's record; a job of one name in one
+  // family starts with the id held for it (UpdateRun).
+  std::string id;
   bool looked_again = false;  // a kept id was refused once and looked up anew
+  unsigned page = 0;          // a lookup answered in pages: the page asked
+  std::int64_t ttl = 0;       // the record's TTL as a lookup found it, for a write that sets it
 };
 
 enum class Next {
@@ -66,6 +74,9 @@ const Protocol& Dyndns2Protocol();
 const Protocol& DuckDnsProtocol();
 const Protocol& FreeDnsProtocol();
 const Protocol& NamecheapProtocol();
+// The protocol of a provider's own JSON API; nullptr for a kind that is no
+// JSON API.
+const Protocol* JsonApiProtocol(ProtocolKind kind);
 
 // A stop for `name` with the sentence the window shows.
 Verdict StopWith(std::string_view code, std::string_view name, std::string_view reason);
@@ -78,7 +89,9 @@ bool StatusDecides(const Job& job, const Answer& answer, std::vector<Verdict>& v
 
 // The steps one job may take at most, whatever a protocol asks for: a
 // server that answers each lookup with another cannot keep a cycle going.
-inline constexpr unsigned kMaxStepsPerJob = 6;
+// Room for the longest way a protocol takes on its own: a write refused for
+// a kept id, the zone looked up anew, twenty pages of records, the write.
+inline constexpr unsigned kMaxStepsPerJob = 24;
 
 // Percent-encodes a query value or a path segment: all but the unreserved
 // characters of RFC 3986.

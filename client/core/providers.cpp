@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kOneName = 1;
 constexpr std::size_t kManyNames = 20;
 constexpr unsigned kTooOften = 10;
+constexpr std::string_view kApiUser = "not used (the API token goes in the password field)";
 
 // name, host, path, fixed query, IPv4 parameter, IPv6 style, IPv6 parameter,
 // IPv6 while absent, names per request, one answer per request, own stopping
@@ -69,6 +70,38 @@ constexpr std::array kProviders = {
     Provider{"Namecheap", "dynamicdns.park-your-domain.com", "/update", "", "ip", V6Style::kNone, "",
              "", kOneName, true, "", kTooOften, "the domain (example.com)", "",
              ProtocolKind::kNamecheap, "", 10, 5, false},
+    // The JSON APIs: the token (or API key) goes in the password field,
+    // the domain in the Zone field, the host names as full names; the user
+    // name is not used. One name and one family per job; at most this many
+    // requests a cycle (a job begun is finished), within each provider's
+    // rate limit even when "Update now" starts a cycle every minute. An id
+    // kept per record spares the lookups while the record stays.
+    // Cloudflare: 1,200 requests per 5 minutes per user.
+    Provider{"Cloudflare", "api.cloudflare.com", "/client/v4/", "", "", V6Style::kOnePerRequest,
+             "", "", kOneName, true, "", kTooOften, kApiUser, "none", ProtocolKind::kCloudflare, "",
+             5, 150, false, true},
+    // Porkbun: about one request per second per key; the secret API key is
+    // the second secret.
+    Provider{"Porkbun", "api.porkbun.com", "/api/json/v3/", "", "", V6Style::kOnePerRequest, "",
+             "", kOneName, true, "", kTooOften,
+             "not used (the API key goes in the password field, the secret API key in the second)",
+             "none", ProtocolKind::kPorkbun, "", 10,
+             20, false, true, true, 1000},
+    // Gandi: 1,000 requests per minute per address.
+    Provider{"Gandi LiveDNS", "api.gandi.net", "/v5/livedns/", "", "", V6Style::kOnePerRequest,
+             "", "", kOneName, true, "", kTooOften, kApiUser, "none", ProtocolKind::kGandi, "", 5,
+             200, false, true},
+    // DigitalOcean: 250 requests per minute, 5,000 per hour.
+    Provider{"DigitalOcean", "api.digitalocean.com", "/v2/", "", "", V6Style::kOnePerRequest, "",
+             "", kOneName, true, "", kTooOften, kApiUser, "none", ProtocolKind::kDigitalOcean, "",
+             5, 50, false, true},
+    // Hetzner's Cloud API documents no limit for DNS: kept low.
+    Provider{"Hetzner", "api.hetzner.cloud", "/v1/", "", "", V6Style::kOnePerRequest, "", "",
+             kOneName, true, "", kTooOften, kApiUser, "none", ProtocolKind::kHetzner, "", 10, 30,
+             false, true},
+    // Linode: 800 requests per 2 minutes.
+    Provider{"Linode", "api.linode.com", "/v4/", "", "", V6Style::kOnePerRequest, "", "", kOneName,
+             true, "", kTooOften, kApiUser, "none", ProtocolKind::kLinode, "", 5, 200, false, true},
     Provider{kCustomProvider, "", "/nic/update", "", "myip", V6Style::kCombined, "", "", kManyNames,
              false, "", kTooOften, "account name", ""},
 };

@@ -23,6 +23,14 @@ enum class ProtocolKind {
   kDuckDns,
   kFreeDns,
   kNamecheap,
+  // Providers' own JSON APIs (client/core/apis): records addressed within a
+  // zone, one name and one family per job.
+  kCloudflare,
+  kPorkbun,
+  kGandi,
+  kDigitalOcean,
+  kHetzner,
+  kLinode,
 };
 
 struct Provider {
@@ -65,7 +73,19 @@ struct Provider {
   unsigned requests_per_cycle = 0;
   // A second secret (the AAAA record's token) is what IPv6 updates need.
   bool second_secret_for_ipv6 = false;
+  // The "Zone" setting (the domain the host names are in) is needed.
+  bool zone_needed = false;
+  // The second secret is needed for every update (an API key's secret key).
+  bool second_secret_needed = false;
+  // The least time between two requests, in milliseconds, for a provider
+  // that limits requests per second.
+  unsigned request_gap_ms = 0;
 };
+
+// Whether the provider uses the second secret at all.
+inline bool UsesSecondSecret(const Provider& provider) {
+  return provider.second_secret_for_ipv6 || provider.second_secret_needed;
+}
 
 // The interval a cycle waits with this provider: the configured one, raised
 // to the client's minimum and the provider's.

@@ -19,6 +19,9 @@ std::string MissingSettings(const Settings& s) {
   need(!dyndns::HostNames(s.host_name).empty(), "HostName");
   need(!UserNameOf(s).empty(), "UserName");
   need(s.password_set, "Password");
+  // What the provider's API needs beside the token: the domain, a secret key.
+  need(!provider || !provider->zone_needed || !s.zone.empty(), "Zone");
+  need(!provider || !provider->second_secret_needed || s.second_secret_set, "Password2");
   need(IsUsableCheckUrls(s.check_ip_url), "CheckIPUrl");
   need(IsUsableProxy(s.proxy), "Proxy");
   // Something to send: IPv4, or IPv6 to a provider that takes it.

@@ -13,7 +13,22 @@ UpdateRun::UpdateRun(const Account& account, std::vector<Job> jobs, const Held& 
       protocol_(ProtocolOf(*account.provider)),
       jobs_(std::move(jobs)),
       held_(held),
-      cap_(request_cap) {}
+      cap_(request_cap) {
+  BeginJob();
+}
+
+void UpdateRun::BeginJob() {
+  progress_ = Progress{};
+  steps_ = 0;
+  if (job_ >= jobs_.size()) return;
+  // A record's ids are its own: kept per name and family, and only for the
+  // account they were learnt with.
+  const Job& job = jobs_[job_];
+  const bool one_family = job.sent.ipv4.empty() != job.sent.ipv6.empty();
+  if (job.names.size() != 1 || !one_family || held_.account != account_.fingerprint) return;
+  const Family family = job.sent.ipv4.empty() ? Family::kIPv6 : Family::kIPv4;
+  if (const HeldRecord* record = FindHeld(held_, job.names[0], family)) progress_.id = record->id;
+}
 
 bool UpdateRun::NextRequest(Request& request) {
   if (over_ || job_ >= jobs_.size()) return false;
@@ -48,6 +63,12 @@ void UpdateRun::TakeAnswer(const Answer* answer) {
     Finish(std::move(verdicts));
     return;
   }
+  if (answer->cut) {
+    verdicts.assign(job.names.empty() ? 1 : job.names.size(),
+                    Verdict{Outcome::kServerTrouble, "answer too large", "", 0});
+    Finish(std::move(verdicts));
+    return;
+  }
   if (protocol_.Read(account_, job, progress_, *answer, verdicts) == Next::kSend) {
     if (steps_ < kMaxStepsPerJob) return;
     verdicts.assign(job.names.empty() ? 1 : job.names.size(),
@@ -72,8 +93,7 @@ void UpdateRun::Finish(std::vector<Verdict> verdicts) {
   // or trouble.
   if (!all_accepted) over_ = true;
   ++job_;
-  progress_ = Progress{};
-  steps_ = 0;
+  BeginJob();
 }
 
 Verdict UpdateRun::Worst() const {

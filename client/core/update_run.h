@@ -44,11 +44,13 @@ class UpdateRun {
 
  private:
   void Finish(std::vector<Verdict> verdicts);
+  // Starts the next job's progress, with the id held for its record.
+  void BeginJob();
 
   const Account& account_;
   const Protocol& protocol_;
   std::vector<Job> jobs_;
-  const Held& held_;
+  const Held held_;  // a copy: a run must not outlive what it reads
   unsigned cap_;
   std::size_t job_ = 0;
   Progress progress_;

@@ -3,6 +3,7 @@
 #include "platform/win32/windows_api.h"
 #include <winhttp.h>
 
+#include "client/core/apis/json_reader.h"
 #include "client/core/ascii_text.h"
 #include "client/core/wipe.h"
 #include "client/windows/proxy.h"
@@ -133,10 +134,15 @@ bool CutTimeouts(SetTimeoutsFn set_timeouts, SetOptionFn set_option, HINTERNET h
   return true;
 }
 
+static_assert(kMaxApiHttpBody == dyndns::JsonDocument::kMaxBytes,
+              "an API's answer is read as far as the JSON reader takes it");
+
 // One request of any method, with its extra header lines (wiped here once
-// sent) and body.
+// sent) and body, its answer read up to `max_body`.
+
 HttpAnswer Exchange(const dyndns::Url& url, const wchar_t* method, std::wstring& headers,
-                    std::string_view body, const char* user_agent, const HttpOptions& options) {
+                    std::string_view body, const char* user_agent, const HttpOptions& options,
+                    std::size_t max_body) {
   struct WipeHeaders {
     std::wstring& text;
     ~WipeHeaders() { WipeText(text); }
@@ -228,10 +234,11 @@ HttpAnswer Exchange(const dyndns::Url& url, const wchar_t* method, std::wstring&
   }
   // Read as it arrives: a read of a whole buffer waits until it is full.
   // An answer cut short (by the deadline or the connection) is no answer:
-  // part of a check page may look like a whole address.
+  // part of a check page may look like a whole address. One byte beyond
+  // the bound is read to tell an answer that fills it from a larger one.
   std::string text;
   char buffer[1024];
-  while (text.size() < kMaxHttpBody) {
+  while (text.size() <= max_body) {
     DWORD ready = 0;
     if (!CutTimeouts(set_timeouts, set_option, request.Get(), deadline) ||
         !available(request.Get(), &ready)) {
@@ -245,8 +252,12 @@ HttpAnswer Exchange(const dyndns::Url& url, const wchar_t* method, std::wstring&
       return answer;
     }
     if (n == 0) break;
-    const std::size_t room = kMaxHttpBody - text.size();
+    const std::size_t room = max_body + 1 - text.size();
     text.append(buffer, n < room ? n : room);
+  }
+  if (text.size() > max_body) {
+    answer.cut = true;
+    text.resize(max_body);
   }
   answer.received = true;
   answer.status = status;
@@ -279,14 +290,15 @@ HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret&
   if (!authorization.empty()) list.push_back({"Authorization", authorization.text()});
   std::wstring headers = HeaderLines(list);
   for (dyndns::Header& header : list) WipeText(header.value);
-  return Exchange(url, L"GET", headers, {}, user_agent, options);
+  return Exchange(url, L"GET", headers, {}, user_agent, options, kMaxHttpBody);
 }
 
 HttpAnswer HttpSend(const dyndns::Request& request, const char* user_agent,
                     const HttpOptions& options) {
   std::wstring headers = HeaderLines(request.headers);
   const std::wstring method = WidenAscii(request.method);
-  return Exchange(request.url, method.c_str(), headers, request.body, user_agent, options);
+  return Exchange(request.url, method.c_str(), headers, request.body, user_agent, options,
+                  kMaxApiHttpBody);
 }
 
 }  // namespace qvr

@@ -13,12 +13,19 @@ namespace qvr {
 struct HttpAnswer {
   bool received = false;  // an HTTP answer arrived (any status)
   unsigned status = 0;
-  std::string body;         // at most kMaxHttpBody bytes
+  std::string body;         // at most the request's bound (below)
+  // The answer was larger than the bound: `body` holds its start only.
+  bool cut = false;
   std::string retry_after;  // the Retry-After header as sent, empty when absent
   unsigned long error = 0;  // the system error when nothing arrived
 };
 
+// What of an answer is read: a check page's address and a dyndns2 answer
+// fit in a few bytes; the JSON APIs answer with lists (a zone's records, a
+// page of them) up to what the JSON reader takes. A larger answer is server
+// trouble, never read further.
 inline constexpr std::size_t kMaxHttpBody = 4096;
+inline constexpr std::size_t kMaxApiHttpBody = 64 * 1024;
 
 // Whose proxy configuration a request follows.
 enum class ProxySource {
@@ -49,7 +56,8 @@ struct HttpOptions {
 HttpAnswer HttpGet(const dyndns::Url& url, const char* user_agent, const Secret& authorization,
                    const HttpOptions& options);
 // The same for a protocol's request: its method, its header lines (after
-// Host and User-Agent) and its body. The caller wipes the request after.
+// Host and User-Agent) and its body, the answer read up to
+// kMaxApiHttpBody. The caller wipes the request after.
 HttpAnswer HttpSend(const dyndns::Request& request, const char* user_agent,
                     const HttpOptions& options);
 

@@ -306,7 +306,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
   }
 
   Secret second_secret;
-  if (provider.second_secret_for_ipv6 && s.second_secret_set) {
+  if (dyndns::UsesSecondSecret(provider) && s.second_secret_set) {
     (void)ReadSecondSecret(s, second_secret.mutable_text());
   }
   const std::string user = UserNameOf(s);
@@ -318,6 +318,7 @@ CycleOutcome RunCycle(const CycleContext& context) {
   account.password = &password;
   account.second_secret = &second_secret;
   account.names_in_list = names.size();
+  account.fingerprint = s.account;
 
   // More names than the provider takes at once go in several requests, and
   // a provider that takes one family at a time gets one request per family;
@@ -328,14 +329,18 @@ CycleOutcome RunCycle(const CycleContext& context) {
   HttpAnswer last;
   dyndns::Request request;
   std::string last_sent;  // as the log may show it: never the path that carries a secret
+  bool first_request = true;
   while (run.NextRequest(request)) {
+    // A provider that takes about one request a second gets no more.
+    if (!first_request && provider.request_gap_ms != 0) ::Sleep(provider.request_gap_ms);
+    first_request = false;
     last_sent = request.method + " " + request.url.host + request.loggable_path;
     last = HttpSend(request, UserAgent().c_str(), http);
     WipeText(request.url.path);
     for (dyndns::Header& header : request.headers) WipeText(header.value);
     WipeText(request.body);
     if (last.received) {
-      const dyndns::Answer answer{last.status, last.retry_after, last.body};
+      const dyndns::Answer answer{last.status, last.retry_after, last.body, last.cut};
       run.TakeAnswer(&answer);
     } else {
       run.TakeAnswer(nullptr);

@@ -164,6 +164,46 @@ TEST(ClientHttp, ARedirectIsReportedAndTheCredentialsGoNowhereElse) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+// The JSON APIs answer with lists: a protocol's request reads an answer up
+// to what the JSON reader takes, a check page's to a few kilobytes. A larger
+// answer is marked cut (server trouble for the cycle), never read further.
+TEST(ClientHttp, AnAnswerIsReadToItsBoundAndALargerOneIsMarkedCut) {
+  struct Row {
+    const char* label;
+    bool api;  // a protocol's request (HttpSend), else a check page's (HttpGet)
+    std::size_t size;
+    bool cut;
+  };
+  const Row rows[] = {
+      {"an API's list at the bound", true, qvr::kMaxApiHttpBody, false},
+      {"an API's answer beyond it", true, qvr::kMaxApiHttpBody + 1, true},
+      {"a check page beyond its bound", false, qvr::kMaxHttpBody + 900, true},
+      {"a check page within it", false, 12, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string body(row.size, 'x');
+    CannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body);
+    ASSERT_NE(server.port(), 0);
+    qvr::HttpAnswer answer;
+    if (row.api) {
+      qvr::dyndns::Request request;
+      request.method = "POST";
+      request.url = Loopback(server.port(), "/v4/domains");
+      request.headers.push_back({"Content-Type", "application/json"});
+      request.body = "{}";
+      answer = qvr::HttpSend(request, "test agent", {});
+    } else {
+      answer = qvr::HttpGet(Loopback(server.port(), "/checkip"), "test agent", qvr::Secret(), {});
+    }
+    EXPECT_TRUE(answer.received) << answer.error;
+    EXPECT_EQ(answer.cut, row.cut);
+    const std::size_t bound = row.api ? qvr::kMaxApiHttpBody : qvr::kMaxHttpBody;
+    EXPECT_EQ(answer.body.size(), row.size < bound ? row.size : bound);
+  }
+}
+
 // A server that sends its answer a byte every half second never starves a
 // read (each byte comes well within the receive timeout), yet the request
 // ends at its deadline, and what came by then is no answer: part of a page

@@ -114,7 +114,11 @@ Request ApiRequest(std::string_view method, std::string_view host, std::string p
 }
 
 void AddBearer(Request& request, std::string_view token) {
-  request.headers.push_back({"Authorization", "Bearer " + std::string(token)});
+  // Built in place: no temporary copy of the token is freed unwiped.
+  Header header{"Authorization", {}};
+  header.value.reserve(7 + token.size());
+  header.value.append("Bearer ").append(token);
+  request.headers.push_back(std::move(header));
 }
 
 void SetJsonBody(Request& request, std::string body) {

@@ -1,6 +1,7 @@
 #include "client/core/apis/porkbun.h"
 
 #include <string>
+#include <utility>
 
 #include "client/core/apis/json_reader.h"
 #include "client/core/plain_text.h"
@@ -51,8 +52,13 @@ std::string Path(std::string_view action, const RecordName& record) {
   return path;
 }
 
-std::string KeysBody(const Keys& keys) {
-  std::string body = "{\"apikey\":";
+// The body's start with the keys, room for `more` reserved at once: a
+// buffer that grows leaves a copy of the keys behind in freed memory. An
+// escaped character takes six at most.
+std::string KeysBody(const Keys& keys, std::size_t more) {
+  std::string body;
+  body.reserve(32 + 6 * (keys.api_key.size() + keys.secret_key.size()) + more);
+  body += "{\"apikey\":";
   AppendJsonString(body, keys.api_key);
   body += ",\"secretapikey\":";
   AppendJsonString(body, keys.secret_key);
@@ -63,7 +69,9 @@ std::string KeysBody(const Keys& keys) {
 
 Request FindRecord(const Keys& keys, const RecordName& record) {
   Request request = ApiRequest("POST", kHost, Path("retrieveByNameType", record));
-  SetJsonBody(request, KeysBody(keys) + "}");
+  std::string body = KeysBody(keys, 1);
+  body += '}';
+  SetJsonBody(request, std::move(body));
   return request;
 }
 
@@ -77,7 +85,7 @@ Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_
 Request SetAddress(const Keys& keys, const RecordName& record, std::string_view address,
                    std::int64_t ttl) {
   Request request = ApiRequest("POST", kHost, Path("editByNameType", record));
-  std::string body = KeysBody(keys);
+  std::string body = KeysBody(keys, 48 + 6 * address.size());
   body += ",\"content\":";
   AppendJsonString(body, address);
   body += ",\"ttl\":";
