@@ -150,6 +150,76 @@ TEST_F(ClientProvider, FreeDnsUpdatesEachRecordWithItsTokenAtItsFamilysHost) {
   ExpectSecretsKeptBack({token4, token6});
 }
 
+TEST_F(ClientProvider, CloudflareFindsItsIdsPatchesOnlyTheAddressAndFindsARecreatedRecord) {
+  const std::string token = "Yk3vQ_9xR2mT7pLw4sNc8dHf1gJa6uEz0bKi5oVy";
+  const std::string zone = "023e105f4ecef8ad9ca31a8372d0c353";
+  const std::string records = "/client/v4/zones/" + zone + "/dns_records";
+  const auto account = [&](const std::string& record_id, const std::string& content) {
+    return R"({"token":")" + token + R"(","zones":{"example.com":")" + zone +
+           R"("},"records":[{"id":")" + record_id + R"(","zone":")" + zone +
+           R"(","type":"A","name":"home.example.com","content":")" + content +
+           R"(","proxied":true,"ttl":1}]})";
+  };
+  server_.SetCloudflare(account("372e67954025e0ba6aaa6d586b9e0b59", "84.17.1.1"));
+  settings_.Set("Provider", "Cloudflare");
+  settings_.Set("HostName", "home.example.com");
+  settings_.Set("Zone", "example.com");
+  settings_.Set("Password", token);
+  // The families' requests are the native tests' business; one is enough
+  // to follow the ids here.
+  settings_.SetDword("IPv6", 0);
+
+  EXPECT_EQ(Once(), 0u) << Log();
+  std::vector<Received> calls = server_.RequestsTo("api.cloudflare.com");
+  ASSERT_EQ(calls.size(), 3u) << Log();
+  EXPECT_EQ(calls[0].method + " " + calls[0].target, "GET /client/v4/zones?name=example.com");
+  EXPECT_EQ(calls[1].method + " " + calls[1].target,
+            "GET " + records + "?type=A&name=home.example.com");
+  EXPECT_EQ(calls[2].method + " " + calls[2].target,
+            "PATCH " + records + "/372e67954025e0ba6aaa6d586b9e0b59");
+  EXPECT_EQ(calls[2].body, R"({"content":"84.17.2.7"})");
+  for (const Received& call : calls) EXPECT_EQ(call.authorization, "Bearer " + token);
+  // The proxy and the TTL stay as the user set them.
+  EXPECT_TRUE(Contains(server_.Cloudflare(),
+                       R"("content": "84.17.2.7", "proxied": true, "ttl": 1)"))
+      << server_.Cloudflare();
+
+  // The user deleted the record and made it anew: the kept id is refused
+  // (404), the ids are looked up once more (the zone's again too, or not)
+  // and the new record is changed.
+  server_.SetCloudflare(account("9a7806061c88ada191ed06f989cc3dac", "84.17.1.1"));
+  server_.SetAddress("84.17.2.8");
+  EXPECT_EQ(Once(), 0u) << Log();
+  calls = server_.RequestsTo("api.cloudflare.com");
+  std::string all;
+  for (const Received& call : calls) all += call.method + " " + call.target + "\n";
+  ASSERT_TRUE(calls.size() == 6u || calls.size() == 7u) << all;
+  EXPECT_EQ(calls[3].method + " " + calls[3].target,
+            "PATCH " + records + "/372e67954025e0ba6aaa6d586b9e0b59");
+  if (calls.size() == 7u) {
+    EXPECT_EQ(calls[4].method + " " + calls[4].target, "GET /client/v4/zones?name=example.com");
+  }
+  const Received& lookup = calls[calls.size() - 2];
+  EXPECT_EQ(lookup.method + " " + lookup.target,
+            "GET " + records + "?type=A&name=home.example.com");
+  EXPECT_EQ(calls.back().method + " " + calls.back().target,
+            "PATCH " + records + "/9a7806061c88ada191ed06f989cc3dac");
+  EXPECT_EQ(calls.back().body, R"({"content":"84.17.2.8"})");
+  EXPECT_TRUE(Contains(server_.Cloudflare(), R"("content": "84.17.2.8")")) << server_.Cloudflare();
+
+  // Over the rate limit: 429 with Retry-After holds every request until then.
+  server_.SetApiStatus(429, "300");
+  server_.SetAddress("84.17.2.9");
+  const long long start = UnixNow();
+  EXPECT_EQ(Once(), 4u) << Log();
+  EXPECT_GE(static_cast<long long>(settings_.GetNumber("RetryAfter")), start + 300);
+  const size_t sent = server_.RequestsTo("api.cloudflare.com").size();
+  EXPECT_EQ(sent, calls.size() + 1);
+  EXPECT_EQ(Once(), 6u);
+  EXPECT_EQ(server_.RequestsTo("api.cloudflare.com").size(), sent);
+  ExpectSecretsKeptBack({token});
+}
+
 // The same names served with a certificate from a CA the system does not
 // trust: the client refuses the connection before a byte of the request (and
 // its token) is sent, and tries again later as after any network error. This is what shows that the

@@ -41,7 +41,8 @@ fields: method, target as received (so a proxied request keeps its
 "http://host:port" part), Authorization, User-Agent, Host, the basic
 credentials decoded: "user:password" when they are UTF-8, else "!hex:"
 and their bytes in hexadecimal (so a test sees which encoding was sent),
-and "https" for a request to the provider names, else "http".
+"https" for a request to the provider names, else "http", and the
+request's body (blanks for its tabs and line ends).
 
 The server ends when FOLDER/quit appears, after MAX_REQUESTS requests
 (default 50) or after MAX_SECONDS seconds (default 120), whichever comes
@@ -140,7 +141,8 @@ def main():
                 self.send_header(name, value)
             if not bodiless:
                 html = status == 200 and b"<" in data
-                self.send_header("Content-Type", "text/html" if html else "text/plain")
+                if not any(name.lower() == "content-type" for name, _ in headers):
+                    self.send_header("Content-Type", "text/html" if html else "text/plain")
                 self.send_header("Content-Length", str(len(data)))
             self.send_header("Connection", "close")
             self.end_headers()
@@ -153,7 +155,7 @@ def main():
             authorization = self.headers.get("Authorization", "")
             fields = [self.command, self.path, authorization,
                       self.headers.get("User-Agent", ""), self.headers.get("Host", ""),
-                      credentials(authorization), self.scheme]
+                      credentials(authorization), self.scheme, getattr(self, "body", "")]
             line = "\t".join(x.replace("\t", " ").replace("\r", " ").replace("\n", " ")
                              for x in fields) + "\n"
             with lock:
@@ -216,12 +218,14 @@ def main():
         api_state = {}
 
         def do_GET(self):
+            length = int(self.headers.get("Content-Length", "0") or "0")
+            self.body = self.rfile.read(min(length, 65536)).decode("utf-8", "replace")
             count = self.record()
             path, query = split_target(self.path)
             with lock:
                 status, body, headers = provider_apis.answer(
-                    folder, self.api_state, self.headers.get("Host", ""), self.command, path,
-                    query, self.client_address[0])
+                    folder, self.api_state, self.headers.get("Host", ""), self.headers,
+                    self.command, path, query, self.body, self.client_address[0])
             self.reply(status, body, headers)
             if count >= max_requests:
                 done.set()

@@ -17,9 +17,10 @@ namespace client_test {
 // `credentials` is the server's decoding of the basic credentials:
 // "user:password" in UTF-8, or "!hex:" and the bytes where they are not.
 // `scheme` is "https" for a request to a provider's own name (see
-// ProviderNames), "http" for the loopback port.
+// ProviderNames), "http" for the loopback port; `body` is the request's
+// (its tabs and line ends as blanks).
 struct Received {
-  std::string method, target, authorization, user_agent, host, credentials, scheme;
+  std::string method, target, authorization, user_agent, host, credentials, scheme, body;
 };
 
 // Whether the server also answers as the providers with their own APIs,
@@ -167,6 +168,21 @@ class Dyndns2Server {
     WriteAll(File("duckdns"), token + " " + names);
   }
   void SetFreeDnsRecords(const std::string& lines) const { WriteAll(File("freedns"), lines); }
+  // Cloudflare's account as JSON (provider_apis.py): the token, the zones
+  // and the records, which a PATCH changes in place; read back with
+  // Cloudflare().
+  void SetCloudflare(const std::string& json) const { WriteAll(File("cloudflare.json"), json); }
+  std::string Cloudflare() const { return ReadAll(File("cloudflare.json")); }
+  // Every API answers `status` (0: as the API would), with Retry-After
+  // when given.
+  void SetApiStatus(unsigned status, const std::string& retry_after = "") const {
+    if (status == 0) {
+      ::DeleteFileA(File("api-status").c_str());
+    } else {
+      WriteAll(File("api-status"), std::to_string(status));
+    }
+    SetOptional("retry_after", retry_after);
+  }
   // TLS handshakes the server saw fail (kUntrusted: a client that checked
   // the certificate and refused it).
   size_t RefusedHandshakes() const {
@@ -181,7 +197,7 @@ class Dyndns2Server {
       const size_t end = text.find('\n', pos);
       const std::string line = text.substr(pos, end - pos);
       requests.push_back({Field(line, 0), Field(line, 1), Field(line, 2), Field(line, 3),
-                          Field(line, 4), Field(line, 5), Field(line, 6)});
+                          Field(line, 4), Field(line, 5), Field(line, 6), Field(line, 7)});
       if (end == std::string::npos) break;
       pos = end + 1;
     }

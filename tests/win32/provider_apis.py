@@ -1,6 +1,7 @@
 """How the providers with their own update APIs answer, for the test server.
 
-answer(folder, state, host, method, path, query, peer) -> (status, body, headers)
+answer(folder, state, host, headers, method, path, query, body, peer)
+  -> (status, body, headers)
 
 What each provider accepts is read from FOLDER at every request, so a test
 can change it while the server runs:
@@ -8,6 +9,12 @@ can change it while the server runs:
                        (without .duckdns.org)
   FOLDER/freedns       one record per line, "TOKEN 4|6 host.name": the record's
                        update token, its family and its name
+  FOLDER/cloudflare.json  {"token": T, "zones": {name: id}, "records": [{"id",
+                       "zone" (the zone's id), "type", "name", "content",
+                       "proxied", "ttl"}]}: what the token may reach; a PATCH
+                       changes the record there, so a test reads the record
+                       back, and a record re-created under a new id is the
+                       test writing it anew
   FOLDER/api-status    when present, every API answers this status instead
                        (with FOLDER/api-body as the body and
                        FOLDER/retry_after as Retry-After): an overloaded or
@@ -16,6 +23,7 @@ can change it while the server runs:
 owns), so an unchanged address is answered as the provider answers it.
 """
 import ipaddress
+import json
 import os
 import urllib.parse
 
@@ -85,7 +93,64 @@ def freedns(folder, state, family, path, query, peer):
     return 200, f"Updated {record} to {address} in 0.187 seconds", []
 
 
-def answer(folder, state, host, method, path, query, peer):
+def _cloudflare_answer(status, result=None, errors=()):
+    body = {"success": not errors, "errors": [{"code": c, "message": m} for c, m in errors],
+            "messages": [], "result": result}
+    return status, json.dumps(body), [("Content-Type", "application/json")]
+
+
+def _shown(record, zone):
+    shown = {k: v for k, v in record.items() if k != "zone"}
+    shown["zone_id"] = zone
+    return shown
+
+
+def cloudflare(folder, headers, method, path, query, body):
+    name = os.path.join(folder, "cloudflare.json")
+    try:
+        with open(name, encoding="utf-8") as f:
+            account = json.load(f)
+    except (OSError, ValueError):
+        account = {}
+    if headers.get("Authorization", "") != "Bearer " + account.get("token", "\0"):
+        return _cloudflare_answer(403, None, [(10000, "Authentication error")])
+    fields = urllib.parse.parse_qs(query)
+    parts = path.split("/")
+    # /client/v4/zones[/{zone}/dns_records[/{record}]]
+    if parts[:4] != ["", "client", "v4", "zones"]:
+        return _cloudflare_answer(404, None, [(7000, "No route for that URI")])
+    zones = account.get("zones", {})
+    if len(parts) == 4 and method == "GET":
+        wanted = fields.get("name", [None])[0]
+        return _cloudflare_answer(200, [{"id": i, "name": n, "status": "active"}
+                                        for n, i in zones.items() if wanted in (None, n)])
+    zone = parts[4] if len(parts) > 4 else ""
+    if zone not in zones.values() or len(parts) < 6 or parts[5] != "dns_records":
+        return _cloudflare_answer(404, None, [(7003, "Could not route to " + path)])
+    records = account.get("records", [])
+    if len(parts) == 6 and method == "GET":
+        found = [r for r in records if r["zone"] == zone
+                 and r["type"] == fields.get("type", [r["type"]])[0]
+                 and r["name"] == fields.get("name", [r["name"]])[0]]
+        return _cloudflare_answer(200, [_shown(r, zone) for r in found])
+    if len(parts) == 7 and method == "PATCH":
+        record = next((r for r in records if r["zone"] == zone and r["id"] == parts[6]), None)
+        if record is None:
+            return _cloudflare_answer(404, None, [(81044, "Record does not exist.")])
+        try:
+            change = json.loads(body or "{}")
+        except ValueError:
+            return _cloudflare_answer(400, None, [(9207, "Request body is invalid.")])
+        # A PATCH changes what it names and nothing else.
+        record.update({k: v for k, v in change.items() if k in ("content", "proxied", "ttl")})
+        with open(name + ".tmp", "w", encoding="utf-8") as f:
+            json.dump(account, f)
+        os.replace(name + ".tmp", name)
+        return _cloudflare_answer(200, _shown(record, zone))
+    return _cloudflare_answer(405, None, [(10000, "Method not allowed")])
+
+
+def answer(folder, state, host, headers, method, path, query, body, peer):
     status = _read(folder, "api-status")
     if status:
         headers = []
@@ -94,6 +159,8 @@ def answer(folder, state, host, method, path, query, peer):
             headers.append(("Retry-After", retry_after))
         return int(status), _read(folder, "api-body") or "", headers
     host = host.split(":")[0].lower()
+    if host == "api.cloudflare.com":
+        return cloudflare(folder, headers, method, path, query, body)
     if method != "GET":
         return 405, "", []
     if host == "www.duckdns.org":
