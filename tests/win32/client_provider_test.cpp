@@ -220,6 +220,50 @@ TEST_F(ClientProvider, CloudflareFindsItsIdsPatchesOnlyTheAddressAndFindsARecrea
   ExpectSecretsKeptBack({token});
 }
 
+TEST_F(ClientProvider, PorkbunReadsTheRecordFirstKeepsItsTtlAndWaitsOutAnOverloadPage) {
+  const std::string api_key = "pk1_4c7a0e9f2b8d6135e0a7c9f1b3d5e7092a4c6e8f";
+  const std::string secret_key = "sk1_9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d";
+  server_.SetPorkbun(R"({"apikey":")" + api_key + R"(","secretapikey":")" + secret_key +
+                     R"(","records":[{"id":"106926659","domain":"example.com","type":"A",)"
+                     R"("sub":"home","content":"84.17.1.1","ttl":"900"}]})");
+  settings_.Set("Provider", "Porkbun");
+  settings_.Set("HostName", "home.example.com");
+  settings_.Set("Zone", "example.com");
+  settings_.Set("Password", api_key);
+  settings_.Set("Password2", secret_key);
+  settings_.SetDword("IPv6", 0);
+
+  EXPECT_EQ(Once(), 0u) << Log();
+  const std::vector<Received> calls = server_.RequestsTo("api.porkbun.com");
+  ASSERT_EQ(calls.size(), 2u) << Log();
+  const std::string keys =
+      R"({"apikey":")" + api_key + R"(","secretapikey":")" + secret_key + R"(")";
+  EXPECT_EQ(calls[0].method + " " + calls[0].target,
+            "POST /api/json/v3/dns/retrieveByNameType/example.com/A/home");
+  EXPECT_EQ(calls[0].body, keys + "}");
+  EXPECT_EQ(calls[1].method + " " + calls[1].target,
+            "POST /api/json/v3/dns/editByNameType/example.com/A/home");
+  // The TTL read back is sent back, not the minimum.
+  EXPECT_EQ(calls[1].body, keys + R"(,"content":"84.17.2.7","ttl":"900"})");
+  EXPECT_TRUE(Contains(server_.Porkbun(), R"("content": "84.17.2.7", "ttl": "900")"))
+      << server_.Porkbun();
+
+  // Overloaded, Porkbun answers 503 with a page of HTML: try again later,
+  // and send nothing until then.
+  server_.SetApiStatus(503, "",
+                       "<html><head><title>503 Service Temporarily Unavailable</title></head>"
+                       "<body><center><h1>503 Service Temporarily Unavailable</h1></center>"
+                       "</body></html>");
+  server_.SetAddress("84.17.2.8");
+  EXPECT_EQ(Once(), 4u) << Log();
+  const size_t sent = server_.RequestsTo("api.porkbun.com").size();
+  EXPECT_EQ(sent, 3u);
+  EXPECT_GT(static_cast<long long>(settings_.GetNumber("RetryAfter")), UnixNow());
+  EXPECT_EQ(Once(), 6u);
+  EXPECT_EQ(server_.RequestsTo("api.porkbun.com").size(), sent);
+  ExpectSecretsKeptBack({api_key, secret_key});
+}
+
 // The same names served with a certificate from a CA the system does not
 // trust: the client refuses the connection before a byte of the request (and
 // its token) is sent, and tries again later as after any network error. This is what shows that the

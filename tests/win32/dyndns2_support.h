@@ -173,15 +173,20 @@ class Dyndns2Server {
   // Cloudflare().
   void SetCloudflare(const std::string& json) const { WriteAll(File("cloudflare.json"), json); }
   std::string Cloudflare() const { return ReadAll(File("cloudflare.json")); }
-  // Every API answers `status` (0: as the API would), with Retry-After
-  // when given.
-  void SetApiStatus(unsigned status, const std::string& retry_after = "") const {
+  // Porkbun's keys and records, likewise.
+  void SetPorkbun(const std::string& json) const { WriteAll(File("porkbun.json"), json); }
+  std::string Porkbun() const { return ReadAll(File("porkbun.json")); }
+  // Every API answers `status` (0: as the API would) with `body`, and with
+  // Retry-After when given.
+  void SetApiStatus(unsigned status, const std::string& retry_after = "",
+                    const std::string& body = "") const {
     if (status == 0) {
       ::DeleteFileA(File("api-status").c_str());
     } else {
       WriteAll(File("api-status"), std::to_string(status));
     }
     SetOptional("retry_after", retry_after);
+    SetOptional("api-body", body);
   }
   // TLS handshakes the server saw fail (kUntrusted: a client that checked
   // the certificate and refused it).

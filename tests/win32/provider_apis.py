@@ -15,6 +15,9 @@ can change it while the server runs:
                        changes the record there, so a test reads the record
                        back, and a record re-created under a new id is the
                        test writing it anew
+  FOLDER/porkbun.json  {"apikey": K, "secretapikey": S, "records": [{"id",
+                       "domain", "type", "sub", "content", "ttl"}]}: the keys
+                       and the records; an edit changes the record there
   FOLDER/api-status    when present, every API answers this status instead
                        (with FOLDER/api-body as the body and
                        FOLDER/retry_after as Retry-After): an overloaded or
@@ -150,6 +153,59 @@ def cloudflare(folder, headers, method, path, query, body):
     return _cloudflare_answer(405, None, [(10000, "Method not allowed")])
 
 
+def _load(folder, name):
+    try:
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
+def _save(folder, name, data):
+    path = os.path.join(folder, name)
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        json.dump(data, f)
+    os.replace(path + ".tmp", path)
+
+
+def _porkbun_error(message):
+    return 400, json.dumps({"status": "ERROR", "message": message}), [
+        ("Content-Type", "application/json")]
+
+
+def porkbun(folder, method, path, body):
+    # /api/json/v3/dns/{retrieve|edit}ByNameType/{domain}/{type}[/{sub}]
+    parts = path.split("/")
+    if method != "POST" or parts[:5] != ["", "api", "json", "v3", "dns"] or len(parts) not in (8, 9):
+        return 404, "", []
+    action, domain, kind = parts[5], parts[6], parts[7]
+    sub = parts[8] if len(parts) == 9 else ""
+    try:
+        sent = json.loads(body or "{}")
+    except ValueError:
+        return _porkbun_error("Invalid JSON.")
+    account = _load(folder, "porkbun.json")
+    if (sent.get("apikey") != account.get("apikey") or
+            sent.get("secretapikey") != account.get("secretapikey")):
+        return _porkbun_error("Invalid API key. (002)")
+    records = [r for r in account.get("records", [])
+               if r["domain"] == domain and r["type"] == kind and r["sub"] == sub]
+    if action == "retrieveByNameType":
+        shown = [{"id": r["id"], "name": ".".join(x for x in (sub, domain) if x), "type": kind,
+                  "content": r["content"], "ttl": r["ttl"], "prio": "0", "notes": ""}
+                 for r in records]
+        return 200, json.dumps({"status": "SUCCESS", "records": shown}), []
+    if action == "editByNameType":
+        if not records:
+            return _porkbun_error("Could not edit DNS record.")
+        for record in records:
+            record["content"] = sent.get("content", record["content"])
+            record["ttl"] = sent.get("ttl", record["ttl"])
+        _save(folder, "porkbun.json", account)
+        return 200, json.dumps({"status": "SUCCESS"}), []
+    return 404, "", []
+
+
 def answer(folder, state, host, headers, method, path, query, body, peer):
     status = _read(folder, "api-status")
     if status:
@@ -161,6 +217,8 @@ def answer(folder, state, host, headers, method, path, query, body, peer):
     host = host.split(":")[0].lower()
     if host == "api.cloudflare.com":
         return cloudflare(folder, headers, method, path, query, body)
+    if host == "api.porkbun.com":
+        return porkbun(folder, method, path, body)
     if method != "GET":
         return 405, "", []
     if host == "www.duckdns.org":
