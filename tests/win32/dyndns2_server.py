@@ -357,6 +357,8 @@ def serve(folder, servers, Handler, ProviderHandler, lease, trusted, max_seconds
         pass
 
 
+# Its helpers beside it, without compiled copies left in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import loopback_names  # noqa: E402
 import provider_apis  # noqa: E402
