@@ -11,7 +11,7 @@ packages=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 fonts-wine fonts-dejavu-core
   xvfb x11-apps imagemagick
-  python3
+  python3 openssl ca-certificates
   debootstrap
   ccache
 )

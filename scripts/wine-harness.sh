@@ -78,7 +78,16 @@ start() {
   fi
 }
 
+# The provider tests' server points provider names at itself and trusts a
+# throw-away CA for as long as it runs, and takes both out as it ends; a run
+# killed half-way leaves them, so the end of every test run takes out what
+# no live server holds.
+undo_provider_names() {
+  /usr/bin/python3 "$(dirname "$self")/../tests/win32/loopback_names.py" undo / </dev/null >/dev/null 2>&1 || true
+}
+
 stop() {
+  undo_provider_names
   if [[ -d "$WINEPREFIX" ]]; then "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true; fi
   "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
   rm -f "$home/server.pid"

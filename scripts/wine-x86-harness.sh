@@ -139,7 +139,16 @@ start() {
   fi
 }
 
+# The provider tests' server (inside the chroot) points provider names at
+# itself in the chroot's hosts file and trusts a throw-away CA in the
+# chroot's store while it runs; what a killed run left there, the host's
+# interpreter takes out when the run ends.
+undo_provider_names() {
+  /usr/bin/python3 "$source_dir/tests/win32/loopback_names.py" undo "$chroot_dir" </dev/null >/dev/null 2>&1 || true
+}
+
 stop() {
+  undo_provider_names
   if [[ -d $prefix ]] && [[ -f "$home/prefix.ready" || -f "$home/server.pid" ]]; then
     wine_quiet "$WINESERVER" -k || true
     wine_quiet "$WINESERVER" -w || true

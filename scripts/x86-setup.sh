@@ -14,7 +14,8 @@
 #   apt/        the private apt state used to fetch it
 #   chroot/     the i386 Debian with 32-bit Wine, and python3 for the client
 #               tests' dyndns2 test server (installed with Wine; a step of
-#               its own adds it to chroots built before it)
+#               its own adds it to chroots built before it), and openssl
+#               with Debian's trust store for the provider tests' TLS names
 #   *.ready     written last by each step, holding the step's recipe; a step
 #               whose marker is missing or differs is done again from nothing
 #
@@ -43,6 +44,12 @@ chroot_recipe="bookworm i386 minbase 1: ${chroot_packages[*]}"
 python_packages=(python3)
 python_recipe="${python_packages[*]} 1"
 host_python=/usr/bin/python3
+# The provider tests' server makes a throw-away CA and certificate with
+# openssl, and trusts the CA in the chroot's own store for as long as it runs
+# (tests/win32/loopback_names.py): a step of its own, so that a chroot built
+# before it only gains these packages.
+tls_packages=(openssl ca-certificates)
+tls_recipe="${tls_packages[*]} 1"
 
 say() { echo "x86-setup: $*"; }
 unusable() { echo "x86-setup: cannot be used here: $*" >&2; exit 2; }
@@ -160,7 +167,7 @@ build_chroot() {
   mirror=$(system_mirror main)
   security=$(system_mirror security)
   say "building the i386 chroot with 32-bit Wine in $chroot_dir (a few minutes, once per machine)"
-  rm -f "$root/chroot.ready" "$root/python.ready"
+  rm -f "$root/chroot.ready" "$root/python.ready" "$root/tls.ready"
   remove_tree "$chroot_dir"
   mkdir -p "$chroot_dir"
   # debootstrap mounts proc in the target itself; in a namespace of its own
@@ -238,10 +245,26 @@ install_python() {
   echo "$python_recipe" >"$root/python.ready"
 }
 
+install_tls_tools() {
+  ready tls "$tls_recipe" && [[ -x $chroot_dir/usr/bin/openssl ]] && return
+  rm -f "$root/tls.ready"
+  say "installing ${tls_packages[*]} in the chroot"
+  if ! { in_chroot apt-get -q update &&
+         in_chroot apt-get -q install -y --no-install-recommends "${tls_packages[@]}" &&
+         in_chroot apt-get -q clean; } >"$root/apt-tls.log" 2>&1; then
+    tail -n 30 "$root/apt-tls.log" >&2
+    say "installing ${tls_packages[*]} in the chroot failed (log: $root/apt-tls.log)" >&2
+    exit 1
+  fi
+  [[ -x $chroot_dir/usr/bin/openssl ]] || { say "the chroot has no openssl after installing it" >&2; exit 1; }
+  echo "$tls_recipe" >"$root/tls.ready"
+}
+
 check() {
   [[ -e $binfmt_dir/$binfmt_name ]] || return 1
   ready qemu "$qemu_recipe" && ready chroot "$chroot_recipe" || return 1
   ready python "$python_recipe" && [[ -n $(chroot_python) ]] || return 1
+  ready tls "$tls_recipe" && [[ -x $chroot_dir/usr/bin/openssl ]] || return 1
   # One real 32-bit program through the emulator proves the whole chain.
   chroot "$chroot_dir" /bin/true
 }
@@ -262,6 +285,7 @@ fetch_qemu
 register_binfmt
 build_chroot
 install_python
+install_tls_tools
 if ! chroot "$chroot_dir" /bin/true; then
   say "a 32-bit program does not start in the chroot" >&2
   exit 1

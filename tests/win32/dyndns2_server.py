@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A small dyndns2 server for the client's tests, on 127.0.0.1 and ::1 only.
 
-  dyndns2_server.py FOLDER [MAX_REQUESTS [MAX_SECONDS]]
+  dyndns2_server.py FOLDER [MAX_REQUESTS [MAX_SECONDS]] [--providers]
 
 Listens on an ephemeral port of 127.0.0.1 and writes it to FOLDER/port
 (complete when the file appears); before that, on one of ::1 (the IPv6 check
@@ -26,11 +26,23 @@ A request in proxy form ("GET http://host:port/path", as a client sends to an
 HTTP proxy) is answered as if it were addressed to this server, whatever host
 it names.
 
+With --providers it also answers HTTPS on port 443 as the providers with
+their own APIs do (provider_apis.py), under their real host names: it makes
+a throw-away CA and a certificate for those names, points the names at a
+loopback address of its own in /etc/hosts and trusts the CA in the system's
+bundle while it runs (loopback_names.py), and takes both out again as it
+ends. The address is written to FOLDER/provider_address before FOLDER/port.
+With --providers=untrusted the names point at it but its CA is not trusted:
+a client that checks certificates refuses it, and each handshake that
+failed is a line in FOLDER/refused_handshakes.
+
 Every request is appended to FOLDER/requests as one line of tab-separated
 fields: method, target as received (so a proxied request keeps its
-"http://host:port" part), Authorization, User-Agent, Host, and the basic
+"http://host:port" part), Authorization, User-Agent, Host, the basic
 credentials decoded: "user:password" when they are UTF-8, else "!hex:"
-and their bytes in hexadecimal (so a test sees which encoding was sent).
+and their bytes in hexadecimal (so a test sees which encoding was sent),
+"https" for a request to the provider names, else "http", and the
+request's body (blanks for its tabs and line ends).
 
 The server ends when FOLDER/quit appears, after MAX_REQUESTS requests
 (default 50) or after MAX_SECONDS seconds (default 120), whichever comes
@@ -41,8 +53,11 @@ import base64
 import binascii
 import http.server
 import os
+import random
 import re
+import signal
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -91,16 +106,28 @@ def split_target(target):
     return path, query.partition("#")[0]
 
 
+def gone(folder):
+    """The test asked the server to end, or gave up on it and removed its
+    folder (a server still waiting for the provider names when the test
+    stopped waiting)."""
+    return os.path.exists(os.path.join(folder, "quit")) or not os.path.isdir(folder)
+
+
 def main():
-    folder = sys.argv[1]
-    max_requests = int(sys.argv[2]) if len(sys.argv) > 2 else 50
-    max_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 120.0
+    options = [a for a in sys.argv[1:] if a.startswith("--")]
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    providers = "--providers" in options or "--providers=untrusted" in options
+    trusted = "--providers=untrusted" not in options
+    folder = args[0]
+    max_requests = int(args[1]) if len(args) > 1 else 50
+    max_seconds = float(args[2]) if len(args) > 2 else 120.0
     served = [0]
     lock = threading.Lock()
     done = threading.Event()
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        scheme = "http"
 
         def log_message(self, *args):
             pass
@@ -114,7 +141,8 @@ def main():
                 self.send_header(name, value)
             if not bodiless:
                 html = status == 200 and b"<" in data
-                self.send_header("Content-Type", "text/html" if html else "text/plain")
+                if not any(name.lower() == "content-type" for name, _ in headers):
+                    self.send_header("Content-Type", "text/html" if html else "text/plain")
                 self.send_header("Content-Length", str(len(data)))
             self.send_header("Connection", "close")
             self.end_headers()
@@ -123,10 +151,11 @@ def main():
             self.close_connection = True
 
         def record(self):
+            self.recorded = True
             authorization = self.headers.get("Authorization", "")
             fields = [self.command, self.path, authorization,
                       self.headers.get("User-Agent", ""), self.headers.get("Host", ""),
-                      credentials(authorization)]
+                      credentials(authorization), self.scheme, getattr(self, "body", "")]
             line = "\t".join(x.replace("\t", " ").replace("\r", " ").replace("\n", " ")
                              for x in fields) + "\n"
             with lock:
@@ -184,7 +213,115 @@ def main():
             if count >= max_requests:
                 done.set()
 
+    class ProviderHandler(Handler):
+        scheme = "https"
+        api_state = {}
+
+        def do_GET(self):
+            length = int(self.headers.get("Content-Length", "0") or "0")
+            self.body = self.rfile.read(min(length, 65536)).decode("utf-8", "replace")
+            count = self.record()
+            path, query = split_target(self.path)
+            with lock:
+                status, body, headers = provider_apis.answer(
+                    folder, self.api_state, self.headers.get("Host", ""), self.headers,
+                    self.command, path, query, self.body, self.client_address[0])
+            self.reply(status, body, headers)
+            if count >= max_requests:
+                done.set()
+
+        do_POST = do_PATCH = do_PUT = do_DELETE = do_GET
+
     servers = []
+    lease = None
+    if providers:
+        # A run that is stopped must still take the names out.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+        lease = loopback_names.Lease()
+    try:
+        if lease is not None:
+            lease.acquire()
+            if gone(folder):
+                return
+        serve(folder, servers, Handler, ProviderHandler if providers else None, lease, trusted,
+              max_seconds, done)
+    except Exception as error:
+        # The test stops waiting for a server that will never come up, and
+        # says why.
+        detail = getattr(error, "stderr", b"") or b""
+        if not gone(folder):
+            with open(os.path.join(folder, "failed"), "w", encoding="utf-8") as f:
+                f.write(f"{error!r} {detail.decode('utf-8', 'replace')}")
+        raise
+    finally:
+        if lease is not None:
+            lease.release()
+        tls = os.path.join(folder, "tls")
+        for name in ("server.pem", "server.key", "ca.pem"):
+            try:
+                os.remove(os.path.join(tls, name))
+            except OSError:
+                pass
+        try:
+            os.rmdir(tls)
+        except OSError:
+            pass
+
+
+class TlsServer(http.server.ThreadingHTTPServer):
+    """HTTPS, the handshake made in the request's own thread: a client that
+    refuses the certificate, or never says hello, holds up no other."""
+    daemon_threads = True
+    context = None
+    folder = None
+
+    def finish_request(self, request, client_address):
+        # A client that checks the certificate and does not trust it ends
+        # the connection without a request: in the handshake, or (TLS 1.3,
+        # where the server's part of it is over first) after it. The test
+        # can tell that from a client that never came.
+        outcome = "no request"
+        try:
+            request = self.context.wrap_socket(request, server_side=True)
+            handler = self.RequestHandlerClass(request, client_address, self)
+            if getattr(handler, "recorded", False):
+                return
+        except ssl.SSLError as error:
+            outcome = error.reason or "ssl error"
+        except OSError as error:
+            outcome = type(error).__name__
+        with open(os.path.join(self.folder, "refused_handshakes"), "a", encoding="utf-8") as f:
+            f.write(f"{outcome}\n")
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def serve(folder, servers, Handler, ProviderHandler, lease, trusted, max_seconds, done):
+    if ProviderHandler is not None:
+        tls = os.path.join(folder, "tls")
+        loopback_names.make_certificate(tls)
+        if gone(folder):
+            return
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(tls, "server.pem"), os.path.join(tls, "server.key"))
+        # A loopback address of this run's own: another root's run (the
+        # x86 stage beside the win64 one) has port 443 on another.
+        for attempt in range(50):
+            address = f"127.{random.randint(1, 254)}.{random.randint(0, 255)}.{random.randint(1, 254)}"
+            try:
+                https = TlsServer((address, 443), ProviderHandler)
+                break
+            except OSError:
+                if attempt == 49:
+                    raise
+        https.context = context
+        https.folder = folder
+        servers.append(https)
+        with open(os.path.join(tls, "ca.pem"), encoding="ascii") as f:
+            lease.publish(address, f.read() if trusted else None)
+        with open(os.path.join(folder, "provider_address"), "w", encoding="utf-8") as f:
+            f.write(address)
     port6 = "none"
     try:
         class Server6(http.server.ThreadingHTTPServer):
@@ -209,7 +346,7 @@ def main():
         threading.Thread(target=each.serve_forever, daemon=True).start()
     deadline = time.monotonic() + max_seconds
     while not done.wait(0.1):
-        if time.monotonic() > deadline or os.path.exists(os.path.join(folder, "quit")):
+        if time.monotonic() > deadline or gone(folder):
             break
     for each in servers:
         each.shutdown()
@@ -219,6 +356,12 @@ def main():
     except OSError:
         pass
 
+
+# Its helpers beside it, without compiled copies left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import loopback_names  # noqa: E402
+import provider_apis  # noqa: E402
 
 if __name__ == "__main__":
     main()

@@ -16,9 +16,53 @@ namespace client_test {
 // request made through a proxy keeps its "http://host:port" part.
 // `credentials` is the server's decoding of the basic credentials:
 // "user:password" in UTF-8, or "!hex:" and the bytes where they are not.
+// `scheme` is "https" for a request to a provider's own name (see
+// ProviderNames), "http" for the loopback port; `body` is the request's
+// (its tabs and line ends as blanks).
 struct Received {
-  std::string method, target, authorization, user_agent, host, credentials;
+  std::string method, target, authorization, user_agent, host, credentials, scheme, body;
 };
+
+// Whether the server also answers as the providers with their own APIs,
+// under their real names (dyndns2_server.py --providers): for as long as it
+// runs, those names point at it in the system's hosts file and its
+// throw-away CA is trusted in the system's store, both taken out as it ends.
+// kUntrusted: the names point at it, but its CA is not trusted.
+enum class ProviderNames { kNo, kYes, kUntrusted };
+
+// Wine copies the system's roots into the prefix's machine store when a
+// program first asks for them, and keeps them there after the system no
+// longer has them: the test server's throw-away CAs are taken out of the
+// prefix again (a run that was killed leaves its CA to the next run). They
+// are told by their subject, which the server gives every one it makes.
+inline void ForgetThrowAwayRoots() {
+  static constexpr char kRoots[] = "Software\\Microsoft\\SystemCertificates\\Root\\Certificates";
+  static constexpr char kSubject[] = "QVR throw-away test CA";
+  HKEY raw = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoots, 0, KEY_READ | KEY_WRITE, &raw) != ERROR_SUCCESS) {
+    return;
+  }
+  UniqueHkey roots(raw);
+  std::vector<std::string> ours;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = sizeof name;
+    if (::RegEnumKeyExA(roots.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    std::string blob(64 * 1024, '\0');
+    DWORD size = static_cast<DWORD>(blob.size());
+    if (::RegGetValueA(roots.Get(), name, "Blob", RRF_RT_REG_BINARY, nullptr, blob.data(), &size) ==
+            ERROR_SUCCESS &&
+        blob.substr(0, size).find(kSubject) != std::string::npos) {
+      ours.emplace_back(name, length);
+    }
+  }
+  for (const std::string& key : ours) {
+    EXPECT_EQ(::RegDeleteKeyA(roots.Get(), key.c_str()), ERROR_SUCCESS) << key;
+  }
+}
 
 inline std::string Field(const std::string& line, size_t index) {
   size_t begin = 0;
@@ -37,7 +81,8 @@ inline std::string Field(const std::string& line, size_t index) {
 // nothing without it.
 class Dyndns2Server {
  public:
-  Dyndns2Server() {
+  explicit Dyndns2Server(ProviderNames names = ProviderNames::kNo) : names_(names) {
+    if (names_ != ProviderNames::kNo) ForgetThrowAwayRoots();
     const std::string python = FromBuild(QVR_TEST_PYTHON);
     if (!Exists(python)) {
       ADD_FAILURE() << "no interpreter for the dyndns2 test server at " << QVR_TEST_PYTHON
@@ -55,14 +100,18 @@ class Dyndns2Server {
     folder_ = FromBuild(unix_folder.c_str());
     ::CreateDirectoryA(FromBuild(QVR_TEST_SCRATCH).c_str(), nullptr);
     ::CreateDirectoryA(folder_.c_str(), nullptr);
-    Process start(python + " " + QVR_TEST_DYNDNS2_SERVER + " " + unix_folder + " 60 120");
-    // Under the x86 emulator the interpreter alone takes seconds to start.
-    for (int i = 0; i < 600 && port_ == 0; ++i) {
+    Process start(python + " " + QVR_TEST_DYNDNS2_SERVER + " " + unix_folder + " 60 120" +
+                  (names == ProviderNames::kYes         ? " --providers"
+                   : names == ProviderNames::kUntrusted ? " --providers=untrusted"
+                                                        : ""));
+    // Under the x86 emulator the interpreter alone takes seconds to start,
+    // and making the provider names' keys more.
+    for (int i = 0; i < 1800 && port_ == 0 && !Exists(File("failed")); ++i) {
       port_ = std::atoi(ReadAll(File("port")).c_str());
       if (port_ == 0) ::Sleep(50);
     }
     EXPECT_NE(port_, 0) << "the dyndns2 test server did not start (" << python << " "
-                        << QVR_TEST_DYNDNS2_SERVER << ")";
+                        << QVR_TEST_DYNDNS2_SERVER << "): " << ReadAll(File("failed"));
     port6_ = std::atoi(ReadAll(File("port6")).c_str());
   }
   Dyndns2Server(const Dyndns2Server&) = delete;
@@ -72,9 +121,11 @@ class Dyndns2Server {
     WriteAll(File("quit"), "");
     for (int i = 0; i < 100 && Exists(File("port")); ++i) ::Sleep(50);
     // Every file: the answers and check pages the test wrote, the server's
-    // own (port, its temporary, requests) and the quit signal.
+    // own (port, its temporary, requests) and the quit signal. The server
+    // removes its keys itself.
     for (const std::string& name : FileNames(folder_)) ::DeleteFileA(File(name).c_str());
     ::RemoveDirectoryA(folder_.c_str());
+    if (names_ != ProviderNames::kNo) ForgetThrowAwayRoots();
   }
 
   int port() const { return port_; }
@@ -111,6 +162,39 @@ class Dyndns2Server {
     return "http://[::1]:" + std::to_string(port6_) + "/check/" + name;
   }
 
+  // What the provider APIs accept (provider_apis.py): DuckDNS's account
+  // token and names; FreeDNS's records, one "TOKEN 4|6 host.name" a line.
+  void SetDuckDns(const std::string& token, const std::string& names) const {
+    WriteAll(File("duckdns"), token + " " + names);
+  }
+  void SetFreeDnsRecords(const std::string& lines) const { WriteAll(File("freedns"), lines); }
+  // Cloudflare's account as JSON (provider_apis.py): the token, the zones
+  // and the records, which a PATCH changes in place; read back with
+  // Cloudflare().
+  void SetCloudflare(const std::string& json) const { WriteAll(File("cloudflare.json"), json); }
+  std::string Cloudflare() const { return ReadAll(File("cloudflare.json")); }
+  // Porkbun's keys and records, likewise.
+  void SetPorkbun(const std::string& json) const { WriteAll(File("porkbun.json"), json); }
+  std::string Porkbun() const { return ReadAll(File("porkbun.json")); }
+  // Every API answers `status` (0: as the API would) with `body`, and with
+  // Retry-After when given.
+  void SetApiStatus(unsigned status, const std::string& retry_after = "",
+                    const std::string& body = "") const {
+    if (status == 0) {
+      ::DeleteFileA(File("api-status").c_str());
+    } else {
+      WriteAll(File("api-status"), std::to_string(status));
+    }
+    SetOptional("retry_after", retry_after);
+    SetOptional("api-body", body);
+  }
+  // TLS handshakes the server saw fail (kUntrusted: a client that checked
+  // the certificate and refused it).
+  size_t RefusedHandshakes() const {
+    const std::string text = ReadAll(File("refused_handshakes"));
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+
   std::vector<Received> Requests() const {
     std::vector<Received> requests;
     const std::string text = ReadAll(File("requests"));
@@ -118,7 +202,7 @@ class Dyndns2Server {
       const size_t end = text.find('\n', pos);
       const std::string line = text.substr(pos, end - pos);
       requests.push_back({Field(line, 0), Field(line, 1), Field(line, 2), Field(line, 3),
-                          Field(line, 4), Field(line, 5)});
+                          Field(line, 4), Field(line, 5), Field(line, 6), Field(line, 7)});
       if (end == std::string::npos) break;
       pos = end + 1;
     }
@@ -129,6 +213,14 @@ class Dyndns2Server {
     std::vector<Received> matching;
     for (const Received& r : Requests()) {
       if (r.target.compare(0, prefix.size(), prefix) == 0) matching.push_back(r);
+    }
+    return matching;
+  }
+  // The requests that reached the provider names, to host `host`.
+  std::vector<Received> RequestsTo(const std::string& host) const {
+    std::vector<Received> matching;
+    for (const Received& r : Requests()) {
+      if (r.scheme == "https" && r.host == host) matching.push_back(r);
     }
     return matching;
   }
@@ -145,6 +237,7 @@ class Dyndns2Server {
     }
   }
 
+  ProviderNames names_;
   std::string folder_;
   int port_ = 0;
   int port6_ = 0;
