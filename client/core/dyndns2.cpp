@@ -60,23 +60,6 @@ Verdict JudgeLine(std::string_view line, std::string_view host, std::string_view
   return v;
 }
 
-// Retry-After in seconds, as minutes within [1, the bound]; false for an
-// HTTP date or anything else, which gets the long back-off instead.
-bool RetryAfterMinutes(std::string_view text, unsigned& minutes) {
-  text = Trim(text);
-  if (text.empty() || text.size() > 9) return false;
-  unsigned long seconds = 0;
-  for (char c : text) {
-    if (!IsDigit(c)) return false;
-    seconds = seconds * 10 + static_cast<unsigned>(c - '0');
-  }
-  unsigned long m = (seconds + 59) / 60;
-  if (m < 1) m = 1;
-  if (m > kMaxRetryAfterMinutes) m = kMaxRetryAfterMinutes;
-  minutes = static_cast<unsigned>(m);
-  return true;
-}
-
 void AppendEncoded(std::string& out, std::string_view name) {
   for (char c : name) {
     const unsigned char u = static_cast<unsigned char>(c);

@@ -1,5 +1,7 @@
 #include "client/core/schedule.h"
 
+#include "client/core/plain_text.h"
+
 #include <limits>
 #include <utility>
 
@@ -244,6 +246,21 @@ unsigned ApplyCycle(State& state, const Verdict& worst, const Sent& accepted,
                     std::uint64_t fingerprint, std::int64_t now, unsigned interval_minutes) {
   if (!IsAcceptance(worst.outcome)) Accept(state, accepted, fingerprint, now);
   return Apply(state, worst, accepted, fingerprint, now, interval_minutes);
+}
+
+bool RetryAfterMinutes(std::string_view retry_after, unsigned& minutes) {
+  retry_after = Trim(retry_after);
+  if (retry_after.empty() || retry_after.size() > 9) return false;
+  unsigned long seconds = 0;
+  for (char c : retry_after) {
+    if (!IsDigit(c)) return false;
+    seconds = seconds * 10 + static_cast<unsigned>(c - '0');
+  }
+  unsigned long m = (seconds + 59) / 60;
+  if (m < 1) m = 1;
+  if (m > kMaxRetryAfterMinutes) m = kMaxRetryAfterMinutes;
+  minutes = static_cast<unsigned>(m);
+  return true;
 }
 
 }  // namespace qvr::dyndns

@@ -59,6 +59,10 @@ const Verdict& Worse(const Verdict& a, const Verdict& b);
 
 // The longest a server may ask us to wait (Retry-After, "interval").
 inline constexpr unsigned kMaxRetryAfterMinutes = 8 * 60;
+// A Retry-After header in seconds, as minutes within [1, the longest];
+// false for an HTTP date or anything else, which gets the long back-off
+// instead. Every protocol reads it so.
+bool RetryAfterMinutes(std::string_view retry_after, unsigned& minutes);
 
 // ---- Waits
 

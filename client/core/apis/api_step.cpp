@@ -37,23 +37,6 @@ std::string Encode(std::string_view text, bool keep_at) {
   return out;
 }
 
-// Retry-After in seconds, as minutes within [1, the bound]; false for an
-// HTTP date or anything else.
-bool RetryAfterMinutes(std::string_view text, unsigned& minutes) {
-  text = Trim(text);
-  if (text.empty() || text.size() > 9) return false;
-  unsigned long seconds = 0;
-  for (char c : text) {
-    if (!IsDigit(c)) return false;
-    seconds = seconds * 10 + static_cast<unsigned>(c - '0');
-  }
-  unsigned long m = (seconds + 59) / 60;
-  if (m < 1) m = 1;
-  if (m > kMaxRetryAfterMinutes) m = kMaxRetryAfterMinutes;
-  minutes = static_cast<unsigned>(m);
-  return true;
-}
-
 std::string_view WithoutFinalDot(std::string_view name) {
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
   return name;
@@ -110,6 +93,13 @@ Request ApiRequest(std::string_view method, std::string_view host, std::string p
   request.url.port = 443;
   request.loggable_path = path;
   request.url.path = std::move(path);
+  return request;
+}
+
+Request BearerRequest(std::string_view method, std::string_view host, std::string path,
+                      std::string_view token) {
+  Request request = ApiRequest(method, host, std::move(path));
+  AddBearer(request, token);
   return request;
 }
 
@@ -385,6 +375,22 @@ std::string RelativeOrAt(const RecordName& record) {
   if (!NameInZone(record.name, record.zone, name)) name = record.name;
   if (name.empty()) name.push_back('@');
   return name;
+}
+
+std::string RecordSetPath(std::string_view zones, std::string_view sets, const RecordName& record) {
+  std::string path(zones);
+  AppendSegment(path, record.zone);
+  path += sets;
+  AppendSegment(path, RelativeOrAt(record));
+  AppendSegment(path, RecordType(record.family));
+  return path;
+}
+
+void AppendTypeAndName(std::string& path, const RecordName& record) {
+  path += "?type=";
+  path += RecordType(record.family);
+  path += "&name=";
+  path += EncodeQueryValue(record.name);
 }
 
 std::string JsonMember(std::string_view key, std::string_view value) {

@@ -72,6 +72,9 @@ bool SameAddress(Family family, std::string_view content, std::string_view addre
 Request ApiRequest(std::string_view method, std::string_view host, std::string path);
 // Adds "Authorization: Bearer <token>".
 void AddBearer(Request& request, std::string_view token);
+// ApiRequest with the bearer token: what most API steps send.
+Request BearerRequest(std::string_view method, std::string_view host, std::string path,
+                      std::string_view token);
 // Sets a JSON body and its Content-Type.
 void SetJsonBody(Request& request, std::string body);
 
@@ -193,5 +196,10 @@ std::string JsonMember(std::string_view key, std::string_view value);
 void AppendSegment(std::string& path, std::string_view name);
 // The record's name relative to its zone for a path, "@" for the zone's own.
 std::string RelativeOrAt(const RecordName& record);
+// "<zones>/{zone}<sets>/{name}/{type}": where the APIs that address a record
+// set by zone, relative name and type keep it.
+std::string RecordSetPath(std::string_view zones, std::string_view sets, const RecordName& record);
+// Appends "?type=<A|AAAA>&name=<the full name>", the lookup by type and name.
+void AppendTypeAndName(std::string& path, const RecordName& record);
 
 }  // namespace qvr::dyndns

@@ -88,9 +88,7 @@ std::string RecordsPath(std::string_view zone_id) {
 }  // namespace
 
 Request FindZone(std::string_view token, std::string_view zone) {
-  Request request = ApiRequest("GET", kHost, ZonesPath() + "?name=" + EncodeQueryValue(zone));
-  AddBearer(request, token);
-  return request;
+  return BearerRequest("GET", kHost, ZonesPath() + "?name=" + EncodeQueryValue(zone), token);
 }
 
 Step ReadFindZone(const Answer& answer, std::string_view zone) {
@@ -101,13 +99,8 @@ Step ReadFindZone(const Answer& answer, std::string_view zone) {
 
 Request FindRecord(std::string_view token, std::string_view zone_id, const RecordName& record) {
   std::string path = RecordsPath(zone_id);
-  path += "?type=";
-  path += RecordType(record.family);
-  path += "&name=";
-  path += EncodeQueryValue(record.name);
-  Request request = ApiRequest("GET", kHost, std::move(path));
-  AddBearer(request, token);
-  return request;
+  AppendTypeAndName(path, record);
+  return BearerRequest("GET", kHost, std::move(path), token);
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view zone_id,
@@ -126,8 +119,7 @@ Request SetAddress(std::string_view token, std::string_view zone_id, std::string
                    std::string_view address) {
   std::string path = RecordsPath(zone_id);
   AppendSegment(path, record_id);
-  Request request = ApiRequest("PATCH", kHost, std::move(path));
-  AddBearer(request, token);
+  Request request = BearerRequest("PATCH", kHost, std::move(path), token);
   SetJsonBody(request, JsonMember("content", address));
   return request;
 }

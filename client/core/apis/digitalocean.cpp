@@ -21,13 +21,8 @@ std::string RecordsPath(const RecordName& record) {
 
 Request FindRecord(std::string_view token, const RecordName& record) {
   std::string path = RecordsPath(record);
-  path += "?type=";
-  path += RecordType(record.family);
-  path += "&name=";
-  path += EncodeQueryValue(record.name);
-  Request request = ApiRequest("GET", kHost, std::move(path));
-  AddBearer(request, token);
-  return request;
+  AppendTypeAndName(path, record);
+  return BearerRequest("GET", kHost, std::move(path), token);
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
@@ -42,8 +37,7 @@ Request SetAddress(std::string_view token, const RecordName& record, std::string
                    std::string_view address) {
   std::string path = RecordsPath(record);
   AppendSegment(path, record_id);
-  Request request = ApiRequest("PATCH", kHost, std::move(path));
-  AddBearer(request, token);
+  Request request = BearerRequest("PATCH", kHost, std::move(path), token);
   std::string body = "{\"type\":";
   AppendJsonString(body, RecordType(record.family));
   body += ",\"data\":";

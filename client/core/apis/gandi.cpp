@@ -14,20 +14,13 @@ constexpr RefusalShape kRefusal{
 // "/v5/livedns/domains/{domain}/records/{name}/{type}", "@" naming the
 // domain's own record.
 std::string Path(const RecordName& record) {
-  std::string path = "/v5/livedns/domains";
-  AppendSegment(path, record.zone);
-  path += "/records";
-  AppendSegment(path, RelativeOrAt(record));
-  AppendSegment(path, RecordType(record.family));
-  return path;
+  return RecordSetPath("/v5/livedns/domains", "/records", record);
 }
 
 }  // namespace
 
 Request FindRecord(std::string_view token, const RecordName& record) {
-  Request request = ApiRequest("GET", kHost, Path(record));
-  AddBearer(request, token);
-  return request;
+  return BearerRequest("GET", kHost, Path(record), token);
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
@@ -37,8 +30,7 @@ Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_
 
 Request SetAddress(std::string_view token, const RecordName& record, std::string_view address,
                    std::int64_t ttl) {
-  Request request = ApiRequest("PUT", kHost, Path(record));
-  AddBearer(request, token);
+  Request request = BearerRequest("PUT", kHost, Path(record), token);
   std::string body = "{\"rrset_values\":[";
   AppendJsonString(body, address);
   body += ']';

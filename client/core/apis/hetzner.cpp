@@ -14,20 +14,13 @@ constexpr RefusalShape kRefusal{
 
 // "/v1/zones/{zone}/rrsets/{name}/{type}", "@" naming the zone's own set.
 std::string Path(const RecordName& record) {
-  std::string path = "/v1/zones";
-  AppendSegment(path, record.zone);
-  path += "/rrsets";
-  AppendSegment(path, RelativeOrAt(record));
-  AppendSegment(path, RecordType(record.family));
-  return path;
+  return RecordSetPath("/v1/zones", "/rrsets", record);
 }
 
 }  // namespace
 
 Request FindRecord(std::string_view token, const RecordName& record) {
-  Request request = ApiRequest("GET", kHost, Path(record));
-  AddBearer(request, token);
-  return request;
+  return BearerRequest("GET", kHost, Path(record), token);
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
@@ -38,8 +31,7 @@ Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_
 Request SetAddress(std::string_view token, const RecordName& record, std::string_view address) {
   std::string path = Path(record);
   path += "/actions/set_records";
-  Request request = ApiRequest("POST", kHost, std::move(path));
-  AddBearer(request, token);
+  Request request = BearerRequest("POST", kHost, std::move(path), token);
   std::string body = "{\"records\":[";
   body += JsonMember("value", address);
   body += "]}";

@@ -28,8 +28,7 @@ std::string RecordsPath(std::string_view domain_id) {
 }  // namespace
 
 Request FindDomain(std::string_view token, std::string_view zone) {
-  Request request = ApiRequest("GET", kHost, DomainsPath());
-  AddBearer(request, token);
+  Request request = BearerRequest("GET", kHost, DomainsPath(), token);
   // Only this domain, where the account holds many; the answer is checked
   // all the same.
   request.headers.push_back({"X-Filter", JsonMember("domain", zone)});
@@ -47,9 +46,7 @@ Request FindRecord(std::string_view token, std::string_view domain_id, unsigned 
   path += std::to_string(page < 1 ? 1 : page);
   path += "&page_size=";
   path += kPageSize;
-  Request request = ApiRequest("GET", kHost, std::move(path));
-  AddBearer(request, token);
-  return request;
+  return BearerRequest("GET", kHost, std::move(path), token);
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address,
@@ -72,8 +69,7 @@ Request SetAddress(std::string_view token, std::string_view domain_id, std::stri
                    std::string_view address) {
   std::string path = RecordsPath(domain_id);
   AppendSegment(path, record_id);
-  Request request = ApiRequest("PUT", kHost, std::move(path));
-  AddBearer(request, token);
+  Request request = BearerRequest("PUT", kHost, std::move(path), token);
   SetJsonBody(request, JsonMember("target", address));
   return request;
 }
