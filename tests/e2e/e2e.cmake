@@ -11,7 +11,7 @@ set_target_properties(hung_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BI
 add_executable(wizard_e2e_tests wizard_e2e_test.cpp close_actions_e2e_test.cpp
   install_folder_e2e_test.cpp life_cycle_e2e_test.cpp client_update_e2e_test.cpp automation.cpp)
 target_include_directories(wizard_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(wizard_e2e_tests PRIVATE qvr_contract GTest::gtest_main user32 gdi32 advapi32
+target_link_libraries(wizard_e2e_tests PRIVATE qvr_contract GTest::gtest_main crypt32 user32 gdi32 advapi32
   shell32)
 set_target_properties(wizard_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(wizard_e2e_tests OrvexSetup open_recorder hung_client qvr_client qvr_client_v216)

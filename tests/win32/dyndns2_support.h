@@ -10,6 +10,8 @@
 #include "client/windows/secret_store.h"
 #include "client_support.h"
 
+#include <wincrypt.h>
+
 namespace client_test {
 
 // One request the server received. `target` is as the client sent it: a
@@ -64,6 +66,33 @@ inline void ForgetThrowAwayRoots() {
   }
 }
 
+// Crypt32 under Wine copies the system's roots into the prefix once per
+// process, and a process that starts while another one copies waits for it
+// and then copies nothing: a client started at that moment (a busy machine
+// makes it likely) would not know this run's CA and refuse the server. So
+// the test puts the CA into the machine's root store itself, as an
+// administrator would on Windows; ForgetThrowAwayRoots takes it out again.
+inline void TrustInPrefix(const std::string& pem_file) {
+  const std::string pem = ReadAll(pem_file);
+  DWORD size = 0;
+  if (pem.empty() || !::CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()),
+                                             CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr,
+                                             nullptr)) {
+    ADD_FAILURE() << "no CA certificate in " << pem_file;
+    return;
+  }
+  std::vector<BYTE> der(size);
+  ASSERT_TRUE(::CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()),
+                                     CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr));
+  HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0,
+                                     CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
+  ASSERT_NE(store, nullptr) << ::GetLastError();
+  EXPECT_TRUE(::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
+                                                 CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
+      << ::GetLastError();
+  ::CertCloseStore(store, 0);
+}
+
 inline std::string Field(const std::string& line, size_t index) {
   size_t begin = 0;
   for (size_t i = 0; i < index; ++i) {
@@ -113,6 +142,7 @@ class Dyndns2Server {
     EXPECT_NE(port_, 0) << "the dyndns2 test server did not start (" << python << " "
                         << QVR_TEST_DYNDNS2_SERVER << "): " << ReadAll(File("failed"));
     port6_ = std::atoi(ReadAll(File("port6")).c_str());
+    if (port_ != 0 && names_ == ProviderNames::kYes) TrustInPrefix(File("tls\\ca.pem"));
   }
   Dyndns2Server(const Dyndns2Server&) = delete;
   Dyndns2Server& operator=(const Dyndns2Server&) = delete;
