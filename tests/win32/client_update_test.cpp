@@ -1140,6 +1140,23 @@ TEST_F(ClientUpdate, TheServiceActsOnASettingsEditWithinSecondsButNotOnItsOwnSta
 }
 
 
+// A password in the machine's secret subkey under an access list that lets
+// only the local system read or change it, and administrators (this test)
+// change the list and remove the key: what an unelevated user meets.
+void PutMachineSecretBeyondReach() {
+  const std::string path = std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey;
+  ASSERT_EQ(::RegSetKeyValueA(HKEY_LOCAL_MACHINE, path.c_str(), qvr::kSecretValue, REG_BINARY, "blob", 4),
+            ERROR_SUCCESS);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:P(A;;KA;;;SY)(A;;SDWD;;;BA)", SDDL_REVISION_1, &descriptor, nullptr));
+  platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
+  HKEY secret = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &secret), ERROR_SUCCESS);
+  UniqueHkey open(secret);
+  ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+}
+
 // A user without administrator rights (or an administrator's unelevated
 // window) may read the machine's settings but not change them. Wine runs
 // everything as an administrator; a read-only access list on the key stands
@@ -1157,17 +1174,7 @@ TEST_F(ClientUpdate, WithoutTheRightToChangeTheMachinesSettingsTheyAreShownAndNe
             ERROR_SUCCESS);
   {
     const std::string path = std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey;
-    ASSERT_EQ(::RegSetKeyValueA(HKEY_LOCAL_MACHINE, path.c_str(), qvr::kSecretValue, REG_BINARY,
-                                "blob", 4),
-              ERROR_SUCCESS);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-        "D:P(A;;KA;;;SY)(A;;SDWD;;;BA)", SDDL_REVISION_1, &descriptor, nullptr));
-    platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
-    HKEY secret = nullptr;
-    ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &secret), ERROR_SUCCESS);
-    UniqueHkey open(secret);
-    ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(PutMachineSecretBeyondReach());
     HKEY read = nullptr;
     EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &read),
               ERROR_ACCESS_DENIED);
@@ -1266,18 +1273,7 @@ TEST_F(ClientUpdate, AFolderNamedBeyondTheCodePageIsLoggedInAndUninstalledFrom) 
 // in the system's words, keeps what was typed, and stores nothing else.
 TEST_F(ClientUpdate, ASettingsWriteTheRegistryRefusesIsReportedAndTheDialogStaysOpen) {
   const std::string path = std::string(qvr::kMachineSettingsKey) + "\\" + qvr::kSecretSubkey;
-  ASSERT_EQ(::RegSetKeyValueA(HKEY_LOCAL_MACHINE, path.c_str(), qvr::kSecretValue, REG_BINARY, "blob", 4),
-            ERROR_SUCCESS);
-  {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-        "D:P(A;;KA;;;SY)(A;;SDWD;;;BA)", SDDL_REVISION_1, &descriptor, nullptr));
-    platform::win32::UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
-    HKEY secret = nullptr;
-    ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &secret), ERROR_SUCCESS);
-    UniqueHkey open(secret);
-    ASSERT_EQ(::RegSetKeySecurity(secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
-  }
+  ASSERT_NO_FATAL_FAILURE(PutMachineSecretBeyondReach());
   HKEY probe = nullptr;
   if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | WRITE_DAC,
                         nullptr, &probe, nullptr) == ERROR_SUCCESS) {
