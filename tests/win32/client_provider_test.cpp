@@ -21,10 +21,23 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// "METHOD target" of each request, in the order they came.
-std::vector<std::string> Calls(const std::vector<Received>& requests) {
+// "METHOD target" of each request, in the order they came; with
+// `decoded`, the target's %XX escapes undone (where the escaping of a
+// character that needs none, such as "@" in a query, is not the point).
+std::vector<std::string> Calls(const std::vector<Received>& requests, bool decoded = false) {
   std::vector<std::string> calls;
-  for (const Received& r : requests) calls.push_back(r.method + " " + r.target);
+  for (const Received& r : requests) {
+    std::string target;
+    for (size_t i = 0; i < r.target.size(); ++i) {
+      if (decoded && r.target[i] == '%' && i + 2 < r.target.size()) {
+        target += static_cast<char>(std::stoi(r.target.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        target += r.target[i];
+      }
+    }
+    calls.push_back(r.method + " " + target);
+  }
   return calls;
 }
 
@@ -490,7 +503,7 @@ TEST_F(ClientProvider, NamecheapSendsEachHostWithTheDomainsPasswordAndStopsOnIts
   EXPECT_EQ(Once(), 0u) << Log();
   const std::string query = "&domain=example.com&password=" + password + "&ip=";
   std::vector<Received> calls = server_.RequestsTo("dynamicdns.park-your-domain.com");
-  ASSERT_EQ(Calls(calls), (std::vector<std::string>{"GET /update?host=@" + query + kAddress,
+  ASSERT_EQ(Calls(calls, true), (std::vector<std::string>{"GET /update?host=@" + query + kAddress,
                                                     "GET /update?host=home" + query + kAddress}))
       << Log();
   for (const Received& call : calls) EXPECT_EQ(call.authorization, "");
@@ -506,7 +519,7 @@ TEST_F(ClientProvider, NamecheapSendsEachHostWithTheDomainsPasswordAndStopsOnIts
   EXPECT_EQ(Once(), 3u) << Log();
   calls = server_.RequestsTo("dynamicdns.park-your-domain.com");
   ASSERT_GE(calls.size(), 3u);
-  EXPECT_EQ(calls[2].target, "/update?host=@" + query + "84.17.2.8");
+  EXPECT_EQ(Calls(calls, true)[2], "GET /update?host=@" + query + "84.17.2.8");
   EXPECT_TRUE(Contains(Log(), "Namecheap refused the update: Passwords do not match")) << Log();
   ExpectSecretsKeptBack({password});
 }
