@@ -21,6 +21,26 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// "METHOD target" of each request, in the order they came; with
+// `decoded`, the target's %XX escapes undone (where the escaping of a
+// character that needs none, such as "@" in a query, is not the point).
+std::vector<std::string> Calls(const std::vector<Received>& requests, bool decoded = false) {
+  std::vector<std::string> calls;
+  for (const Received& r : requests) {
+    std::string target;
+    for (size_t i = 0; i < r.target.size(); ++i) {
+      if (decoded && r.target[i] == '%' && i + 2 < r.target.size()) {
+        target += static_cast<char>(std::stoi(r.target.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        target += r.target[i];
+      }
+    }
+    calls.push_back(r.method + " " + target);
+  }
+  return calls;
+}
+
 class ClientProvider : public ::testing::Test {
  protected:
   explicit ClientProvider(ProviderNames names = ProviderNames::kYes) : server_(names) {}
@@ -262,6 +282,246 @@ TEST_F(ClientProvider, PorkbunReadsTheRecordFirstKeepsItsTtlAndWaitsOutAnOverloa
   EXPECT_EQ(Once(), 6u);
   EXPECT_EQ(server_.RequestsTo("api.porkbun.com").size(), sent);
   ExpectSecretsKeptBack({api_key, secret_key});
+}
+
+TEST_F(ClientProvider, GandiReadsEachSetFirstPutsItsTtlBackAndMakesNoSetThatIsGone) {
+  const std::string token = "f3a9c1e7b5d2084e6a1c9f7b3d5e2a4c8b0d6f1e";
+  const bool v6 = server_.port6() != 0;
+  const std::string set4 = R"({"domain": "example.com", "name": "home", "type": "A", "ttl": 1200, )";
+  const std::string set6 =
+      R"({"domain": "example.com", "name": "home", "type": "AAAA", "ttl": 300, )";
+  server_.SetAccount("gandi.json", R"({"token": ")" + token +
+                                       R"(", "domains": ["example.com"], "records": [)" + set4 +
+                                       R"("values": ["84.17.1.1"]}, )" + set6 +
+                                       R"("values": ["2a02:8071:1:2::1"]}]})");
+  settings_.Set("Provider", "Gandi LiveDNS");
+  settings_.Set("HostName", "home.example.com");
+  settings_.Set("Zone", "example.com");
+  settings_.Set("Password", token);
+
+  EXPECT_EQ(Once(), 0u) << Log();
+  const std::string sets = "/v5/livedns/domains/example.com/records/home/";
+  std::vector<std::string> expected = {"GET " + sets + "A", "PUT " + sets + "A"};
+  if (v6) {
+    expected.push_back("GET " + sets + "AAAA");
+    expected.push_back("PUT " + sets + "AAAA");
+  }
+  const std::vector<Received> calls = server_.RequestsTo("api.gandi.net");
+  ASSERT_EQ(Calls(calls), expected) << Log();
+  for (const Received& call : calls) {
+    EXPECT_EQ(call.authorization, "Bearer " + token);
+    EXPECT_EQ(call.content_type, call.method == "PUT" ? "application/json" : "") << call.target;
+  }
+  // The TTL read goes back with the address: a PUT without one would set
+  // Gandi's default instead.
+  EXPECT_EQ(calls[0].body, "");
+  EXPECT_EQ(calls[1].body, R"({"rrset_values":["84.17.2.7"],"rrset_ttl":1200})");
+  EXPECT_TRUE(Contains(server_.Account("gandi.json"), set4 + R"("values": ["84.17.2.7"]})"))
+      << server_.Account("gandi.json");
+  if (v6) {
+    EXPECT_EQ(calls[3].body, std::string(R"({"rrset_values":[")") + kAddress6 +
+                                 R"("],"rrset_ttl":300})");
+    EXPECT_TRUE(Contains(server_.Account("gandi.json"),
+                         set6 + R"("values": [")" + kAddress6 + R"("]})"))
+        << server_.Account("gandi.json");
+  }
+
+  // The user deleted the A set. Gandi's PUT would make it again: the client
+  // reads first, finds none and stops, saying what to create.
+  server_.SetAccount("gandi.json", R"({"token": ")" + token +
+                                       R"(", "domains": ["example.com"], "records": []})");
+  server_.SetAddress("84.17.2.8");
+  EXPECT_EQ(Once(), 3u) << Log();
+  const std::vector<std::string> after = Calls(server_.RequestsTo("api.gandi.net"));
+  ASSERT_EQ(after.size(), expected.size() + 1) << Log();
+  EXPECT_EQ(after.back(), "GET " + sets + "A");
+  EXPECT_TRUE(Contains(server_.Account("gandi.json"), R"("records": [])"))
+      << server_.Account("gandi.json");
+  EXPECT_TRUE(Contains(Log(), "create the A record for home.example.com at Gandi LiveDNS"))
+      << Log();
+  ExpectSecretsKeptBack({token});
+}
+
+TEST_F(ClientProvider, DigitalOceanFindsTheRecordByFullNamePatchesItsDataAndFindsItAnewAfter404) {
+  const std::string token = "dop_v1_5e0c7a9b3f1d8264e0a7c9b1d3f5e7a9c2b4d6f8e0a1c3b5d7f9e2a4c6b8d0f1";
+  const std::string www = R"({"id": 3352895, "domain": "example.com", "type": "A", "name": "www", )"
+                          R"("data": "84.17.1.1", "ttl": 3600})";
+  const auto account = [&](int id) {
+    return R"({"token": ")" + token + R"(", "domains": ["example.com"], "records": [)" + www +
+           R"(, {"id": )" + std::to_string(id) +
+           R"(, "domain": "example.com", "type": "A", "name": "home", "data": "84.17.1.1", )"
+           R"("ttl": 1800}]})";
+  };
+  server_.SetAccount("digitalocean.json", account(3352896));
+  settings_.Set("Provider", "DigitalOcean");
+  settings_.Set("HostName", "home.example.com");
+  settings_.Set("Zone", "example.com");
+  settings_.Set("Password", token);
+  settings_.SetDword("IPv6", 0);
+
+  const std::string records = "/v2/domains/example.com/records";
+  const std::string lookup = "GET " + records + "?type=A&name=home.example.com";
+  EXPECT_EQ(Once(), 0u) << Log();
+  std::vector<Received> calls = server_.RequestsTo("api.digitalocean.com");
+  ASSERT_EQ(Calls(calls), (std::vector<std::string>{lookup, "PATCH " + records + "/3352896"}))
+      << Log();
+  EXPECT_EQ(calls[1].body, R"({"type":"A","data":"84.17.2.7"})");
+  EXPECT_EQ(calls[1].content_type, "application/json");
+  for (const Received& call : calls) EXPECT_EQ(call.authorization, "Bearer " + token);
+  // Only the address changed, and only this record's.
+  const std::string held = server_.Account("digitalocean.json");
+  EXPECT_TRUE(Contains(held, R"("name": "home", "data": "84.17.2.7", "ttl": 1800})")) << held;
+  EXPECT_TRUE(Contains(held, www)) << held;
+
+  // Deleted and made anew: the kept id answers 404, one lookup finds the
+  // new one, and it is patched.
+  server_.SetAccount("digitalocean.json", account(3352999));
+  server_.SetAddress("84.17.2.8");
+  EXPECT_EQ(Once(), 0u) << Log();
+  calls = server_.RequestsTo("api.digitalocean.com");
+  const std::vector<std::string> all = Calls(calls);
+  ASSERT_EQ(std::vector<std::string>(all.begin() + 2, all.end()),
+            (std::vector<std::string>{"PATCH " + records + "/3352896", lookup,
+                                      "PATCH " + records + "/3352999"}))
+      << Log();
+  EXPECT_EQ(calls.back().body, R"({"type":"A","data":"84.17.2.8"})");
+  EXPECT_TRUE(Contains(server_.Account("digitalocean.json"), R"("data": "84.17.2.8")"));
+  ExpectSecretsKeptBack({token});
+}
+
+TEST_F(ClientProvider, HetznerReadsTheSetThenSetsItsRecordsAndWaitsOutA429) {
+  const std::string token = "hZ7q2LmX9vB4nR6tW1yK3pD8sF5gJ0cA2eH4uN6iO8kM1bV3xC5zQ7wE9rT2yU4i";
+  server_.SetAccount("hetzner.json",
+                     R"({"token": ")" + token +
+                         R"(", "zones": [{"id": 4711, "name": "example.com"}], "rrsets": [)"
+                         R"({"zone": 4711, "name": "home", "type": "A", "ttl": 600, )"
+                         R"("labels": {"set": "by hand"}, "records": [{"value": "84.17.1.1"}]}]})");
+  settings_.Set("Provider", "Hetzner");
+  settings_.Set("HostName", "home.example.com");
+  settings_.Set("Zone", "example.com");
+  settings_.Set("Password", token);
+  settings_.SetDword("IPv6", 0);
+
+  EXPECT_EQ(Once(), 0u) << Log();
+  const std::string set = "/v1/zones/example.com/rrsets/home/A";
+  const std::vector<Received> calls = server_.RequestsTo("api.hetzner.cloud");
+  ASSERT_EQ(Calls(calls),
+            (std::vector<std::string>{"GET " + set, "POST " + set + "/actions/set_records"}))
+      << Log();
+  EXPECT_EQ(calls[1].body, R"({"records":[{"value":"84.17.2.7"}]})");
+  EXPECT_EQ(calls[1].content_type, "application/json");
+  for (const Received& call : calls) EXPECT_EQ(call.authorization, "Bearer " + token);
+  EXPECT_TRUE(Contains(server_.Account("hetzner.json"),
+                       R"("ttl": 600, "labels": {"set": "by hand"}, )"
+                       R"("records": [{"value": "84.17.2.7", "comment": ""}]})"))
+      << server_.Account("hetzner.json");
+
+  // Hetzner documents no limit; its 429 is honoured like any other's.
+  server_.SetApiStatus(429, "120");
+  server_.SetAddress("84.17.2.8");
+  const long long start = UnixNow();
+  EXPECT_EQ(Once(), 4u) << Log();
+  EXPECT_GE(static_cast<long long>(settings_.GetNumber("RetryAfter")), start + 120);
+  EXPECT_EQ(server_.RequestsTo("api.hetzner.cloud").size(), calls.size() + 1);
+  ExpectSecretsKeptBack({token});
+}
+
+TEST_F(ClientProvider, LinodeFindsDomainAndRecordAcrossPagesPutsItsTargetAndFindsItAnewAfter404) {
+  const std::string token = "7c1e9a3f5b2d8e4a6c0f1b3d5e7a9c2e4b6d8f0a1c3e5b7d9f2a4c6e8b0d1f3a";
+  // A hundred records before this one: it is on the second page.
+  std::string others;
+  for (int i = 0; i < 100; ++i) {
+    others += R"({"id": )" + std::to_string(6000 + i) + R"(, "domain_id": 1234, "type": "A", )"
+              R"("name": "n)" + std::to_string(i) + R"(", "target": "84.17.1.1", "ttl_sec": 0}, )";
+  }
+  const auto account = [&](int id) {
+    return R"({"token": ")" + token +
+           R"(", "domains": [{"id": 1233, "domain": "example.org"}, {"id": 1234, "domain": )"
+           R"("example.com"}], "records": [)" + others + R"({"id": )" + std::to_string(id) +
+           R"(, "domain_id": 1234, "type": "A", "name": "home", "target": "84.17.1.1", )"
+           R"("ttl_sec": 300, "tag": "router"}]})";
+  };
+  server_.SetAccount("linode.json", account(5678));
+  settings_.Set("Provider", "Linode");
+  settings_.Set("HostName", "home.example.com");
+  settings_.Set("Zone", "example.com");
+  settings_.Set("Password", token);
+  settings_.SetDword("IPv6", 0);
+
+  const std::string records = "/v4/domains/1234/records";
+  const std::vector<std::string> lookups = {"GET /v4/domains",
+                                            "GET " + records + "?page=1&page_size=100",
+                                            "GET " + records + "?page=2&page_size=100"};
+  EXPECT_EQ(Once(), 0u) << Log();
+  std::vector<Received> calls = server_.RequestsTo("api.linode.com");
+  std::vector<std::string> expected = lookups;
+  expected.push_back("PUT " + records + "/5678");
+  ASSERT_EQ(Calls(calls), expected) << Log();
+  EXPECT_EQ(calls[0].filter, R"({"domain":"example.com"})");
+  EXPECT_EQ(calls[3].body, R"({"target":"84.17.2.7"})");
+  EXPECT_EQ(calls[3].content_type, "application/json");
+  for (const Received& call : calls) EXPECT_EQ(call.authorization, "Bearer " + token);
+  std::string held = server_.Account("linode.json");
+  EXPECT_TRUE(Contains(held, R"("name": "home", "target": "84.17.2.7", "ttl_sec": 300, )"
+                             R"("tag": "router"})"))
+      << held;
+  EXPECT_TRUE(Contains(held, R"("name": "n99", "target": "84.17.1.1")")) << held;
+
+  // Deleted and made anew: the kept ids' PUT answers 404, and the domain
+  // and the record are looked up once more.
+  server_.SetAccount("linode.json", account(5690));
+  server_.SetAddress("84.17.2.8");
+  EXPECT_EQ(Once(), 0u) << Log();
+  calls = server_.RequestsTo("api.linode.com");
+  const std::vector<std::string> all = Calls(calls);
+  expected = {"PUT " + records + "/5678"};
+  expected.insert(expected.end(), lookups.begin(), lookups.end());
+  expected.push_back("PUT " + records + "/5690");
+  ASSERT_EQ(std::vector<std::string>(all.begin() + 4, all.end()), expected) << Log();
+  EXPECT_EQ(calls.back().body, R"({"target":"84.17.2.8"})");
+  held = server_.Account("linode.json");
+  EXPECT_TRUE(Contains(held, R"("id": 5690, "domain_id": 1234, "type": "A", "name": "home", )"
+                             R"("target": "84.17.2.8")"))
+      << held;
+  ExpectSecretsKeptBack({token});
+}
+
+TEST_F(ClientProvider, NamecheapSendsEachHostWithTheDomainsPasswordAndStopsOnItsError) {
+  const std::string password = "8f2b6d0e4a9c1f3b5d7e9a2c4f6b8d0e";
+  const auto account = [](const std::string& secret, const std::string& address) {
+    return R"({"domains": {"example.com": {"password": ")" + secret +
+           R"(", "hosts": {"@": ")" + address + R"(", "home": ")" + address +
+           R"(", "www": "84.17.1.1"}}}})";
+  };
+  server_.SetAccount("namecheap.json", account(password, "84.17.1.1"));
+  settings_.Set("Provider", "Namecheap");
+  settings_.Set("HostName", "example.com, home.example.com");
+  settings_.Set("UserName", "example.com");
+  settings_.Set("Password", password);
+
+  // IPv4 only: the IPv6 check set up for every case sends nothing here.
+  EXPECT_EQ(Once(), 0u) << Log();
+  const std::string query = "&domain=example.com&password=" + password + "&ip=";
+  std::vector<Received> calls = server_.RequestsTo("dynamicdns.park-your-domain.com");
+  ASSERT_EQ(Calls(calls, true), (std::vector<std::string>{"GET /update?host=@" + query + kAddress,
+                                                    "GET /update?host=home" + query + kAddress}))
+      << Log();
+  for (const Received& call : calls) EXPECT_EQ(call.authorization, "");
+  EXPECT_TRUE(Contains(server_.Account("namecheap.json"),
+                       std::string(R"("@": ")") + kAddress + R"(", "home": ")" + kAddress +
+                           R"(", "www": "84.17.1.1")"))
+      << server_.Account("namecheap.json");
+
+  // The password was made anew at Namecheap: its error answer (HTTP 200,
+  // ErrCount 1) stops, with its own sentence.
+  server_.SetAccount("namecheap.json", account("0d1e2f3a4b5c6d7e8f9a0b1c2d3e4f5a", kAddress));
+  server_.SetAddress("84.17.2.8");
+  EXPECT_EQ(Once(), 3u) << Log();
+  calls = server_.RequestsTo("dynamicdns.park-your-domain.com");
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(Calls(calls, true)[2], "GET /update?host=@" + query + "84.17.2.8");
+  EXPECT_TRUE(Contains(Log(), "Namecheap refused the update: Passwords do not match")) << Log();
+  ExpectSecretsKeptBack({password});
 }
 
 // The same names served with a certificate from a CA the system does not

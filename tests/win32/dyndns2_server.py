@@ -41,8 +41,9 @@ fields: method, target as received (so a proxied request keeps its
 "http://host:port" part), Authorization, User-Agent, Host, the basic
 credentials decoded: "user:password" when they are UTF-8, else "!hex:"
 and their bytes in hexadecimal (so a test sees which encoding was sent),
-"https" for a request to the provider names, else "http", and the
-request's body (blanks for its tabs and line ends).
+"https" for a request to the provider names, else "http", the
+request's body (blanks for its tabs and line ends), and its Content-Type
+and X-Filter headers.
 
 The server ends when FOLDER/quit appears, after MAX_REQUESTS requests
 (default 50) or after MAX_SECONDS seconds (default 120), whichever comes
@@ -155,7 +156,8 @@ def main():
             authorization = self.headers.get("Authorization", "")
             fields = [self.command, self.path, authorization,
                       self.headers.get("User-Agent", ""), self.headers.get("Host", ""),
-                      credentials(authorization), self.scheme, getattr(self, "body", "")]
+                      credentials(authorization), self.scheme, getattr(self, "body", ""),
+                      self.headers.get("Content-Type", ""), self.headers.get("X-Filter", "")]
             line = "\t".join(x.replace("\t", " ").replace("\r", " ").replace("\n", " ")
                              for x in fields) + "\n"
             with lock:

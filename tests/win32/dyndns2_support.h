@@ -20,9 +20,11 @@ namespace client_test {
 // "user:password" in UTF-8, or "!hex:" and the bytes where they are not.
 // `scheme` is "https" for a request to a provider's own name (see
 // ProviderNames), "http" for the loopback port; `body` is the request's
-// (its tabs and line ends as blanks).
+// (its tabs and line ends as blanks); `content_type` and `filter` its
+// Content-Type and X-Filter headers.
 struct Received {
-  std::string method, target, authorization, user_agent, host, credentials, scheme, body;
+  std::string method, target, authorization, user_agent, host, credentials, scheme, body,
+      content_type, filter;
 };
 
 // Whether the server also answers as the providers with their own APIs,
@@ -206,6 +208,12 @@ class Dyndns2Server {
   // Porkbun's keys and records, likewise.
   void SetPorkbun(const std::string& json) const { WriteAll(File("porkbun.json"), json); }
   std::string Porkbun() const { return ReadAll(File("porkbun.json")); }
+  // The other APIs' accounts as JSON (provider_apis.py says what each
+  // holds), changed in place by the updates; read back with Account().
+  void SetAccount(const std::string& file, const std::string& json) const {
+    WriteAll(File(file), json);
+  }
+  std::string Account(const std::string& file) const { return ReadAll(File(file)); }
   // Every API answers `status` (0: as the API would) with `body`, and with
   // Retry-After when given.
   void SetApiStatus(unsigned status, const std::string& retry_after = "",
@@ -232,7 +240,8 @@ class Dyndns2Server {
       const size_t end = text.find('\n', pos);
       const std::string line = text.substr(pos, end - pos);
       requests.push_back({Field(line, 0), Field(line, 1), Field(line, 2), Field(line, 3),
-                          Field(line, 4), Field(line, 5), Field(line, 6), Field(line, 7)});
+                          Field(line, 4), Field(line, 5), Field(line, 6), Field(line, 7),
+                          Field(line, 8), Field(line, 9)});
       if (end == std::string::npos) break;
       pos = end + 1;
     }
