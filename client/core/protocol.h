@@ -46,6 +46,9 @@ struct Progress {
   bool looked_again = false;  // a kept id was refused once and looked up anew
   unsigned page = 0;          // a lookup answered in pages: the page asked
   std::int64_t ttl = 0;       // the record's TTL as a lookup found it, for a write that sets it
+  // The record's comment as a lookup found it, for a write that replaces a
+  // set's records whole and would otherwise drop what the user noted there.
+  std::string comment;
 };
 
 enum class Next {

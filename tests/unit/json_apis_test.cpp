@@ -54,7 +54,7 @@ struct Expect {
 Expect Proceeds(std::string id, std::string address = "", std::int64_t ttl = 0) {
   Expect e;
   e.proceed = true;
-  e.found = {std::move(id), std::move(address), ttl};
+  e.found = {std::move(id), std::move(address), ttl, {}};
   return e;
 }
 Expect Ends(Outcome outcome, std::string code, std::string reason = "") {
@@ -66,7 +66,7 @@ Expect Ends(Outcome outcome, std::string code, std::string reason = "") {
 }
 Expect Unchanged(std::string id, std::string address, std::int64_t ttl = 0) {
   Expect e = Ends(Outcome::kUnchanged, "HTTP 200");
-  e.found = {std::move(id), std::move(address), ttl};
+  e.found = {std::move(id), std::move(address), ttl, {}};
   return e;
 }
 Expect StopsWith(unsigned status, std::string reason) {
@@ -632,7 +632,36 @@ TEST(HetznerApi, Requests) {
        "Content-Type: application/json\n"
        "body: {\"records\":[{\"value\":\"2001:db8:5::7\"}]}\n"
        "log: /v1/zones/example.com/rrsets/home/AAAA/actions/set_records"},
+      {"set A, the record's comment sent back", hetzner::SetAddress("htz", kHome, kNewV4, "router \"A\""),
+       "POST https://api.hetzner.cloud:443/v1/zones/example.com/rrsets/home/A/actions/set_records\n"
+       "Authorization: Bearer htz\n"
+       "Content-Type: application/json\n"
+       "body: {\"records\":[{\"value\":\"203.0.113.7\",\"comment\":\"router \\\"A\\\"\"}]}\n"
+       "log: /v1/zones/example.com/rrsets/home/A/actions/set_records"},
   });
+}
+
+// The write replaces the set's records whole, so the lookup keeps the
+// record's comment for it; a comment that is not text is none.
+TEST(HetznerApi, TheLookupKeepsTheRecordsComment) {
+  const struct {
+    const char* records;
+    const char* comment;
+  } cases[] = {
+      {R"([{"value":"198.51.100.4","comment":"home router"}])", "home router"},
+      {R"([{"value":"198.51.100.4","comment":""}])", ""},
+      {R"([{"value":"198.51.100.4"}])", ""},
+      {R"([{"value":"198.51.100.4","comment":17}])", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    const std::string body =
+        std::string(R"({"rrset":{"name":"home","type":"A","ttl":3600,"records":)") + c.records + "}}";
+    const Answer answer{200, {}, body};
+    const Step step = hetzner::ReadFindRecord(answer, kHome, kNewV4);
+    EXPECT_TRUE(step.proceed);
+    EXPECT_EQ(step.found.comment, c.comment);
+  }
 }
 
 const std::string kHetznerToken =

@@ -38,6 +38,7 @@ struct Call {
   std::string_view address;
   std::int64_t ttl = 0;
   unsigned page = 1;
+  std::string_view comment;  // the record's comment as the lookup found it
 };
 
 // How one API is spoken: its steps as the free functions of its file.
@@ -120,7 +121,7 @@ constexpr ApiTable kHetzner{
     nullptr,
     [](const Call& c) { return hetzner::FindRecord(c.token, c.record); },
     [](const Answer& a, const Call& c) { return hetzner::ReadFindRecord(a, c.record, c.address); },
-    [](const Call& c) { return hetzner::SetAddress(c.token, c.record, c.address); },
+    [](const Call& c) { return hetzner::SetAddress(c.token, c.record, c.address, c.comment); },
     [](const Answer& a, const Call& c) { return hetzner::ReadSetAddress(a, c.record); },
     false,
     false,
@@ -206,7 +207,7 @@ class JsonApi final : public Protocol {
     const Call call{account.password->text(),
                     account.second_secret ? account.second_secret->text() : std::string_view{},
                     record, ids.zone, ids.record, AddressOf(job), progress.ttl,
-                    progress.page < 1 ? 1u : progress.page};
+                    progress.page < 1 ? 1u : progress.page, progress.comment};
     switch (phase) {
       case kZone: request = table_.find_zone(call); break;
       case kRecord: request = table_.find_record(call); break;
@@ -221,7 +222,7 @@ class JsonApi final : public Protocol {
     const Phase phase = PhaseOf(account, progress);
     const Ids ids = IdsOf(account, progress);
     const Call call{{}, {}, record, ids.zone, ids.record, AddressOf(job), progress.ttl,
-                    progress.page < 1 ? 1u : progress.page};
+                    progress.page < 1 ? 1u : progress.page, {}};
     Verdict verdict;
     switch (phase) {
       case kZone: {
@@ -247,6 +248,7 @@ class JsonApi final : public Protocol {
         }
         if (step.proceed) {
           progress.ttl = step.found.ttl;
+          progress.comment = std::move(step.found.comment);
           progress.step = kWrite;
           return Next::kSend;
         }

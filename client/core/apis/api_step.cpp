@@ -288,8 +288,8 @@ Step ReadRecordList(unsigned status, const JsonValue& list, const RecordFields& 
 }
 
 Step ReadRecordSet(unsigned status, const JsonValue& values, std::string_view value_key,
-                   const JsonValue& ttl, const RecordName& record, std::string_view address,
-                   std::string_view provider) {
+                   std::string_view comment_key, const JsonValue& ttl, const RecordName& record,
+                   std::string_view address, std::string_view provider) {
   if (!values.IsArray()) return UnreadableStep(status, provider);
   const std::vector<JsonValue> list = values.Elements();
   Step step;
@@ -299,6 +299,10 @@ Step ReadRecordSet(unsigned status, const JsonValue& values, std::string_view va
   }
   const JsonValue first = value_key.empty() ? list.front() : list.front()[value_key];
   if (!first.GetString(step.found.address)) return UnreadableStep(status, provider);
+  // No comment, or one that is not text, is no comment.
+  if (!comment_key.empty() && !list.front()[comment_key].GetString(step.found.comment)) {
+    step.found.comment.clear();
+  }
   // A set without a TTL of its own (null) takes the zone's.
   if (!ttl.GetInteger(step.found.ttl)) step.found.ttl = 0;
   Judge(step, status, record, address, list.size() == 1);
@@ -324,8 +328,8 @@ Step ReadRecordAnswer(const Answer& answer, const RefusalShape& refusal, const R
   JsonValue holder = doc.Root();
   if (!shape.holder.empty()) holder = holder[shape.holder];
   if (shape.is_set) {
-    return ReadRecordSet(answer.status, holder[shape.list], shape.value_key, holder[shape.set_ttl],
-                         record, address, refusal.provider);
+    return ReadRecordSet(answer.status, holder[shape.list], shape.value_key, shape.comment_key,
+                         holder[shape.set_ttl], record, address, refusal.provider);
   }
   return ReadRecordList(answer.status, holder[shape.list], shape.fields, record, address,
                         refusal.provider);

@@ -30,6 +30,7 @@ struct Found {
   std::string id;        // the zone's, domain's or record's id (numbers as their text)
   std::string address;   // what the record holds, for a record
   std::int64_t ttl = 0;  // the record's TTL in seconds; 0 where the answer gives none
+  std::string comment;   // a set's record's comment, where the shape names one
 };
 
 // One lookup step: either the next step follows, with what it found, or
@@ -168,6 +169,7 @@ struct RecordAnswer {
   std::string_view value_key;  // a set's values as objects
   std::string_view set_ttl;    // a set's TTL, beside the list
   RecordFields fields;         // a list's records
+  std::string_view comment_key;  // a set's record's comment, kept by a write that replaces it
 };
 
 // A record lookup: the next step follows with the record's id, address and

@@ -111,7 +111,7 @@ Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_
                               PrintableText(zone_id.substr(0, 64)) +
                               ": check the zone ID, or leave it empty to find the zone by its name";
   constexpr RecordAnswer kShape{"", "result", false, "", "",
-                                {"name", false, "id", false, "content", "ttl", false}};
+                                {"name", false, "id", false, "content", "ttl", false}, {}};
   return ReadRecordAnswer(answer, kRefusal, kShape, record, address, no_zone);
 }
 

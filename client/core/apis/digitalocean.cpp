@@ -29,7 +29,7 @@ Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_
   // The server chose the records by the full name; they name themselves
   // relative to the domain.
   constexpr RecordAnswer kShape{"", "domain_records", false, "", "",
-                                {"", false, "id", true, "data", "ttl", false}};
+                                {"", false, "id", true, "data", "ttl", false}, {}};
   return ReadRecordAnswer(answer, kRefusal, kShape, record, address);
 }
 

@@ -24,7 +24,7 @@ Request FindRecord(std::string_view token, const RecordName& record) {
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
-  constexpr RecordAnswer kShape{"", "rrset_values", true, "", "rrset_ttl", {}};
+  constexpr RecordAnswer kShape{"", "rrset_values", true, "", "rrset_ttl", {}, {}};
   return ReadRecordAnswer(answer, kRefusal, kShape, record, address);
 }
 

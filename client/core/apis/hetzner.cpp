@@ -24,17 +24,23 @@ Request FindRecord(std::string_view token, const RecordName& record) {
 }
 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
-  constexpr RecordAnswer kShape{"rrset", "records", true, "value", "ttl", {}};
+  constexpr RecordAnswer kShape{"rrset", "records", true, "value", "ttl", {}, "comment"};
   return ReadRecordAnswer(answer, kRefusal, kShape, record, address);
 }
 
-Request SetAddress(std::string_view token, const RecordName& record, std::string_view address) {
+Request SetAddress(std::string_view token, const RecordName& record, std::string_view address,
+                   std::string_view comment) {
   std::string path = Path(record);
   path += "/actions/set_records";
   Request request = BearerRequest("POST", kHost, std::move(path), token);
-  std::string body = "{\"records\":[";
-  body += JsonMember("value", address);
-  body += "]}";
+  std::string body = "{\"records\":[{\"value\":";
+  AppendJsonString(body, address);
+  // The set's records are replaced whole: a comment not sent back is lost.
+  if (!comment.empty()) {
+    body += ",\"comment\":";
+    AppendJsonString(body, comment);
+  }
+  body += "}]}";
   SetJsonBody(request, std::move(body));
   return request;
 }

@@ -18,7 +18,9 @@ inline constexpr std::string_view kName = "Hetzner";
 Request FindRecord(std::string_view token, const RecordName& record);
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address);
 
-Request SetAddress(std::string_view token, const RecordName& record, std::string_view address);
+// `comment`: the record's comment as read, sent back so that it stays.
+Request SetAddress(std::string_view token, const RecordName& record, std::string_view address,
+                   std::string_view comment = {});
 Verdict ReadSetAddress(const Answer& answer, const RecordName& record);
 
 }  // namespace qvr::dyndns::hetzner

@@ -52,7 +52,7 @@ Request FindRecord(std::string_view token, std::string_view domain_id, unsigned 
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address,
                     unsigned page) {
   constexpr RecordAnswer kShape{"", "data", false, "", "",
-                                {"name", true, "id", true, "target", "ttl_sec", false}};
+                                {"name", true, "id", true, "target", "ttl_sec", false}, {}};
   Step step = ReadRecordAnswer(answer, kRefusal, kShape, record, address);
   // Not on this page: on a later one, while there is one to look at.
   JsonDocument doc;

@@ -78,7 +78,7 @@ Request FindRecord(const Keys& keys, const RecordName& record) {
 Step ReadFindRecord(const Answer& answer, const RecordName& record, std::string_view address) {
   // The path chose the records by name; ids and TTLs come as strings.
   constexpr RecordAnswer kShape{"", "records", false, "", "",
-                                {"", false, "id", false, "content", "ttl", true}};
+                                {"", false, "id", false, "content", "ttl", true}, {}};
   return ReadRecordAnswer(answer, kRefusal, kShape, record, address);
 }
 
