@@ -395,7 +395,7 @@ TEST_F(ClientProvider, HetznerReadsTheSetThenSetsItsRecordsAndWaitsOutA429) {
                      R"({"token": ")" + token +
                          R"(", "zones": [{"id": 4711, "name": "example.com"}], "rrsets": [)"
                          R"({"zone": 4711, "name": "home", "type": "A", "ttl": 600, )"
-                         R"("labels": {"set": "by hand"}, "records": [{"value": "84.17.1.1"}]}]})");
+                         R"("labels": {"set": "by hand"}, "records": [{"value": "84.17.1.1", "comment": "router"}]}]})");
   settings_.Set("Provider", "Hetzner");
   settings_.Set("HostName", "home.example.com");
   settings_.Set("Zone", "example.com");
@@ -408,12 +408,13 @@ TEST_F(ClientProvider, HetznerReadsTheSetThenSetsItsRecordsAndWaitsOutA429) {
   ASSERT_EQ(Calls(calls),
             (std::vector<std::string>{"GET " + set, "POST " + set + "/actions/set_records"}))
       << Log();
-  EXPECT_EQ(calls[1].body, R"({"records":[{"value":"84.17.2.7"}]})");
+  // The write replaces the set's records: the comment goes back with the address.
+  EXPECT_EQ(calls[1].body, R"({"records":[{"value":"84.17.2.7","comment":"router"}]})");
   EXPECT_EQ(calls[1].content_type, "application/json");
   for (const Received& call : calls) EXPECT_EQ(call.authorization, "Bearer " + token);
   EXPECT_TRUE(Contains(server_.Account("hetzner.json"),
                        R"("ttl": 600, "labels": {"set": "by hand"}, )"
-                       R"("records": [{"value": "84.17.2.7", "comment": ""}]})"))
+                       R"("records": [{"value": "84.17.2.7", "comment": "router"}]})"))
       << server_.Account("hetzner.json");
 
   // Hetzner documents no limit; its 429 is honoured like any other's.
