@@ -314,10 +314,14 @@ class ClientSettings {
       char name[256];
       DWORD length = sizeof name;
       if (::RegEnumKeyExA(key_.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-              ERROR_SUCCESS ||
-          ::RegDeleteTreeA(key_.Get(), name) != ERROR_SUCCESS) {
+          ERROR_SUCCESS) {
         break;
       }
+      // A key without subkeys goes with the right to delete it alone (a
+      // secret subkey put beyond an administrator's reading); one with
+      // subkeys needs them emptied first.
+      if (::RegDeleteKeyA(key_.Get(), name) == ERROR_SUCCESS) continue;
+      if (::RegDeleteTreeA(key_.Get(), name) != ERROR_SUCCESS) break;
       ::RegDeleteKeyA(key_.Get(), name);
     }
   }
