@@ -103,8 +103,8 @@ TEST_F(ClientUpdateE2e, TheInstalledClientUpdatesAsAProgramAndAsTheService) {
   EXPECT_EQ(updates[1].authorization, "Basic dGVzdGVyOmluc3RhbGxlZCBwdw==");
   EXPECT_EQ(client_test::LogEvents(EventLog()),
             (std::vector<std::string>{
-                "started", "update home.example.org to 84.17.2.20: good", "shutdown requested",
-                "stopped", "service started", "update home.example.org to 84.17.2.21: good",
+                "started", "Default: update home.example.org to 84.17.2.20: good", "shutdown requested",
+                "stopped", "service started", "Default: update home.example.org to 84.17.2.21: good",
                 "service stopped"}));
 }
 

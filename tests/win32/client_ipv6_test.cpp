@@ -85,7 +85,7 @@ TEST_F(ClientIpv6, OneUpdateCarriesBothAndAChangeOfEitherAloneSendsOne) {
   EXPECT_EQ(settings_.GetString("LastAddress"), kAddress);
   EXPECT_EQ(settings_.GetString("LastAddress6"), kStable);
   EXPECT_EQ(settings_.GetString("CurrentAddress6"), kStable);
-  EXPECT_EQ(LogEvents(OwnLog()), (std::vector<std::string>{std::string("update ") + kHost +
+  EXPECT_EQ(LogEvents(OwnLog()), (std::vector<std::string>{std::string("Default: update ") + kHost +
                                                            " to " + kAddress + " and " + kStable +
                                                            ": good"}));
 
@@ -123,7 +123,7 @@ TEST_F(ClientIpv6, WithIPv6OffOrNoneUsableOnlyIPv4IsSent) {
   ASSERT_EQ(Cycle(), qvr::CycleResult::kDone);
   EXPECT_EQ(Targets(), (std::vector<std::string>{std::string(kUpdate) + kAddress}));
   EXPECT_EQ(LogEvents(OwnLog()),
-            (std::vector<std::string>{std::string("update ") + kHost + " to " + kAddress + ": good"}));
+            (std::vector<std::string>{std::string("Default: update ") + kHost + " to " + kAddress + ": good"}));
   // An IPv4-only set-up keeps no IPv6 state.
   DWORD type = 0;
   std::string data;
@@ -140,7 +140,7 @@ TEST_F(ClientIpv6, WithIPv6OffOrNoneUsableOnlyIPv4IsSent) {
   EXPECT_EQ(server_.Updates()[1].target, std::string(kUpdate) + kAddress);
   const std::vector<std::string> log = LogEvents(OwnLog());
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[1], std::string("update ") + kHost + " to " + kAddress +
+  EXPECT_EQ(log[1], std::string("Default: update ") + kHost + " to " + kAddress +
                         " (IPv6 not sent: no global IPv6 address on an interface with a default "
                         "route) (settings changed): good");
   EXPECT_EQ(settings_.GetString("LastAddress6"), "");

@@ -379,6 +379,20 @@ TEST_F(ClientUninstall, QuietRemovesTheInstallationAndKeepsForeignFiles) {
     ASSERT_EQ(::RegSetValueExA(secret, qvr::kSecretValue, 0, REG_BINARY,
                                reinterpret_cast<const BYTE*>("blob"), 4),
               ERROR_SUCCESS);
+    // A further account: its subkey, and its secrets protected the same
+    // way one level further down.
+    ASSERT_EQ(::RegSetKeyValueA(HKEY_LOCAL_MACHINE, (std::string(qvr::kMachineSettingsKey) + "\\Work").c_str(),
+                                "HostName", REG_SZ, "w.example.org", 14), ERROR_SUCCESS);
+    HKEY account_secret = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(secret, "Work", 0, nullptr, 0, KEY_SET_VALUE | WRITE_DAC, &attributes,
+                                &account_secret, nullptr),
+              ERROR_SUCCESS);
+    UniqueHkey owned_account_secret(account_secret);
+    ASSERT_EQ(::RegSetKeySecurity(account_secret, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExA(account_secret, qvr::kSecretValue, 0, REG_BINARY,
+                               reinterpret_cast<const BYTE*>("blob"), 4),
+              ERROR_SUCCESS);
+    owned_account_secret.Reset();
     owned_secret.Reset();
     StartService(exe);
     Process client(Quoted(exe));

@@ -10,6 +10,7 @@
 #include "client/core/provider_fields.h"
 #include "client/core/providers.h"
 #include "client/window/client_resources.h"
+#include "client/windows/secret_store.h"
 #include "client/windows/service_requests.h"
 #include "client/windows/settings.h"
 #include "dyndns2_support.h"
@@ -107,7 +108,7 @@ TEST_F(ClientUpdate, OnceSendsOneCorrectUpdateForAChangedAddressAndNoneForAnUnch
   EXPECT_EQ(settings_.GetString("CurrentAddress"), kAddress);
   EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
             (std::vector<std::string>{
-                "update home.example.org, office.example.org to 84.17.2.7: good"}));
+                "Default: update home.example.org, office.example.org to 84.17.2.7: good"}));
 
   // Same address: checked again, not sent again, nothing logged.
   EXPECT_EQ(Once(), 0u);
@@ -411,7 +412,7 @@ TEST_F(ClientUpdate, TheServiceRunsACycleAndStopsOnRequest) {
   EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
             (std::vector<std::string>{
                 "service started",
-                "update home.example.org, office.example.org to 84.17.2.7: good",
+                "Default: update home.example.org, office.example.org to 84.17.2.7: good",
                 "service stopped"}));
   ExpectNoSecretStored();
 }
@@ -521,9 +522,9 @@ TEST_F(ClientUpdate, TheWindowShowsTheUpdateAndStoresEditedSettingsProtected) {
   EXPECT_EQ(server_.Updates()[1].credentials, "t\xC3\xABster:n3w s\xC4\x8D" "ecret\xE2\x82\xAC");
   const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "started", "update home.example.org, office.example.org to 84.17.2.7: good",
+                     "started", "Default: update home.example.org, office.example.org to 84.17.2.7: good",
                      "settings changed",
-                     "update home.example.org, office.example.org to 84.17.2.7 (settings changed): good",
+                     "Default: update home.example.org, office.example.org to 84.17.2.7 (settings changed): good",
                      "shutdown requested", "stopped"}));
   EXPECT_FALSE(Contains(Log(), "n3w s"));
   EXPECT_FALSE(Contains(Log(), server_.Updates()[1].authorization.substr(6)));
@@ -1133,10 +1134,10 @@ TEST_F(ClientUpdate, TheServiceActsOnASettingsEditWithinSecondsButNotOnItsOwnSta
   EXPECT_EQ(updates[2].authorization, kAuthorization);
   EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
             (std::vector<std::string>{
-                "update home.example.org, office.example.org to 84.17.2.1: good",
+                "Default: update home.example.org, office.example.org to 84.17.2.1: good",
                 "service started",
-                "update home.example.org, office.example.org to 84.17.2.2: good",
-                "update home.example.org to 84.17.2.3: good", "service stopped"}));
+                "Default: update home.example.org, office.example.org to 84.17.2.2: good",
+                "Default: update home.example.org to 84.17.2.3: good", "service stopped"}));
 }
 
 
@@ -1259,7 +1260,7 @@ TEST_F(ClientUpdate, AFolderNamedBeyondTheCodePageIsLoggedInAndUninstalledFrom) 
     EXPECT_EQ(client.WaitExit(60000), 0u);
   }
   EXPECT_EQ(LogEvents(install.File(kEventLogFile)),
-            (std::vector<std::string>{"update home.example.org, office.example.org to 84.17.2.7: good"}));
+            (std::vector<std::string>{"Default: update home.example.org, office.example.org to 84.17.2.7: good"}));
   ASSERT_EQ(server_.Updates().size(), 1u);
 
   Process uninstall(Quoted(exe) + " " + qvr::kUninstallSwitch + " " + qvr::kQuietUninstallSwitch);
@@ -1626,5 +1627,145 @@ TEST_F(ClientUpdate, TextBeyondAsciiIsSentAsUtf8AndHostNamesInTheirIdnaForm) {
   }
 }
 
-}  // namespace
+// A further account saved as the dialog saves it, at the second server.
+DWORD SaveAccount(const char* name, bool new_account, const Dyndns2Server& server,
+                  const std::string& hosts, const std::string& check_url) {
+  qvr::EditedSettings edited;
+  edited.account_name = name;
+  edited.new_account = new_account;
+  edited.server = server.HostAndPort();
+  edited.host_name = hosts;
+  edited.user_name = "worker";
+  // An edit keeps the stored password: a new one is another account to the
+  // server, which gets every name again.
+  if (new_account) edited.password = qvr::Secret("w0rk pass");
+  edited.check_ip_url = check_url;
+  return qvr::SaveEditedSettings(edited);
+}
 
+TEST_F(ClientUpdate, TodaysSettingsKeyIsTheFirstAccountAsItStands) {
+  server_.SetAddress(kAddress);
+  ASSERT_EQ(Once(), 0u);
+  const std::vector<qvr::Settings> accounts = qvr::ReadAccounts();
+  ASSERT_EQ(accounts.size(), 1u);
+  EXPECT_TRUE(accounts[0].first_account);
+  EXPECT_EQ(accounts[0].account_name, qvr::kFirstAccountDefaultName);
+  EXPECT_EQ(accounts[0].server, server_.HostAndPort());
+  EXPECT_EQ(accounts[0].host_name, kHosts);
+  EXPECT_EQ(accounts[0].state.last_address, kAddress);
+  // Read and used, the key gains no value and no subkey of the accounts.
+  DWORD type = 0;
+  std::string data;
+  EXPECT_FALSE(settings_.Get("AccountName", type, data));
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, qvr::kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  UniqueHkey owned(key);
+  DWORD subkeys = 0;
+  ASSERT_EQ(::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subkeys, 1u);  // the machine's secrets alone
+  // The one account is not removed while it is the first of several, and
+  // no second account takes its name.
+  ASSERT_EQ(SaveAccount("default", true, server_, "x.example.org", CheckIpUrl()),
+            static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(SaveAccount("Secret", true, server_, "x.example.org", CheckIpUrl()),
+            static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_EQ(qvr::ReadAccounts().size(), 1u);
+}
+
+TEST_F(ClientUpdate, TwoAccountsShareOneCheckAndAnAccountComesAndGoesWhileTheServiceRuns) {
+  Dyndns2Server work;
+  ASSERT_NE(work.port(), 0);
+  server_.SetAddress(kAddress);
+  ASSERT_EQ(SaveAccount("Work", true, work, "work.example.net", CheckIpUrl()),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(SaveAccount("work", true, work, "work.example.net", CheckIpUrl()),
+            static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+  // Both accounts from one address check, each to its own server with its
+  // own credentials; each log line names its account.
+  EXPECT_EQ(Once(), 0u);
+  EXPECT_EQ(server_.Requests("/checkip").size(), 1u);
+  ASSERT_EQ(server_.Updates().size(), 1u);
+  const std::vector<Received> work_updates = work.Updates();
+  ASSERT_EQ(work_updates.size(), 1u);
+  EXPECT_EQ(work_updates[0].target, "/nic/update?hostname=work.example.net&myip=84.17.2.7");
+  // base64("worker:w0rk pass")
+  EXPECT_EQ(work_updates[0].authorization, "Basic d29ya2VyOncwcmsgcGFzcw==");
+  EXPECT_EQ(LogEvents(folder_.File(kEventLogFile)),
+            (std::vector<std::string>{
+                "Default: update home.example.org, office.example.org to 84.17.2.7: good",
+                "Work: update work.example.net to 84.17.2.7: good"}));
+  // The account's secret is the machine's, beside the first one's, and its
+  // state is its own.
+  std::string blob;
+  EXPECT_EQ(qvr::ReadMachineSecret(blob, qvr::kSecretValue, "Work"), qvr::SecretRead::kFound);
+  EXPECT_FALSE(Contains(blob, "w0rk"));
+  const std::vector<qvr::Settings> accounts = qvr::ReadAccounts();
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_EQ(accounts[1].account_name, "Work");
+  EXPECT_FALSE(accounts[1].first_account);
+  EXPECT_EQ(accounts[1].state.last_address, kAddress);
+  EXPECT_EQ(accounts[1].check_ip_url, CheckIpUrl());
+
+  // One account alone, by name; a name no account has is said so.
+  work.SetAnswer("badauth");
+  server_.SetAddress("84.17.2.8");
+  EXPECT_EQ(Process(Quoted(exe_) + " -once WORK").WaitExit(60000), 3u);
+  EXPECT_EQ(server_.Updates().size(), 1u);
+  EXPECT_EQ(work.Updates().size(), 2u);
+  EXPECT_EQ(Process(Quoted(exe_) + " -once Nobody").WaitExit(60000),
+            static_cast<DWORD>(qvr::kUnknownAccountExitCode));
+  // Every account: the stop of one holds the other back from nothing, and
+  // the exit code is the stop's.
+  EXPECT_EQ(Once(), 3u);
+  EXPECT_EQ(server_.Updates().size(), 2u);
+  EXPECT_EQ(work.Updates().size(), 2u);
+  EXPECT_TRUE(qvr::ClearStop("work"));
+  work.SetAnswer("good {ip}");
+
+  {
+    ServiceRun service(exe_);
+    ASSERT_TRUE(service.running());
+    // Work's stop was lifted: it sends the new address; Default is current.
+    ASSERT_TRUE(WaitFor([&] { return work.Updates().size() == 3u; }));
+    const size_t checks = server_.Requests("/checkip").size();
+
+    // An account added while the others are current: it alone sends.
+    ASSERT_EQ(SaveAccount("Added", true, work, "added.example.net", CheckIpUrl()),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(WaitFor([&] { return work.Updates().size() == 4u; }, 15000));
+    ::Sleep(2000);
+    ASSERT_EQ(work.Updates().size(), 4u);
+    EXPECT_EQ(work.Updates()[3].target, "/nic/update?hostname=added.example.net&myip=84.17.2.8");
+    EXPECT_EQ(server_.Updates().size(), 2u);
+    EXPECT_EQ(server_.Requests("/checkip").size(), checks + 1);
+
+    // Removed while it runs: its key and secrets go, and an edit of another
+    // account afterwards is judged for that one alone.
+    ASSERT_EQ(qvr::RemoveAccount("added"), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(qvr::ReadMachineSecret(blob, qvr::kSecretValue, "Added"), qvr::SecretRead::kAbsent);
+    EXPECT_EQ(qvr::ReadAccounts().size(), 2u);
+    EXPECT_EQ(qvr::RemoveAccount("added"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(qvr::RemoveAccount(""), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    ASSERT_EQ(SaveAccount("Work", false, work, "work.example.net, more.example.net", CheckIpUrl()),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(WaitFor([&] { return work.Updates().size() == 5u; }, 15000));
+    ::Sleep(2000);
+  }
+  const std::vector<Received> updates = work.Updates();
+  ASSERT_EQ(updates.size(), 5u);
+  EXPECT_EQ(updates[4].target, "/nic/update?hostname=more.example.net&myip=84.17.2.8");
+  EXPECT_EQ(server_.Updates().size(), 2u);
+  const std::vector<std::string> log = LogEvents(folder_.File(kEventLogFile));
+  for (const std::string& line : log) {
+    EXPECT_TRUE(line.rfind("Default: ", 0) == 0 || line.rfind("Work: ", 0) == 0 ||
+                line.rfind("Added: ", 0) == 0 || line.rfind("service ", 0) == 0 ||
+                line.rfind("-once: ", 0) == 0)
+        << line;
+  }
+  ExpectNoSecretStored();
+}
+
+}  // namespace

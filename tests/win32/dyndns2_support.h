@@ -295,7 +295,7 @@ class ClientSettings {
       "RetryAfter", "Failures",    "CurrentAddress", "LastResult", "LastResultTime",
       "IPv4",       "IPv6",        "IPv6CheckUrl", "LastAddress6",   "AcceptedFor6",
       "LastUpdate6", "CurrentAddress6", "HeldRecords", "HeldFor",      "Password2",
-      "Zone"};
+      "Zone",       "AccountName"};
 
   ClientSettings() {
     HKEY key = nullptr;
@@ -315,9 +315,24 @@ class ClientSettings {
     if (created_) ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, qvr::kSettingsKey);
   }
 
+  // Every value above, and every subkey: the further accounts and the
+  // machine's secrets.
   void Clear() const {
     for (const char* name : kNames) ::RegDeleteValueA(key_.Get(), name);
-    ::RegDeleteKeyA(key_.Get(), qvr::kSecretSubkey);
+    for (;;) {
+      char name[256];
+      DWORD length = sizeof name;
+      if (::RegEnumKeyExA(key_.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+          ERROR_SUCCESS) {
+        break;
+      }
+      // A key without subkeys goes with the right to delete it alone (a
+      // secret subkey put beyond an administrator's reading); one with
+      // subkeys needs them emptied first.
+      if (::RegDeleteKeyA(key_.Get(), name) == ERROR_SUCCESS) continue;
+      if (::RegDeleteTreeA(key_.Get(), name) != ERROR_SUCCESS) break;
+      ::RegDeleteKeyA(key_.Get(), name);
+    }
   }
   // The machine's password in the subkey only the system and administrators
   // may read; false when it is absent.
