@@ -23,7 +23,7 @@ bool ConfirmAndRemove(HWND owner, const std::string& name) {
   }
   const DWORD removed = RemoveAccount(name);
   if (removed == ERROR_SUCCESS) {
-    LogEvent("account removed: " + name);
+    LogEvent(("account removed: " + name).c_str());
     return true;
   }
   const std::wstring why =

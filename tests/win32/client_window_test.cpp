@@ -525,7 +525,7 @@ TEST_F(ThreeAccounts, TheWindowListsThemAndAddEditRemoveChangeTheRegistry) {
   SelectRow(list, 2);
   ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(window, IDC_REMOVE_ACCOUNT)));
   ::PostMessageA(::GetDlgItem(window, IDC_REMOVE_ACCOUNT), BM_CLICK, 0, 0);
-  box = WaitForWindow("#32770", kProductName, client.id());
+  box = WaitForWindow("#32770", qvr::kProductName, client.id());
   ASSERT_NE(box, nullptr);
   ::PostMessageA(::GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntil([](HWND, DWORD) { return !FurtherAccounts::Exists("spare"); }, nullptr, 0));
