@@ -16,8 +16,15 @@
 
 namespace qvr {
 
+// One account's view: its own values and state, with the machine-wide
+// values (check pages, proxy, tray password, splash) filled in.
 struct Settings {
   StoreChoice choice;  // where, whether writable, who runs the cycles
+  // The account: the first one keeps its values in the settings key itself
+  // (its name in "AccountName", or the default), each further one in a
+  // subkey of its name.
+  std::string account_name;
+  bool first_account = true;
   std::string provider;    // "Provider": a preset's name; empty = Custom
   std::string server;      // "Server": host, optionally ":port" (Custom only)
   std::string host_name;   // "HostName": one or more, comma-separated

@@ -35,14 +35,22 @@ enum class SecretRead {
   kDenied,  // stored out of this account's reach (an unelevated user)
 };
 
-SecretRead ReadMachineSecret(std::string& blob, const char* value = kSecretValue);
+// `account`: empty for the first account, whose secrets are the subkey's own
+// values; a further account's are in a subkey of its name below it, with
+// the same access list.
+SecretRead ReadMachineSecret(std::string& blob, const char* value = kSecretValue,
+                             const std::string& account = {});
 
 // Stores the protected blob, creating the subkey with its access list; on a
 // subkey that is already there the access list is set again, so that one
 // made by someone else cannot keep a wider list. The Win32 error of the
 // first step that fails, ERROR_SUCCESS when all went in.
-[[nodiscard]] LSTATUS StoreMachineSecret(const std::string& blob, const char* value = kSecretValue);
+[[nodiscard]] LSTATUS StoreMachineSecret(const std::string& blob, const char* value = kSecretValue,
+                                         const std::string& account = {});
 // Removes one secret; ERROR_SUCCESS when it is gone or was never there.
-[[nodiscard]] LSTATUS DeleteMachineSecret(const char* value);
+[[nodiscard]] LSTATUS DeleteMachineSecret(const char* value, const std::string& account = {});
+// Removes a further account's secrets with their subkey; ERROR_SUCCESS when
+// they are gone or were never there.
+[[nodiscard]] LSTATUS DeleteMachineSecrets(const std::string& account);
 
 }  // namespace qvr

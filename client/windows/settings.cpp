@@ -2,10 +2,14 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <algorithm>
+#include <span>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "client/core/ascii_text.h"
+#include "common/ascii_case.h"
 #include "client/contract.h"
 #include "client/core/server_text.h"
 #include "client/core/wipe.h"
@@ -63,7 +67,36 @@ UniqueHkey OpenChosen(const StoreChoice& choice, bool create) {
   return key;
 }
 
-UniqueHkey OpenKeyOf(const Settings& s) { return OpenChosen(s.choice, false); }
+// A further account's key below the chosen one; with `create`, made when
+// missing (never in a read-only store).
+LSTATUS OpenAccountKey(const StoreChoice& choice, HKEY main, const std::string& name, bool create,
+                       UniqueHkey& opened) {
+  if (!IsPlainAccountName(name)) return ERROR_INVALID_NAME;
+  HKEY key = nullptr;
+  const REGSAM access = choice.writable ? kAccess : KEY_READ;
+  const std::wstring wide = WidenUtf8(name);
+  const LONG status = create && choice.writable
+                          ? ::RegCreateKeyExW(main, wide.c_str(), 0, nullptr, 0, access, nullptr,
+                                              &key, nullptr)
+                          : ::RegOpenKeyExW(main, wide.c_str(), 0, access, &key);
+  if (status == ERROR_SUCCESS) opened = UniqueHkey(key);
+  return status;
+}
+
+// The key of the account `s` views: the settings key for the first.
+UniqueHkey OpenKeyOf(const Settings& s) {
+  UniqueHkey main = OpenChosen(s.choice, false);
+  if (!main || s.first_account) return main;
+  UniqueHkey account;
+  (void)OpenAccountKey(s.choice, main.Get(), s.account_name, false, account);
+  return account;
+}
+
+// Where the machine keeps an account's secrets (secret_store.h): empty for
+// the first account.
+std::string SecretAccountOf(const Settings& s) {
+  return s.first_account ? std::string() : s.account_name;
+}
 
 // The raw data of a value and its type; false when it is missing. Strings
 // come as the registry keeps them, UTF-16, whatever wrote them: an earlier
@@ -185,36 +218,36 @@ LSTATUS WriteOrDelete(HKEY key, const char* name, const std::string& value) {
 }
 
 // Stores a protected password where it belongs: the machine's in its own
-// subkey, and only then the value every user may read goes; the user's in
-// the settings key.
+// subkey (a further account's in a subkey of its name there), and only then
+// the value every user may read goes; the user's in the account's key.
 LSTATUS StoreProtected(bool machine, HKEY key, const std::string& blob,
-                       const char* name = kSecretValue) {
+                       const char* name = kSecretValue, const std::string& account = {}) {
   if (!machine) {
     return ::RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
                             static_cast<DWORD>(blob.size()));
   }
-  const LSTATUS stored = StoreMachineSecret(blob, name);
+  const LSTATUS stored = StoreMachineSecret(blob, name, account);
   if (stored != ERROR_SUCCESS) return stored;
   return DeleteValueIfPresent(key, name);
 }
 
-// The machine's password as an older client kept it, a value of the settings
-// key that every user may read, goes to its subkey. The bytes move as they
-// are, so that the fingerprint of what the server accepted stays the same and
-// the move sends nothing. A clear-text value is left to ReadPassword, which
-// protects it first.
-void MoveOldPassword(HKEY key) {
+// The machine's password as an older client kept it (or as a script put it
+// into an account's key), a value every user may read, goes to its subkey.
+// The bytes move as they are, so that the fingerprint of what the server
+// accepted stays the same and the move sends nothing. A clear-text value is
+// left to ReadPassword, which protects it first.
+void MoveOldPassword(HKEY key, const std::string& account) {
   for (const char* name : {kSecretValue, kSecondSecretValue}) {
     DWORD type = 0;
     std::string blob;
     if (ReadRaw(key, name, type, blob) && type == REG_BINARY && !blob.empty()) {
-      (void)StoreProtected(true, key, blob, name);
+      (void)StoreProtected(true, key, blob, name, account);
     }
   }
 }
 
 // The stored password's bytes as the fingerprint counts them, and whether
-// there is one. A value in the settings key comes first: for the machine it
+// there is one. A value in the account's key comes first: for the machine it
 // is one not moved yet, which a move would put over the subkey's.
 bool StoredPassword(Settings& s, HKEY key, std::string& data, const char* name = kSecretValue) {
   DWORD type = 0;
@@ -223,7 +256,7 @@ bool StoredPassword(Settings& s, HKEY key, std::string& data, const char* name =
   }
   WipeText(data);
   if (!s.machine_wide()) return false;
-  switch (ReadMachineSecret(data, name)) {
+  switch (ReadMachineSecret(data, name, SecretAccountOf(s))) {
     case SecretRead::kFound: return true;
     case SecretRead::kDenied:
       s.fingerprint_complete = false;
@@ -290,14 +323,22 @@ LSTATUS WriteHeld(HKEY key, const dyndns::Held& held) {
   return writes.Status();
 }
 
-}  // namespace
 
-Settings ReadSettings() {
-  Settings s;
-  s.choice = Probe();
-  UniqueHkey key = OpenKeyOf(s);
-  if (!key) return s;
-  HKEY k = key.Get();
+// The values every account shares, kept in the settings key itself.
+void ReadMachineValues(HKEY main, Settings& s) {
+  ReadString(main, "CheckIPUrl", s.check_ip_url);
+  ReadString(main, "Proxy", s.proxy);
+  ReadString(main, "IPv6CheckUrl", s.ipv6_check_url);
+  std::string tray;
+  s.tray_password_set = ReadString(main, "TrayPassword", tray) && !tray.empty();
+  WipeText(tray);
+  std::string splash;
+  if (ReadString(main, "DisplaySplash", splash)) s.display_splash = splash == "1";
+}
+
+// One account's values and state from its key, under the names an earlier
+// client used for its single set.
+void ReadAccountValues(HKEY k, Settings& s) {
   ReadString(k, "Provider", s.provider);
   ReadString(k, "Server", s.server);
   ReadString(k, "Zone", s.zone);
@@ -306,11 +347,8 @@ Settings ReadSettings() {
   unsigned long long flag = 0;
   if (ReadNumber(k, "IPv4", flag)) s.ipv4 = flag != 0;
   if (ReadNumber(k, "IPv6", flag)) s.ipv6 = flag != 0;
-  ReadString(k, "IPv6CheckUrl", s.ipv6_check_url);
-  if (s.machine_wide() && s.choice.writable) MoveOldPassword(k);
+  if (s.machine_wide() && s.choice.writable) MoveOldPassword(k, SecretAccountOf(s));
   Identify(s, k);
-  ReadString(k, "CheckIPUrl", s.check_ip_url);
-  ReadString(k, "Proxy", s.proxy);
   unsigned long long number = 0;
   if (ReadNumber(k, "Interval", number)) s.interval = IntervalOf(number);
   if (ReadNumber(k, "RefreshDays", number)) s.refresh_days = RefreshDaysOf(number);
@@ -344,15 +382,170 @@ Settings ReadSettings() {
   // What an earlier client stored of a server's answer as it was sent.
   s.state.blocked_code = dyndns::PrintableText(s.state.blocked_code);
   s.last_result = dyndns::PrintableText(s.last_result);
-
-  std::string tray;
-  s.tray_password_set = ReadString(k, "TrayPassword", tray) && !tray.empty();
-  WipeText(tray);
-  std::string splash;
-  if (ReadString(k, "DisplaySplash", splash)) s.display_splash = splash == "1";
   // A provider that asks for a longer time between updates gets it.
   s.interval = dyndns::ProviderInterval(ProviderOf(s), s.interval);
+}
+
+std::string StoredFirstName(HKEY main) {
+  std::string stored;
+  ReadString(main, "AccountName", stored);
+  return FirstAccountName(stored);
+}
+
+// The further accounts' names, as their subkeys spell them, in name order;
+// a subkey whose name is not plain (the machine's "Secret" among them) or
+// that repeats the first account's name is no account.
+std::vector<std::string> FurtherAccountNames(HKEY main, const std::string& first) {
+  std::vector<std::string> names;
+  for (DWORD index = 0;; ++index) {
+    wchar_t wide[256];
+    DWORD length = sizeof wide / sizeof wide[0];
+    const LSTATUS status =
+        ::RegEnumKeyExW(main, index, wide, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_MORE_DATA) continue;  // longer than any plain name
+    if (status != ERROR_SUCCESS) break;
+    std::string name;
+    NarrowUtf8(std::wstring_view(wide, length), name);
+    if (!IsPlainAccountName(name) || SameAccountName(name, first)) continue;
+    names.push_back(std::move(name));
+    if (names.size() >= kMaxAccounts) break;
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return common::LowerAscii(x) < common::LowerAscii(y);
+    });
+  });
+  return names;
+}
+
+Settings ReadFirstAccount(const StoreChoice& choice, HKEY main) {
+  Settings s;
+  s.choice = choice;
+  s.account_name = StoredFirstName(main);
+  s.first_account = true;
+  ReadAccountValues(main, s);
+  ReadMachineValues(main, s);
   return s;
+}
+
+Settings ReadFurtherAccount(const StoreChoice& choice, HKEY main, const std::string& name) {
+  Settings s;
+  s.choice = choice;
+  s.account_name = name;
+  s.first_account = false;
+  UniqueHkey key;
+  if (OpenAccountKey(choice, main, name, false, key) == ERROR_SUCCESS) ReadAccountValues(key.Get(), s);
+  ReadMachineValues(main, s);
+  return s;
+}
+
+// Where an account named `name` is: the settings key for the first one
+// (`first` set), else its subkey. ERROR_FILE_NOT_FOUND for none.
+LSTATUS OpenAccountByName(const StoreChoice& choice, const std::string& name, UniqueHkey& key,
+                          bool& first) {
+  UniqueHkey main;
+  const LSTATUS opened = OpenChosen(choice, false, main);
+  if (opened != ERROR_SUCCESS) return opened;
+  first = name.empty() || SameAccountName(name, StoredFirstName(main.Get()));
+  if (first) {
+    key = std::move(main);
+    return ERROR_SUCCESS;
+  }
+  const LSTATUS status = OpenAccountKey(choice, main.Get(), name, false, key);
+  return status == ERROR_INVALID_NAME ? ERROR_FILE_NOT_FOUND : status;
+}
+
+// The values that make an account (not the machine-wide ones, not the
+// state): whether the first account holds any, and what an account's edit
+// digest covers.
+constexpr const char* kAccountValues[] = {"Provider", "Server",   "HostName",    "UserName",
+                                          "Password", "Interval", "RefreshDays", "IPv4",
+                                          "IPv6",     "Password2", "Zone"};
+constexpr const char* kMachineValues[] = {"CheckIPUrl", "Proxy", "IPv6CheckUrl"};
+// What an account's state is kept in, for clearing the only account.
+constexpr const char* kStateValues[] = {
+    "LastAddress", "AcceptedFor",  "LastUpdate",   "Blocked",        "BlockedFor",
+    "RetryAfter",  "Failures",     "CurrentAddress", "LastAddress6", "AcceptedFor6",
+    "LastUpdate6", "CurrentAddress6", "HeldRecords", "HeldFor",      "LastResult",
+    "LastResultTime"};
+
+bool HoldsAccount(HKEY main, bool machine) {
+  for (const char* name : kAccountValues) {
+    DWORD type = 0;
+    std::string data;
+    const bool found = ReadRaw(main, name, type, data);
+    WipeText(data);
+    if (found && std::string_view(name) != "IPv4" && std::string_view(name) != "IPv6" &&
+        std::string_view(name) != "Interval" && std::string_view(name) != "RefreshDays") {
+      return true;
+    }
+  }
+  std::string blob;
+  const bool secret = machine && ReadMachineSecret(blob, kSecretValue) != SecretRead::kAbsent;
+  WipeText(blob);
+  return secret;
+}
+
+// The names, types and data of `names` in `key` (the machine's secrets
+// counted the same in their subkey as before their move, so that the move
+// is no edit).
+std::uint64_t DigestOf(HKEY key, std::span<const char* const> names, bool machine,
+                       const std::string& secret_account, std::string_view start) {
+  std::string all(start);
+  for (const char* name : names) {
+    DWORD type = 0;
+    std::string data;
+    all += '\xff';
+    all += name;
+    bool found = ReadRaw(key, name, type, data);
+    const bool secret_value =
+        std::string_view(name) == kSecretValue || std::string_view(name) == kSecondSecretValue;
+    if (!found && machine && secret_value) {
+      type = REG_BINARY;
+      const SecretRead secret = ReadMachineSecret(data, name, secret_account);
+      found = secret != SecretRead::kAbsent;
+      if (secret == SecretRead::kDenied) data = "(out of reach)";
+    }
+    if (found) {
+      all += '=' + std::to_string(type) + ':' + data;
+      WipeText(data);
+    }
+  }
+  const std::uint64_t digest = dyndns::Fingerprint(all, "", "", "");
+  WipeText(all);
+  return digest;
+}
+
+}  // namespace
+
+Settings ReadSettings() {
+  const StoreChoice choice = Probe();
+  UniqueHkey main = OpenChosen(choice, false);
+  if (!main) {
+    Settings s;
+    s.choice = choice;
+    s.account_name = std::string(kFirstAccountDefaultName);
+    return s;
+  }
+  return ReadFirstAccount(choice, main.Get());
+}
+
+std::vector<Settings> ReadAccounts() {
+  const StoreChoice choice = Probe();
+  UniqueHkey main = OpenChosen(choice, false);
+  std::vector<Settings> accounts;
+  if (!main) {
+    Settings s;
+    s.choice = choice;
+    s.account_name = std::string(kFirstAccountDefaultName);
+    accounts.push_back(std::move(s));
+    return accounts;
+  }
+  accounts.push_back(ReadFirstAccount(choice, main.Get()));
+  for (const std::string& name : FurtherAccountNames(main.Get(), accounts.front().account_name)) {
+    accounts.push_back(ReadFurtherAccount(choice, main.Get(), name));
+  }
+  return accounts;
 }
 
 namespace {
@@ -366,7 +559,8 @@ bool ReadSecret(Settings& s, const char* name, std::string& secret) {
   bool store_again = false;
   if (!ReadRaw(key.Get(), name, type, data)) {
     // Moved (or stored) where only the system and administrators may read.
-    ok = s.machine_wide() && ReadMachineSecret(data, name) == SecretRead::kFound &&
+    ok = s.machine_wide() &&
+         ReadMachineSecret(data, name, SecretAccountOf(s)) == SecretRead::kFound &&
          UnprotectSecret(data, secret, &store_again);
   } else if (type == REG_BINARY) {
     ok = UnprotectSecret(data, secret, &store_again);
@@ -379,7 +573,7 @@ bool ReadSecret(Settings& s, const char* name, std::string& secret) {
     std::string blob;
     if (s.choice.writable &&
         ProtectSecret(secret, s.machine_wide() ? ProtectScope::kMachine : ProtectScope::kUser, blob) &&
-        StoreProtected(s.machine_wide(), key.Get(), blob, name) == ERROR_SUCCESS) {
+        StoreProtected(s.machine_wide(), key.Get(), blob, name, SecretAccountOf(s)) == ERROR_SUCCESS) {
       Identify(s, key.Get());
     }
     WipeText(blob);
@@ -398,15 +592,16 @@ bool ReadSecondSecret(Settings& s, std::string& second_secret) {
 
 LSTATUS SaveState(const Settings& s) {
   if (!s.choice.writable) return ERROR_SUCCESS;
-  UniqueHkey key;
-  const LSTATUS opened = OpenChosen(s.choice, false, key);
-  if (opened != ERROR_SUCCESS) return opened;
+  UniqueHkey key = OpenKeyOf(s);
+  // An account removed while its cycle ran is not made again by its state.
+  if (!key) return s.first_account ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
   HKEY k = key.Get();
   Writes writes;
   writes += WriteString(k, "LastAddress", s.state.last_address);
   writes += WriteQword(k, "AcceptedFor", s.state.accepted_for);
   writes += WriteQword(k, "LastUpdate", static_cast<unsigned long long>(s.state.last_update));
-  writes += WriteDword(k, "CheckStart", s.state.check_start);
+  // The address check is shared: the first account's key keeps its turn.
+  if (s.first_account) writes += WriteDword(k, "CheckStart", s.state.check_start);
   if (s.state.blocked_code.empty()) {
     writes += DeleteValueIfPresent(k, "Blocked");
     writes += DeleteValueIfPresent(k, "BlockedFor");
@@ -433,42 +628,23 @@ LSTATUS SaveState(const Settings& s) {
   return writes.Status();
 }
 
-std::uint64_t EditedDigest() {
+SettingsDigest EditedDigests() {
   const StoreChoice choice = Probe();
   const bool machine = choice.store == Store::kMachine;
-  UniqueHkey key = OpenChosen(choice, false);
-  if (!key) return 0;
-  // Every value but the state the cycles write; a value's name, type and
-  // data all count, so any edit (a new value, a changed type) shows.
-  static constexpr const char* kEdited[] = {"Provider", "Server",     "HostName", "UserName",
-                                            "Password", "CheckIPUrl", "Interval", "RefreshDays",
-                                            "Proxy",    "IPv4",       "IPv6",     "IPv6CheckUrl",
-                                            "Password2", "Zone"};
-  std::string all = machine ? "machine" : "user";
-  for (const char* name : kEdited) {
-    DWORD type = 0;
-    std::string data;
-    all += '\xff';
-    all += name;
-    bool found = ReadRaw(key.Get(), name, type, data);
-    // The machine's password counts the same in its subkey as before its
-    // move, so that the move is no edit.
-    const bool secret_value =
-        std::string_view(name) == kSecretValue || std::string_view(name) == kSecondSecretValue;
-    if (!found && machine && secret_value) {
-      type = REG_BINARY;
-      const SecretRead secret = ReadMachineSecret(data, name);
-      found = secret != SecretRead::kAbsent;
-      if (secret == SecretRead::kDenied) data = "(out of reach)";
-    }
-    if (found) {
-      all += '=' + std::to_string(type) + ':' + data;
-      WipeText(data);
-    }
+  SettingsDigest digests;
+  UniqueHkey main = OpenChosen(choice, false);
+  if (!main) return digests;
+  const std::string first = StoredFirstName(main.Get());
+  digests.machine = DigestOf(main.Get(), kMachineValues, machine, {}, machine ? "machine" : "user");
+  digests.accounts.push_back(
+      {first, DigestOf(main.Get(), kAccountValues, machine, {}, machine ? "machine" : "user")});
+  for (const std::string& name : FurtherAccountNames(main.Get(), first)) {
+    UniqueHkey key;
+    if (OpenAccountKey(choice, main.Get(), name, false, key) != ERROR_SUCCESS) continue;
+    digests.accounts.push_back(
+        {name, DigestOf(key.Get(), kAccountValues, machine, name, machine ? "machine" : "user")});
   }
-  const std::uint64_t digest = dyndns::Fingerprint(all, "", "", "");
-  WipeText(all);
-  return digest;
+  return digests;
 }
 
 UniqueHkey OpenSettingsKeyToWatch() {
@@ -479,11 +655,12 @@ UniqueHkey OpenSettingsKeyToWatch() {
   return UniqueHkey(key);
 }
 
-LSTATUS ForgetBackoff() {
+LSTATUS ForgetBackoff(const std::string& account_name) {
   const StoreChoice choice = Probe();
   if (!choice.writable) return ERROR_SUCCESS;
   UniqueHkey key;
-  const LSTATUS opened = OpenChosen(choice, false, key);
+  bool first = false;
+  const LSTATUS opened = OpenAccountByName(choice, account_name, key, first);
   // No key, no back-off to forget.
   if (opened == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (opened != ERROR_SUCCESS) return opened;
@@ -493,22 +670,145 @@ LSTATUS ForgetBackoff() {
   return writes.Status();
 }
 
-bool ClearStop() {
+namespace {
+
+bool ClearStopIn(HKEY key) {
+  const bool was_stopped = ::RegDeleteValueA(key, "Blocked") == ERROR_SUCCESS;
+  (void)DeleteValueIfPresent(key, "BlockedFor");
+  return was_stopped;
+}
+
+}  // namespace
+
+bool ClearStop(const std::string& account_name) {
   const StoreChoice choice = Probe();
   if (!choice.writable) return false;
-  UniqueHkey key = OpenChosen(choice, false);
-  if (!key) return false;
-  const bool was_stopped = ::RegDeleteValueA(key.Get(), "Blocked") == ERROR_SUCCESS;
-  DeleteValueIfPresent(key.Get(), "BlockedFor");
-  return was_stopped;
+  UniqueHkey key;
+  bool first = false;
+  if (OpenAccountByName(choice, account_name, key, first) != ERROR_SUCCESS) return false;
+  return ClearStopIn(key.Get());
+}
+
+bool ClearStops() {
+  const StoreChoice choice = Probe();
+  if (!choice.writable) return false;
+  UniqueHkey main = OpenChosen(choice, false);
+  if (!main) return false;
+  bool cleared = ClearStopIn(main.Get());
+  for (const std::string& name : FurtherAccountNames(main.Get(), StoredFirstName(main.Get()))) {
+    UniqueHkey key;
+    if (OpenAccountKey(choice, main.Get(), name, false, key) == ERROR_SUCCESS) {
+      cleared = ClearStopIn(key.Get()) || cleared;
+    }
+  }
+  return cleared;
 }
 
 void StopLifter::Lift() {
   constexpr unsigned long long kSpacingMs = 60 * 1000;
   const unsigned long long now = ::GetTickCount64();
   if (last_ != 0 && now - last_ < kSpacingMs) return;
-  if (ClearStop()) last_ = now;
+  if (ClearStops()) last_ = now;
 }
+
+DWORD RemoveAccount(const std::string& name) {
+  const StoreChoice choice = Probe();
+  if (!choice.writable) return ERROR_ACCESS_DENIED;
+  const bool machine = choice.store == Store::kMachine;
+  UniqueHkey main;
+  const LSTATUS opened = OpenChosen(choice, false, main);
+  if (opened != ERROR_SUCCESS) return opened;
+  const std::string first = StoredFirstName(main.Get());
+  if (name.empty() || SameAccountName(name, first)) {
+    if (!FurtherAccountNames(main.Get(), first).empty()) return ERROR_DIR_NOT_EMPTY;
+    // The only account: its values go, the machine-wide ones stay.
+    if (machine) {
+      for (const char* secret : {kSecretValue, kSecondSecretValue}) {
+        const LSTATUS removed = DeleteMachineSecret(secret);
+        if (removed != ERROR_SUCCESS) return removed;
+      }
+    }
+    Writes writes;
+    for (const char* value : kAccountValues) writes += DeleteValueIfPresent(main.Get(), value);
+    for (const char* value : kStateValues) writes += DeleteValueIfPresent(main.Get(), value);
+    writes += DeleteValueIfPresent(main.Get(), "AccountName");
+    return writes.Status();
+  }
+  UniqueHkey account;
+  const LSTATUS found = OpenAccountKey(choice, main.Get(), name, false, account);
+  if (found == ERROR_INVALID_NAME) return ERROR_FILE_NOT_FOUND;
+  if (found != ERROR_SUCCESS) return found;
+  account.Reset();
+  // The secrets first: a key without them stops at once, while secrets
+  // left behind would be found by a later account of the same name.
+  if (machine) {
+    const LSTATUS secrets = DeleteMachineSecrets(name);
+    if (secrets != ERROR_SUCCESS) return secrets;
+  }
+  const std::wstring wide = WidenUtf8(name);
+  const LSTATUS deleted = ::RegDeleteTreeW(main.Get(), wide.c_str());
+  if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) return deleted;
+  const LSTATUS gone = ::RegDeleteKeyW(main.Get(), wide.c_str());
+  return gone == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : gone;
+}
+
+namespace {
+
+// Protects a secret for the store; the Win32 error when it cannot be.
+DWORD ProtectFor(bool machine, const Secret& secret, std::string& blob) {
+  if (ProtectSecret(secret.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
+    return ERROR_SUCCESS;
+  }
+  const DWORD error = ::GetLastError();
+  return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
+}
+
+// The key an edit goes to: the first account's (the settings key), an
+// existing further account's, or a new one's. `secret_account` is where the
+// machine keeps its secrets.
+DWORD TargetOf(const StoreChoice& choice, HKEY main, const EditedSettings& edited,
+               UniqueHkey& target, bool& first, std::string& secret_account) {
+  const std::string first_name = StoredFirstName(main);
+  const bool machine = choice.store == Store::kMachine;
+  secret_account.clear();
+  if (!edited.new_account) {
+    first = edited.account_name.empty() || SameAccountName(edited.account_name, first_name);
+    if (first) return ERROR_SUCCESS;
+    const LSTATUS opened = OpenAccountKey(choice, main, edited.account_name, false, target);
+    if (opened == ERROR_INVALID_NAME) return ERROR_FILE_NOT_FOUND;
+    secret_account = edited.account_name;
+    return opened;
+  }
+  if (!IsPlainAccountName(edited.account_name)) return ERROR_INVALID_NAME;
+  if (SameAccountName(edited.account_name, first_name)) return ERROR_ALREADY_EXISTS;
+  for (const std::string& name : FurtherAccountNames(main, first_name)) {
+    if (SameAccountName(name, edited.account_name)) return ERROR_ALREADY_EXISTS;
+  }
+  // A subkey of that name that is no account (it repeats no plain name,
+  // or was left behind): made anew rather than taken over.
+  {
+    UniqueHkey left;
+    if (OpenAccountKey(choice, main, edited.account_name, false, left) == ERROR_SUCCESS) {
+      return ERROR_ALREADY_EXISTS;
+    }
+  }
+  // Settings without an account yet: the new one is the first, where an
+  // earlier client and the installer look.
+  if (!HoldsAccount(main, machine)) {
+    first = true;
+    return static_cast<DWORD>(WriteString(main, "AccountName", edited.account_name));
+  }
+  first = false;
+  secret_account = edited.account_name;
+  // Secrets of an earlier account of this name never pass to the new one.
+  if (machine) {
+    const LSTATUS old = DeleteMachineSecrets(edited.account_name);
+    if (old != ERROR_SUCCESS) return old;
+  }
+  return OpenAccountKey(choice, main, edited.account_name, true, target);
+}
+
+}  // namespace
 
 DWORD SaveEditedSettings(const EditedSettings& edited) {
   const StoreChoice choice = Probe();
@@ -516,31 +816,33 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
   // to change it, nothing is saved anywhere.
   if (!choice.writable) return ERROR_ACCESS_DENIED;
   const bool machine = choice.store == Store::kMachine;
-  UniqueHkey key;
-  const LSTATUS opened = OpenChosen(choice, true, key);
+  UniqueHkey main;
+  const LSTATUS opened = OpenChosen(choice, true, main);
   if (opened != ERROR_SUCCESS) return opened;
-  HKEY k = key.Get();
+  UniqueHkey account;
+  bool first = true;
+  std::string secret_account;
+  const DWORD target = TargetOf(choice, main.Get(), edited, account, first, secret_account);
+  if (target != ERROR_SUCCESS) return target;
+  HKEY k = first ? main.Get() : account.Get();
   if (!edited.password.empty()) {
     std::string blob;
-    if (!ProtectSecret(edited.password.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
-      const DWORD error = ::GetLastError();
-      return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
-    }
-    const LSTATUS stored = StoreProtected(machine, k, blob);
+    const DWORD protected_status = ProtectFor(machine, edited.password, blob);
+    if (protected_status != ERROR_SUCCESS) return protected_status;
+    const LSTATUS stored = StoreProtected(machine, k, blob, kSecretValue, secret_account);
     WipeText(blob);
     if (stored != ERROR_SUCCESS) return stored;
   }
   if (!edited.second_secret.empty()) {
     std::string blob;
-    if (!ProtectSecret(edited.second_secret.text(), machine ? ProtectScope::kMachine : ProtectScope::kUser, blob)) {
-      const DWORD error = ::GetLastError();
-      return error != ERROR_SUCCESS ? error : ERROR_ENCRYPTION_FAILED;
-    }
-    const LSTATUS stored = StoreProtected(machine, k, blob, kSecondSecretValue);
+    const DWORD protected_status = ProtectFor(machine, edited.second_secret, blob);
+    if (protected_status != ERROR_SUCCESS) return protected_status;
+    const LSTATUS stored = StoreProtected(machine, k, blob, kSecondSecretValue, secret_account);
     WipeText(blob);
     if (stored != ERROR_SUCCESS) return stored;
   } else if (edited.forget_second_secret) {
-    const LSTATUS removed = machine ? DeleteMachineSecret(kSecondSecretValue) : ERROR_SUCCESS;
+    const LSTATUS removed =
+        machine ? DeleteMachineSecret(kSecondSecretValue, secret_account) : ERROR_SUCCESS;
     if (removed != ERROR_SUCCESS) return removed;
     const LSTATUS gone = DeleteValueIfPresent(k, kSecondSecretValue);
     if (gone != ERROR_SUCCESS) return gone;
@@ -553,13 +855,14 @@ DWORD SaveEditedSettings(const EditedSettings& edited) {
   // Only a provider that needs it has one: settings without a zone keep
   // their values as an earlier client wrote them.
   writes += WriteOrDelete(k, "Zone", edited.zone);
-  writes += WriteString(k, "CheckIPUrl", edited.check_ip_url);
-  writes += WriteString(k, "Proxy", edited.proxy);
   writes += WriteDword(k, "IPv4", edited.ipv4 ? 1 : 0);
   writes += WriteDword(k, "IPv6", edited.ipv6 ? 1 : 0);
-  writes += WriteString(k, "IPv6CheckUrl", edited.ipv6_check_url);
   writes += WriteDword(k, "Interval", IntervalOf(edited.interval));
   writes += WriteDword(k, "RefreshDays", RefreshDaysOf(edited.refresh_days));
+  // Shared by every account: in the settings key.
+  writes += WriteString(main.Get(), "CheckIPUrl", edited.check_ip_url);
+  writes += WriteString(main.Get(), "Proxy", edited.proxy);
+  writes += WriteString(main.Get(), "IPv6CheckUrl", edited.ipv6_check_url);
   // New settings deserve a try now rather than after an old back-off.
   writes += DeleteValueIfPresent(k, "RetryAfter");
   writes += DeleteValueIfPresent(k, "Failures");

@@ -1,5 +1,7 @@
 #include "client/windows/settings_watch.h"
 
+#include <utility>
+
 #include "client/windows/settings.h"
 
 namespace qvr {
@@ -15,22 +17,24 @@ void SettingsWatch::Arm() {
   if (!key_) return;
   // A deleted key refuses the request: drop it, and the next attempt opens
   // whatever key there is by then.
-  // With the subtree: the machine's password lives in a subkey.
-  if (::RegNotifyChangeKeyValue(key_.Get(), TRUE, REG_NOTIFY_CHANGE_LAST_SET, event_.Get(), TRUE) !=
-      ERROR_SUCCESS) {
+  // With the subtree: the machine's password lives in a subkey, and so does
+  // every further account; an account removed is a subkey's name gone.
+  if (::RegNotifyChangeKeyValue(key_.Get(), TRUE, REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_NAME,
+                                event_.Get(), TRUE) != ERROR_SUCCESS) {
     key_.Reset();
   }
 }
 
-bool SettingsWatch::EditSeen() {
+SettingsEdit SettingsWatch::EditSeen() {
   Arm();
   // Read after arming: an edit made while this reads is then either in this
   // digest or signalled anew.
-  const std::uint64_t digest = EditedDigest();
-  const bool edited = seen_ && digest != digest_;
-  digest_ = digest;
+  SettingsDigest digest = EditedDigests();
+  SettingsEdit edit;
+  if (seen_) edit = EditBetween(digest_, digest);
+  digest_ = std::move(digest);
   seen_ = true;
-  return edited;
+  return edit;
 }
 
 }  // namespace qvr

@@ -1,12 +1,14 @@
 // Tells an edit of the settings from the cycles' own writes to the same key:
 // the key's change notification wakes the loop, and only a change of the
-// edited values (EditedDigest) counts as an edit.
+// edited values (EditedDigests) counts as an edit, and it says which
+// account's.
 #pragma once
 
 #include "platform/win32/windows_api.h"
 
 #include <cstdint>
 
+#include "client/core/accounts.h"
 #include "platform/win32/owned.h"
 
 namespace qvr {
@@ -24,17 +26,17 @@ class SettingsWatch {
   // now and then (the key appears with the first settings saved).
   bool watching() const { return static_cast<bool>(key_); }
 
-  // Watches again (opening the key when it is not open yet) and says whether
-  // the edited values differ from those seen last time. The first call only
-  // learns them.
-  bool EditSeen();
+  // Watches again (opening the key when it is not open yet) and says what
+  // of the edited values differs from those seen last time. The first call
+  // only learns them.
+  SettingsEdit EditSeen();
 
  private:
   void Arm();
 
   platform::win32::UniqueHandle event_;
   platform::win32::UniqueHkey key_;
-  std::uint64_t digest_ = 0;
+  SettingsDigest digest_;
   bool seen_ = false;
 };
 

@@ -69,10 +69,14 @@ DWORD WINAPI UpdateLoop::Run(LPVOID param) {
   // The cycles write their state into the same key: only a change of the
   // edited values is an edit, and new settings deserve a try at once.
   const auto take_edit = [&] {
-    if (!settings.EditSeen()) return;
-    const LSTATUS forgotten = ForgetBackoff();
-    if (forgotten != ERROR_SUCCESS) {
-      LogEvent(("the back-off could not be dropped: " + SystemMessage(static_cast<DWORD>(forgotten))).c_str());
+    const SettingsEdit edit = settings.EditSeen();
+    if (!edit.any()) return;
+    for (const std::string& name : edit.accounts) {
+      const LSTATUS forgotten = ForgetBackoff(name);
+      if (forgotten != ERROR_SUCCESS) {
+        LogEvent((name + ": the back-off could not be dropped: " +
+                  SystemMessage(static_cast<DWORD>(forgotten))).c_str());
+      }
     }
     edited.Note(Now());
   };

@@ -7,7 +7,7 @@
 namespace qvr {
 
 int RunElevatedUpdateNow() {
-  const bool lifted = ClearStop();
+  const bool lifted = ClearStops();
   if (!AskServiceToUpdateNow()) return 1;
   LogEvent(lifted ? "update now (asked of the service; the stop lifted by an administrator)"
                   : "update now (asked of the service)");
