@@ -199,8 +199,6 @@ bool CollectName(HWND dialog, const DialogState& state, EditedSettings& out) {
     return false;
   }
   for (const Settings& other : ReadAccounts()) {
-    // A first account that holds nothing yet becomes the new one.
-    if (other.first_account && !MissingSettings(other).empty() && other.host_name.empty()) continue;
     if (SameAccountName(other.account_name, out.account_name)) {
       RefuseText(dialog, IDC_ACCOUNTNAME,
                  "There is an account named \"" + other.account_name + "\" already: choose another name.");
@@ -386,6 +384,12 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
             std::wstring text = WidenUtf8(secret->text());
             ::SetDlgItemTextW(dialog, id, text.c_str());
             WipeText(text);
+          }
+          if (saved == ERROR_ALREADY_EXISTS) {
+            // Made elsewhere meanwhile (or a key of that name left behind).
+            RefuseText(dialog, IDC_ACCOUNTNAME,
+                       "There is an account named \"" + edited.account_name + "\" already: choose another name.");
+            return TRUE;
           }
           const std::wstring why = L"The settings could not be saved:\n\n" + SystemMessageW(saved);
           ::MessageBoxW(dialog, why.c_str(), WidenUtf8(kCaption).c_str(), MB_OK | MB_ICONERROR);
