@@ -3,7 +3,8 @@
 // "-uninstall" removes an installation ("-quiet" or "/S" as well: no
 // questions, the report on standard output, the exit code says how it went),
 // finished by a temporary copy of the program started with "-uninstall-copy";
-// "-once" runs one update cycle and exits with its result class, for
+// "-once" runs one update cycle of every account (or, followed by an
+// account's name, of that one) and exits with its result class, for
 // scheduled tasks; "-settings" shows the settings dialog alone and
 // "-update-now" lifts a stop of the machine's settings and asks the service
 // for a cycle (the window starts both elevated).
@@ -39,6 +40,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   if (HasSwitch(qvr::kSettingsSwitch)) return qvr::RunSettingsAlone(instance);
   if (HasSwitch(qvr::kUpdateNowSwitch)) return qvr::RunElevatedUpdateNow();
-  if (HasSwitch(qvr::kOnceSwitch)) return static_cast<int>(qvr::RunCycle(qvr::CycleContext{}).result);
+  if (HasSwitch(qvr::kOnceSwitch)) return qvr::RunOnce(__argc, __argv);
   return qvr::RunInteractive(instance);
 }

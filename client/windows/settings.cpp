@@ -628,6 +628,13 @@ LSTATUS SaveState(const Settings& s) {
   return writes.Status();
 }
 
+LSTATUS SaveCheckStart(const Settings& first) {
+  if (!first.choice.writable || !first.first_account) return ERROR_SUCCESS;
+  UniqueHkey key = OpenKeyOf(first);
+  if (!key) return ERROR_FILE_NOT_FOUND;
+  return WriteDword(key.Get(), "CheckStart", first.state.check_start);
+}
+
 SettingsDigest EditedDigests() {
   const StoreChoice choice = Probe();
   const bool machine = choice.store == Store::kMachine;

@@ -40,6 +40,9 @@ bool ReadSecondSecret(Settings& s, std::string& second_secret);
 // read-only settings. The first Win32 error of its writes, ERROR_SUCCESS
 // when all went in.
 [[nodiscard]] LSTATUS SaveState(const Settings& s);
+// Only which check page the next shared address check asks first, kept in
+// the first account's key (`first`) whichever accounts the cycle ran.
+[[nodiscard]] LSTATUS SaveCheckStart(const Settings& first);
 
 // Identifies every value a user edits (not the state the cycles write), the
 // machine-wide ones and each account's apart, so that a watcher of the key
