@@ -14,14 +14,18 @@ struct Column {
   int share;  // of the list's width, in hundredths
 };
 constexpr Column kColumns[] = {
-    {L"Account", 17}, {L"Host names", 19}, {L"Address", 13},
-    {L"Last result", 19}, {L"Next refresh", 13}, {L"What to do", 19},
+    {L"Account", 15}, {L"Host names", 17}, {L"Address", 12},
+    {L"Last result", 21}, {L"Next refresh", 14}, {L"What to do", 21},
 };
 constexpr int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]);
 
 std::string RowText(const Settings& s, const WindowFacts& facts, int column) {
   switch (column) {
-    case 0: return AccountTitle(s) + " (" + ProviderText(s) + ")";
+    case 0: {
+      // The provider's name alone: Custom's server is in the dialog.
+      const dyndns::Provider* provider = ProviderOf(s);
+      return AccountTitle(s) + " (" + (provider ? std::string(provider->name) : s.provider + "?") + ")";
+    }
     case 1: return HostNamesText(s);
     case 2: return AddressText(s, false);
     case 3: return LastResultText(s);

@@ -435,9 +435,9 @@ TEST_F(ThreeAccounts, TheWindowListsThemAndAddEditRemoveChangeTheRegistry) {
   ASSERT_EQ(rows.size(), 3u);
   // The first account first, then by name; each with its own provider,
   // names, address and result.
-  EXPECT_EQ(rows[0][0], "Default (Custom (" + server_.HostAndPort() + "))");
-  EXPECT_EQ(rows[1][0], "home (Custom (" + server_.HostAndPort() + "))");
-  EXPECT_EQ(rows[2][0], "work (Custom (" + refusing_.HostAndPort() + "))");
+  EXPECT_EQ(rows[0][0], "Default (Custom)");
+  EXPECT_EQ(rows[1][0], "home (Custom)");
+  EXPECT_EQ(rows[2][0], "work (Custom)");
   EXPECT_EQ(rows[0][1], "home.example.org");
   EXPECT_EQ(rows[1][1], "cabin.example.net, boat.example.net");
   EXPECT_EQ(rows[0][2], "84.17.2.7");
