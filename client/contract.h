@@ -29,6 +29,12 @@ inline constexpr char kOnceSwitch[] = "-once";
 // The settings dialog alone, started elevated from a window that may only
 // read the machine's settings.
 inline constexpr char kSettingsSwitch[] = "-settings";
+// After kSettingsSwitch, where the machine keeps more than one account (or
+// the user adds one): the accounts editor, begun with adding one, editing
+// the named one or removing it. Edits made there need no second elevation.
+inline constexpr char kAddAccountSwitch[] = "-add";
+inline constexpr char kEditAccountSwitch[] = "-account";
+inline constexpr char kRemoveAccountSwitch[] = "-remove";
 // Update now for the machine's settings while the service makes the
 // updates, lifting the stop the server caused; started elevated.
 inline constexpr char kUpdateNowSwitch[] = "-update-now";

@@ -30,6 +30,16 @@
 #define IDC_ZONE 125
 #define IDC_ZONEHINT 126
 #define IDC_CREATEHINT 127
+// The account's name (typed for a new account, shown for a named one) and
+// the hints of the values every account shares.
+#define IDC_ACCOUNTNAMELABEL 128
+#define IDC_ACCOUNTNAME 129
+#define IDC_CHECKIPURLHINT 130
+#define IDC_PROXYHINT 131
+#define IDC_IPV6CHECKURLHINT 132
+
+// The elevated editor of the machine's accounts: its list and buttons.
+#define IDD_ACCOUNTS 150
 
 // The notification-area icon's states.
 #define IDI_TRAY_UPDATED 200
@@ -43,3 +53,7 @@
 #define IDC_UPDATE_NOW 2001
 #define IDC_OPEN_LOG 2002
 #define IDC_EXIT 2003
+// From two accounts on, the window lists them; these act on the list.
+#define IDC_ADD_ACCOUNT 2004
+#define IDC_REMOVE_ACCOUNT 2005
+#define IDC_ACCOUNT_LIST 2006

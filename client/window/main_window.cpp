@@ -3,7 +3,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "client/window/client_resources.h"
 #include "client/client_version.h"
@@ -12,7 +14,11 @@
 #include "client/core/dyndns2.h"
 #include "client/core/tray_state.h"
 #include "client/core/update_status.h"
+#include "client/window/account_actions.h"
+#include "client/window/account_list.h"
+#include "client/window/account_texts.h"
 #include "client/window/dpi.h"
+#include "client/window/tray_tip.h"
 #include "platform/win32/local_time.h"
 #include "client/windows/elevation.h"
 #include "client/windows/event_log.h"
@@ -60,6 +66,12 @@ constexpr int kLines = 8;
 constexpr int kResultRow = 4;
 constexpr int kContentLines = kLines + 1;
 constexpr int kFirstLabel = 1000;
+// With several accounts only these rows stay: the program and whether it
+// may change the settings, and the tray password; the list says the rest.
+constexpr int kTitleRow = 0;
+constexpr int kTrayPasswordRow = 6;
+constexpr int kListWidth = 700;
+constexpr int kListHeight = 150;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 24;
 constexpr int kButtonGap = 8;
@@ -68,17 +80,28 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 
 struct Button {
   int id;
-  const char* text;
+  const char* text;       // with one account
+  const char* list_text;  // with the list; null: the same
+  bool left;              // at the left edge rather than the right
+  bool in_single, in_list;
 };
-// Right-aligned, in this order from the left.
+// In this order from the left, on either side.
 constexpr Button kButtons[] = {
-    {IDC_UPDATE_NOW, "&Update now"},
-    {IDC_OPEN_LOG, "Open &log"},
-    {IDC_SETTINGS_BUTTON, "&Settings..."},
+    {IDC_ADD_ACCOUNT, "&Add account...", nullptr, true, true, true},
+    {IDC_SETTINGS_BUTTON, "&Settings...", "&Edit...", true, false, true},
+    {IDC_REMOVE_ACCOUNT, "&Remove", nullptr, true, false, true},
+    {IDC_UPDATE_NOW, "&Update now", nullptr, false, true, true},
+    {IDC_OPEN_LOG, "Open &log", nullptr, false, true, true},
+    {IDC_SETTINGS_BUTTON, "&Settings...", nullptr, false, true, false},
 };
 
 int RowTop(int row) { return kMargin + (row + (row > kResultRow ? 1 : 0)) * kLineHeight; }
-int ClientHeight() { return 2 * kMargin + kContentLines * kLineHeight + kButtonHeight + 4; }
+int ClientWidth(bool list) { return list ? kListWidth : kWidth; }
+int ButtonTop(bool list) {
+  return list ? kMargin + kLineHeight + kListHeight + 4 + kLineHeight + 4
+              : kMargin + kContentLines * kLineHeight + 4;
+}
+int ClientHeight(bool list) { return ButtonTop(list) + kButtonHeight + kMargin; }
 
 // What the window's thread keeps; no other thread touches it.
 struct WindowState {
@@ -91,133 +114,160 @@ struct WindowState {
   UniqueIcon icons[4];  // by TrayState
   CycleResult last_cycle = CycleResult::kDone;
   bool cycle_running = false;
-  bool settings_elsewhere = false;  // the elevated dialog is open
+  bool settings_elsewhere = false;  // the elevated dialog or editor is open
   StopLifter lifter;
-  // The stop the user was told about (code and settings), so that each stop
-  // is told once.
-  std::string told_stop;
+  // Several accounts: the list, and the accounts in its rows.
+  bool list_mode = false;
+  HWND list = nullptr;
+  std::vector<std::string> row_names;
+  // The stops the user was told about (account, code and settings), so
+  // that each stop is told once.
+  std::map<std::string, std::string> told_stops;
 };
 WindowState* window_state = nullptr;
+
+WindowFacts FactsNow() {
+  WindowFacts facts;
+  facts.cycle_running = window_state->cycle_running;
+  facts.last_cycle = window_state->last_cycle;
+  facts.service_running = ServiceRunning();
+  return facts;
+}
 
 std::string OrIfEmpty(const std::string& text, const char* otherwise) {
   return text.empty() ? std::string(otherwise) : text;
 }
 
-bool LeftToService(const Settings& s) {
-  return s.choice.cycles == CycleOwner::kServiceOnly || window_state->last_cycle == CycleResult::kLeftToService;
-}
-
-// What the user should know first: what is missing, why updates stopped,
-// or who makes them.
-std::string Notice(const Settings& s) {
-  const std::string missing = MissingSettings(s);
-  if (!missing.empty()) return "Please fill in the settings: " + missing;
-  if (IsStopped(s)) {
-    return "Updates stopped (" + s.state.blocked_code + ": " + dyndns::Explain(s.state.blocked_code) +
-           "); fix it, then Update now";
+void TellStops(const std::vector<Settings>& accounts) {
+  std::vector<const Settings*> newly;
+  std::map<std::string, std::string> stops;
+  for (const Settings& s : accounts) {
+    if (!IsStopped(s)) continue;
+    const std::string stop = s.state.blocked_code + "/" + std::to_string(s.fingerprint);
+    stops[s.account_name] = stop;
+    const auto told = window_state->told_stops.find(s.account_name);
+    if (told == window_state->told_stops.end() || told->second != stop) newly.push_back(&s);
   }
-  if (LeftToService(s)) {
-    // Settings this window may only read are updated by nobody else.
-    return ServiceRunning() ? "The service makes the updates"
-                            : "The service that makes the updates is not running";
-  }
-  return "Updates every " + std::to_string(s.interval) + " minutes";
-}
-
-// Seconds since 1970 (UTC) as the local date and time, to the minute.
-std::string LocalTimeOf(std::int64_t unix_seconds) {
-  const unsigned long long ticks =
-      static_cast<unsigned long long>(unix_seconds) * 10000000ull + 116444736000000000ull;
-  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  FILETIME local{};
-  SYSTEMTIME t{};
-  if (!::FileTimeToLocalFileTime(&utc, &local) || !::FileTimeToSystemTime(&local, &t)) return "?";
-  return common::MinuteText(platform::win32::ClockTimeOf(t));
-}
-
-std::string NextRefreshText(const Settings& s) {
-  if (s.refresh_days == 0) return "Refresh of an unchanged address: off";
-  const std::int64_t next = dyndns::NextRefresh(s.state, s.refresh_days);
-  if (next == 0) return "Refresh of an unchanged address: every " + std::to_string(s.refresh_days) + " days";
-  return "Next refresh of an unchanged address: " + LocalTimeOf(next);
-}
-
-TrayState StateOf(const Settings& s) {
-  TrayFacts facts;
-  facts.cycle_running = window_state->cycle_running && !LeftToService(s);
-  facts.settings_complete = MissingSettings(s).empty();
-  facts.stopped = IsStopped(s);
-  const CycleResult last = LeftToService(s) ? CycleResult::kDone : window_state->last_cycle;
-  // The service is asked about only where it alone makes the updates.
-  facts.failing = IsFailing(s, last, UnixNow(),
-                            s.choice.cycles != CycleOwner::kServiceOnly || ServiceRunning());
-  facts.accepted = IsAccepted(s);
-  return ChooseTrayState(facts);
-}
-
-const char* StateWord(TrayState state) {
-  switch (state) {
-    case TrayState::kUpdated: return "updated";
-    case TrayState::kWorking: return "working";
-    case TrayState::kStopped: return "stopped by the server";
-    case TrayState::kTrouble: return "trouble";
-  }
-  return "";
-}
-
-void ShowTray(const Settings& s) {
-  if (!window_state->tray) return;
-  const TrayState state = StateOf(s);
-  // The tip is short (127 characters): what the state is, for which names,
-  // at which address, and what happened last.
-  const std::string tip = std::string(kProductName) + ": " + StateWord(state) + "\n" +
-                          OrIfEmpty(s.host_name, "(no host name)") + "\n" +
-                          OrIfEmpty(s.current_address, "address not known yet") + "\n" +
-                          OrIfEmpty(s.last_result, "no result yet");
-  window_state->tray->Show(window_state->icons[static_cast<int>(state)].Get(), tip);
-
-  if (!IsStopped(s)) {
-    window_state->told_stop.clear();
+  if (newly.empty()) {
+    window_state->told_stops = std::move(stops);
     return;
   }
-  const std::string stop = s.state.blocked_code + "/" + std::to_string(s.fingerprint);
-  if (stop == window_state->told_stop) return;
-  if (window_state->tray->Notify(std::string(kProductName) + ": updates stopped",
-                      "The server answered " + s.state.blocked_code + ": " +
-                          dyndns::Explain(s.state.blocked_code) +
-                          ". Fix it, then choose Update now, or change the settings.",
-                      true)) {
-    window_state->told_stop = stop;
+  std::string title = std::string(kProductName) + ": updates stopped";
+  std::string text;
+  if (accounts.size() == 1) {
+    const Settings& s = *newly.front();
+    text = "The server answered " + s.state.blocked_code + ": " + dyndns::Explain(s.state.blocked_code) +
+           ". Fix it, then choose Update now, or change the settings.";
+  } else if (newly.size() == 1) {
+    const Settings& s = *newly.front();
+    title += " for " + s.account_name;
+    text = "The server answered " + s.state.blocked_code + " for the account " + s.account_name + ": " +
+           dyndns::Explain(s.state.blocked_code) + ". Fix it, then choose Update now, or edit the account.";
+  } else {
+    std::string names;
+    for (const Settings* s : newly) names += (names.empty() ? "" : ", ") + s->account_name;
+    title += " for " + std::to_string(newly.size()) + " accounts";
+    text = "The server refused the accounts " + names +
+           ". Fix them, then choose Update now, or edit the accounts.";
   }
+  if (window_state->tray->Notify(title, text, true)) window_state->told_stops = std::move(stops);
+}
+
+void ShowTray(const std::vector<Settings>& accounts, const WindowFacts& facts) {
+  if (!window_state->tray || accounts.empty()) return;
+  std::vector<TrayState> states;
+  for (const Settings& s : accounts) states.push_back(AccountTrayState(s, facts));
+  const TrayState worst = WorstTrayState(states);
+  std::string tip;
+  if (accounts.size() == 1) {
+    // The tip is short (127 characters): what the state is, for which
+    // names, at which address, and what happened last.
+    const Settings& s = accounts.front();
+    tip = std::string(kProductName) + ": " + StateWord(worst) + "\n" + OrIfEmpty(s.host_name, "(no host name)") +
+          "\n" + OrIfEmpty(s.current_address, "address not known yet") + "\n" +
+          OrIfEmpty(s.last_result, "no result yet");
+  } else {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+      const Settings& s = accounts[i];
+      lines.push_back(s.account_name + ": " + StateWord(states[i]) +
+                      (s.current_address.empty() ? std::string() : ", " + s.current_address));
+    }
+    tip = FitTrayTip(std::string(kProductName) + ": " + StateWord(worst), lines);
+  }
+  window_state->tray->Show(window_state->icons[static_cast<int>(worst)].Get(), tip);
+  TellStops(accounts);
+}
+
+// The account the list's selection names; the first where none is
+// selected or the list is not shown.
+std::string SelectedAccount() {
+  if (!window_state->list_mode || window_state->row_names.empty()) return std::string();
+  const int row = SelectedRow(window_state->list);
+  return row >= 0 && static_cast<std::size_t>(row) < window_state->row_names.size()
+             ? window_state->row_names[static_cast<std::size_t>(row)]
+             : window_state->row_names.front();
+}
+
+void UpdateRemoveButton(HWND window) {
+  // The first account stays while others exist: earlier versions and the
+  // installer keep their settings where it lives.
+  const int row = window_state->list_mode ? SelectedRow(window_state->list) : -1;
+  ::EnableWindow(::GetDlgItem(window, IDC_REMOVE_ACCOUNT), row > 0);
+}
+
+void Layout(HWND window);
+
+// Shows the list from two accounts on, the single account's lines below
+// two; the window's size follows.
+void SetMode(HWND window, bool list) {
+  if (list == window_state->list_mode) return;
+  window_state->list_mode = list;
+  for (int row = 0; row < kLines; ++row) {
+    const bool shown = !list || row == kTitleRow || row == kTrayPasswordRow;
+    ::ShowWindow(::GetDlgItem(window, kFirstLabel + row), shown ? SW_SHOWNA : SW_HIDE);
+  }
+  if (window_state->list) ::ShowWindow(window_state->list, list ? SW_SHOWNA : SW_HIDE);
+  RECT frame{0, 0, Scaled(ClientWidth(list), window_state->dpi), Scaled(ClientHeight(list), window_state->dpi)};
+  OuterRectForDpi(frame, kStyle, 0, window_state->dpi);
+  ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout(window);
 }
 
 void ShowState(HWND window) {
-  const Settings s = ReadSettings();
-  const dyndns::Provider* provider = ProviderOf(s);
+  std::vector<Settings> accounts = ReadAccounts();
+  if (accounts.empty()) accounts.push_back(ReadSettings());
+  const WindowFacts facts = FactsNow();
+  const Settings& s = accounts.front();
+  SetMode(window, accounts.size() > 1 && window_state->list != nullptr);
   const std::string lines[kLines] = {
       std::string(kProductName) + " " + kClientVersion +
           (s.choice.writable ? "" : "  (the computer's settings, read-only)"),
-      "Provider: " + (provider ? std::string(provider->name) +
-                                     (provider->host.empty() ? " (" + OrIfEmpty(s.server, "no server") + ")"
-                                                             : std::string())
-                               : s.provider + " (unknown)"),
-      "Host name: " + OrIfEmpty(s.host_name, "(not set)"),
-      "Address: " + (s.ipv4 ? OrIfEmpty(s.current_address, "(not known yet)") : std::string("IPv4 off")) +
-          (s.ipv6 ? "   IPv6: " + OrIfEmpty(s.current_address6, "(none usable)") : std::string()) +
-          (dyndns::HasPlainCheck(s.check_ip_url) ? "  (address check unencrypted: http://)" : ""),
-      "Last result: " +
-          (s.last_result.empty() ? std::string("(none)") : s.last_result_time + "  " + s.last_result),
-      NextRefreshText(s),
+      "Provider: " + ProviderText(s),
+      "Host name: " + HostNamesText(s),
+      "Address: " + AddressText(s, true),
+      "Last result: " + LastResultText(s),
+      NextRefreshText(s, true),
       std::string("Tray password: ") + (s.tray_password_set ? "set" : "not set"),
-      Notice(s),
+      NoticeText(s, facts),
   };
   for (int row = 0; row < kLines; ++row) {
     // UTF-8 (a host name as the user typed it): set as wide text.
     ::SetDlgItemTextW(window, kFirstLabel + row, WidenUtf8(lines[row]).c_str());
   }
+  if (window_state->list_mode) {
+    const std::string selected = SelectedAccount();
+    FillAccountList(window_state->list, accounts, facts, selected);
+    window_state->row_names.clear();
+    for (const Settings& a : accounts) window_state->row_names.push_back(a.account_name);
+  }
+  UpdateRemoveButton(window);
   // The shield says before the click that Windows will ask for rights.
-  ::SendDlgItemMessageA(window, IDC_SETTINGS_BUTTON, BCM_SETSHIELD, 0, s.choice.ElevateToEdit());
-  ShowTray(s);
+  for (int id : {IDC_SETTINGS_BUTTON, IDC_ADD_ACCOUNT, IDC_REMOVE_ACCOUNT}) {
+    ::SendDlgItemMessageA(window, id, BCM_SETSHIELD, 0, s.choice.ElevateToEdit());
+  }
+  ShowTray(accounts, facts);
 }
 
 HWND AddControl(HWND parent, const char* kind, DWORD style, int id) {
@@ -225,9 +275,11 @@ HWND AddControl(HWND parent, const char* kind, DWORD style, int id) {
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), window_state->instance, nullptr);
 }
 
-// Places the controls for the window's DPI, with a font of that size.
+// Places the controls for the window's DPI and mode, with a font of that
+// size.
 void Layout(HWND window) {
   const UINT dpi = window_state->dpi;
+  const bool list = window_state->list_mode;
   const auto s = [dpi](int pixels) { return Scaled(pixels, dpi); };
   LOGFONTA face{};
   face.lfHeight = -::MulDiv(kFontPoints, static_cast<int>(dpi), 72);
@@ -236,22 +288,35 @@ void Layout(HWND window) {
   lstrcpynA(face.lfFaceName, "MS Shell Dlg 2", LF_FACESIZE);
   UniqueFont font(::CreateFontIndirectA(&face));
   HFONT use = font ? font.Get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  const int width = ClientWidth(list);
   for (int row = 0; row < kLines; ++row) {
     HWND label = ::GetDlgItem(window, kFirstLabel + row);
     const int lines = row == kResultRow ? 2 : 1;
-    ::MoveWindow(label, s(kMargin), s(RowTop(row)), s(kWidth - 2 * kMargin),
-                 s(lines * kLineHeight - 2), FALSE);
+    int top = RowTop(row);
+    if (list) top = row == kTitleRow ? kMargin : kMargin + kLineHeight + kListHeight + 4;
+    ::MoveWindow(label, s(kMargin), s(top), s(width - 2 * kMargin), s(lines * kLineHeight - 2), FALSE);
     ::SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(use), FALSE);
   }
-  const int count = static_cast<int>(sizeof kButtons / sizeof kButtons[0]);
-  int left = kWidth - kMargin - count * kButtonWidth - (count - 1) * kButtonGap;
-  for (const Button& b : kButtons) {
-    HWND button = ::GetDlgItem(window, b.id);
-    ::MoveWindow(button, s(left), s(kMargin + kContentLines * kLineHeight + 4), s(kButtonWidth),
-                 s(kButtonHeight), FALSE);
-    ::SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(use), FALSE);
-    left += kButtonWidth + kButtonGap;
+  if (window_state->list) {
+    ::MoveWindow(window_state->list, s(kMargin), s(kMargin + kLineHeight), s(width - 2 * kMargin),
+                 s(kListHeight), FALSE);
+    ::SendMessageA(window_state->list, WM_SETFONT, reinterpret_cast<WPARAM>(use), FALSE);
+    SizeAccountColumns(window_state->list, dpi, s(width - 2 * kMargin));
   }
+  int right_count = 0;
+  for (const Button& b : kButtons) right_count += !b.left && (list ? b.in_list : b.in_single);
+  int left = kMargin;
+  int right = width - kMargin - right_count * kButtonWidth - (right_count - 1) * kButtonGap;
+  for (const Button& b : kButtons) {
+    if (!(list ? b.in_list : b.in_single)) continue;
+    HWND button = ::GetDlgItem(window, b.id);
+    int& x = b.left ? left : right;
+    ::MoveWindow(button, s(x), s(ButtonTop(list)), s(kButtonWidth), s(kButtonHeight), FALSE);
+    ::SetWindowTextA(button, list && b.list_text ? b.list_text : b.text);
+    ::SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(use), FALSE);
+    x += kButtonWidth + kButtonGap;
+  }
+  ::ShowWindow(::GetDlgItem(window, IDC_REMOVE_ACCOUNT), list ? SW_SHOWNA : SW_HIDE);
   // The old font goes only once no control uses it.
   window_state->font = std::move(font);
   ::InvalidateRect(window, nullptr, TRUE);
@@ -284,24 +349,29 @@ void ServiceNotRunning(HWND window) {
 }
 
 void UpdateNow(HWND window) {
-  const Settings s = ReadSettings();
+  std::vector<Settings> accounts = ReadAccounts();
+  if (accounts.empty()) accounts.push_back(ReadSettings());
+  const Settings& s = accounts.front();  // where they live is the same for all
+  bool any_stopped = false;
+  for (const Settings& a : accounts) any_stopped = any_stopped || IsStopped(a);
   const bool here = s.choice.cycles == CycleOwner::kThisProcess ||
                     (s.choice.cycles == CycleOwner::kUnlessServiceRuns && !ServiceRunning());
   if (here) {
     // The providers expect a stop to be lifted by hand once the account is
-    // fixed; the cycle still sends only what is due.
+    // fixed; the cycle still sends only what is due, account by account.
     window_state->lifter.Lift();
     LogEvent("update now");
     window_state->cycle_running = true;
-    ShowTray(s);
+    ShowTray(accounts, FactsNow());
     if (window_state->loop) window_state->loop->WakeNow();
     return;
   }
-  // The machine's settings, updated by the service. Lifting their stop is a
-  // change of them: done here where this window may make it, else by this
-  // program started elevated (Windows asks), which then asks the service
-  // itself. Declined, the service still runs a cycle, which keeps the stop.
-  if (IsStopped(s)) {
+  // The machine's accounts, updated by the service. Lifting their stops is
+  // a change of them: done here where this window may make it, else by this
+  // program started elevated (Windows asks once for all of them), which
+  // then asks the service itself. Declined, the service still runs a
+  // cycle, which keeps the stops.
+  if (any_stopped) {
     if (s.choice.writable) {
       window_state->lifter.Lift();
     } else if (StartElevated(window, kUpdateNowSwitch, kUpdateNowEnded)) {
@@ -315,18 +385,35 @@ void UpdateNow(HWND window) {
   ServiceNotRunning(window);
 }
 
-void EditSettings(HWND window) {
+// Adds, edits or removes an account: here where this window may change the
+// settings, else in one elevated process for the whole edit (the dialog,
+// or from two accounts on the editor, where further edits ask no more).
+void EditAccounts(HWND window, const AccountEdit& edit) {
   const Settings s = ReadSettings();
   if (s.choice.ElevateToEdit()) {
     if (window_state->settings_elsewhere) return;  // its dialog is open already
-    window_state->settings_elsewhere = StartElevated(window, kSettingsSwitch, kSettingsEnded);
+    window_state->settings_elsewhere =
+        StartElevated(window, ElevatedEditArguments(edit).c_str(), kSettingsEnded);
     return;
   }
-  if (ShowSettingsDialog(window_state->instance, window)) {
-    LogEvent("settings changed");
+  if (RunAccountEdit(window_state->instance, window, edit)) {
+    if (edit.kind != AccountEdit::Kind::kRemove) LogEvent("settings changed");
     ShowState(window);
     if (window_state->loop) window_state->loop->WakeNow();
   }
+}
+
+void EditSelected(HWND window) {
+  if (!window_state->list_mode) {
+    EditAccounts(window, {AccountEdit::Kind::kFirst, std::string()});
+    return;
+  }
+  EditAccounts(window, {AccountEdit::Kind::kEdit, SelectedAccount()});
+}
+
+void RemoveSelected(HWND window) {
+  if (!window_state->list_mode || SelectedRow(window_state->list) <= 0) return;
+  EditAccounts(window, {AccountEdit::Kind::kRemove, SelectedAccount()});
 }
 
 void ShowMenu(HWND window) {
@@ -334,6 +421,7 @@ void ShowMenu(HWND window) {
   if (!menu) return;
   ::AppendMenuA(menu.Get(), MF_STRING, IDC_UPDATE_NOW, "&Update now");
   ::AppendMenuA(menu.Get(), MF_STRING, IDC_SETTINGS_BUTTON, "&Settings...");
+  ::AppendMenuA(menu.Get(), MF_STRING, IDC_ADD_ACCOUNT, "&Add account...");
   ::AppendMenuA(menu.Get(), MF_STRING, IDC_OPEN_LOG, "Open &log");
   ::AppendMenuA(menu.Get(), MF_SEPARATOR, 0, nullptr);
   ::AppendMenuA(menu.Get(), MF_STRING, IDC_EXIT, "E&xit");
@@ -361,16 +449,33 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         AddControl(window, "STATIC", SS_NOPREFIX | (row == kResultRow ? 0 : SS_ENDELLIPSIS),
                    kFirstLabel + row);
       }
+      window_state->list = CreateAccountList(window, IDC_ACCOUNT_LIST, window_state->instance);
+      if (window_state->list) ::ShowWindow(window_state->list, SW_HIDE);
       for (const Button& b : kButtons) {
-        ::SetWindowTextA(AddControl(window, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, b.id), b.text);
+        if (::GetDlgItem(window, b.id) == nullptr) {
+          ::SetWindowTextA(AddControl(window, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, b.id), b.text);
+        }
       }
       window_state->dpi = WindowDpi(window);
       Layout(window);
       return 0;
+    case WM_NOTIFY: {
+      const NMHDR* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (header->idFrom != IDC_ACCOUNT_LIST) break;
+      if (header->code == LVN_ITEMCHANGED) UpdateRemoveButton(window);
+      if (header->code == NM_DBLCLK && SelectedRow(window_state->list) >= 0) EditSelected(window);
+      if (header->code == LVN_KEYDOWN &&
+          reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey == VK_DELETE) {
+        RemoveSelected(window);
+      }
+      return 0;
+    }
     case WM_COMMAND:
       if (HIWORD(wparam) != BN_CLICKED) break;  // a menu's command is 0 as well
       switch (LOWORD(wparam)) {
-        case IDC_SETTINGS_BUTTON: EditSettings(window); return 0;
+        case IDC_SETTINGS_BUTTON: EditSelected(window); return 0;
+        case IDC_ADD_ACCOUNT: EditAccounts(window, {AccountEdit::Kind::kAdd, std::string()}); return 0;
+        case IDC_REMOVE_ACCOUNT: RemoveSelected(window); return 0;
         case IDC_UPDATE_NOW: UpdateNow(window); return 0;
         case IDC_OPEN_LOG: OpenLog(window); return 0;
         case IDC_EXIT: ::DestroyWindow(window); return 0;
@@ -477,7 +582,7 @@ int RunInteractive(HINSTANCE instance) {
                                   CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   // Sized once the window knows its monitor's DPI.
-  RECT frame{0, 0, Scaled(kWidth, state.dpi), Scaled(ClientHeight(), state.dpi)};
+  RECT frame{0, 0, Scaled(ClientWidth(false), state.dpi), Scaled(ClientHeight(false), state.dpi)};
   OuterRectForDpi(frame, kStyle, 0, state.dpi);
   ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -63,7 +63,8 @@ int VerticalUnits(HWND dialog, int pixels) {
 
 }  // namespace
 
-void PresetLayout::Remember(HWND dialog) {
+void PresetLayout::Remember(HWND dialog, int offset) {
+  offset_ = offset;
   RECT client{};
   ::GetClientRect(dialog, &client);
   template_client_height_ = VerticalUnits(dialog, client.bottom);
@@ -73,12 +74,12 @@ void PresetLayout::Remember(HWND dialog) {
     ::GetWindowRect(child, &r);
     ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
     const int top = VerticalUnits(dialog, r.top);
-    if (top >= kFixedRows) shared_.emplace_back(child, top);
+    if (top >= kFixedRows + offset) shared_.emplace_back(child, top);
   }
 }
 
 void PresetLayout::Show(HWND dialog, const ProviderFields& fields) const {
-  int top = kFirstRow;
+  int top = kFirstRow + offset_;
   const bool create_hint = !fields.create_hint.empty();
   ::SetDlgItemTextW(dialog, IDC_CREATEHINT, WidenUtf8(fields.create_hint).c_str());
   Place(dialog, IDC_CREATEHINT, DialogUnits(dialog, kLeft, top, kFullWidth, 16), create_hint);
@@ -89,7 +90,7 @@ void PresetLayout::Show(HWND dialog, const ProviderFields& fields) const {
   ShowField(dialog, kUserControls, fields.user_name, top);
   ShowField(dialog, kPasswordControls, fields.password, top);
   ShowField(dialog, kSecret2Controls, fields.second_secret, top);
-  const int shift = top - kFixedRows;
+  const int shift = top - (kFixedRows + offset_);
   for (const auto& [control, template_top] : shared_) {
     RECT r{};
     ::GetWindowRect(control, &r);

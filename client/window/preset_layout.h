@@ -15,7 +15,9 @@ class PresetLayout {
  public:
   // Notes where the template placed the shared fields, in dialog units, so
   // that each layout places them anew at the dialog's DPI of the moment.
-  void Remember(HWND dialog);
+  // `offset` (dialog units) is how far every row was moved down for a row
+  // above the provider.
+  void Remember(HWND dialog, int offset = 0);
   // Shows the preset's fields and hides the others; labels and hints as
   // the preset's row has them (an empty hint leaves the template's or the
   // caller's text).
@@ -23,6 +25,7 @@ class PresetLayout {
 
  private:
   int template_client_height_ = 0;
+  int offset_ = 0;
   std::vector<std::pair<HWND, int>> shared_;  // each one's top in the template
 };
 

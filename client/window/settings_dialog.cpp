@@ -1,9 +1,11 @@
 #include "client/window/settings_dialog.h"
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "client/core/accounts.h"
 #include "client/core/address.h"
 #include "client/core/host_ascii.h"
 #include "client/core/plain_text.h"
@@ -13,6 +15,8 @@
 #include "client/core/secret.h"
 #include "client/core/settings_values.h"
 #include "client/core/wipe.h"
+#include "client/window/account_actions.h"
+#include "client/window/accounts_editor.h"
 #include "client/window/client_resources.h"
 #include "client/window/preset_layout.h"
 #include "client/windows/event_log.h"
@@ -25,6 +29,8 @@ namespace qvr {
 namespace {
 
 constexpr int kMaxField = 1024;
+// The name row's height in dialog units: what the controls below move.
+constexpr int kNameRowUnits = 18;
 constexpr char kCaption[] = "Orvex QVR Settings";
 
 // The field's text as UTF-8. The dialog is a Unicode window, so text beyond
@@ -62,6 +68,11 @@ void RefuseText(HWND dialog, int id, const std::string& why) {
 // opened (whether a stored secret may stay depends on the provider it was
 // stored for), and its layout.
 struct DialogState {
+  std::string account;  // empty: the first
+  bool new_account = false;
+  // The name row is shown: a new account's name is typed there, a named
+  // one's shown where there are several.
+  bool name_row = false;
   const dyndns::Provider* stored_provider = nullptr;
   bool password_stored = false;
   bool second_secret_stored = false;
@@ -173,8 +184,33 @@ bool CollectPresetFields(HWND dialog, const dyndns::Provider& provider, EditedSe
   return true;
 }
 
+// The new account's name: plain, and no other account's in any case.
+bool CollectName(HWND dialog, const DialogState& state, EditedSettings& out) {
+  out.new_account = state.new_account;
+  if (!state.new_account) {
+    out.account_name = state.account;
+    return true;
+  }
+  out.account_name = std::string(dyndns::Trim(FieldText(dialog, IDC_ACCOUNTNAME)));
+  if (!IsPlainAccountName(out.account_name)) {
+    Refuse(dialog, IDC_ACCOUNTNAME,
+           "The account's name is up to 64 letters, digits and signs such as - _ . without \\, "
+           "not starting with - or /, and not \"Secret\".");
+    return false;
+  }
+  for (const Settings& other : ReadAccounts()) {
+    if (SameAccountName(other.account_name, out.account_name)) {
+      RefuseText(dialog, IDC_ACCOUNTNAME,
+                 "There is an account named \"" + other.account_name + "\" already: choose another name.");
+      return false;
+    }
+  }
+  return true;
+}
+
 // Reads and checks the fields; false after telling the user what is wrong.
 bool Collect(HWND dialog, EditedSettings& out) {
+  if (const DialogState* state = StateOf(dialog); state && !CollectName(dialog, *state, out)) return false;
   const dyndns::Provider& provider = SelectedProvider(dialog);
   out.provider = std::string(provider.name);
   out.host_name = FieldText(dialog, IDC_HOSTNAME);
@@ -220,12 +256,73 @@ bool Collect(HWND dialog, EditedSettings& out) {
   return true;
 }
 
+// The account the dialog opens on: the named one, or for a new account
+// the defaults with the values every account shares.
+Settings AccountToShow(DialogState& state, std::size_t& accounts) {
+  const std::vector<Settings> all = ReadAccounts();
+  accounts = all.size();
+  if (state.new_account) {
+    Settings fresh;
+    if (!all.empty()) {
+      fresh.choice = all.front().choice;
+      fresh.check_ip_url = all.front().check_ip_url;
+      fresh.proxy = all.front().proxy;
+      fresh.ipv6_check_url = all.front().ipv6_check_url;
+    }
+    return fresh;
+  }
+  for (const Settings& s : all) {
+    if (state.account.empty() ? s.first_account : SameAccountName(s.account_name, state.account)) {
+      state.account = s.account_name;
+      return s;
+    }
+  }
+  // Gone meanwhile (removed elsewhere): saving reports it.
+  return state.account.empty() ? ReadSettings() : Settings{};
+}
+
+// Makes room for the name row above the provider: every control moves down
+// by its height and the dialog grows by as much.
+void OpenNameRow(HWND dialog, bool editable, const std::string& name) {
+  RECT shift{0, 0, 0, kNameRowUnits};
+  ::MapDialogRect(dialog, &shift);
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    const int id = ::GetDlgCtrlID(child);
+    if (id == IDC_ACCOUNTNAME || id == IDC_ACCOUNTNAMELABEL) continue;
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    ::SetWindowPos(child, nullptr, r.left, r.top + shift.bottom, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  }
+  RECT window{};
+  ::GetWindowRect(dialog, &window);
+  ::SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + shift.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  SetFieldText(dialog, IDC_ACCOUNTNAME, name);
+  ::SendDlgItemMessageA(dialog, IDC_ACCOUNTNAME, EM_SETREADONLY, !editable, 0);
+  ::SendDlgItemMessageA(dialog, IDC_ACCOUNTNAME, EM_LIMITTEXT, kMaxAccountNameLength, 0);
+  ::ShowWindow(::GetDlgItem(dialog, IDC_ACCOUNTNAMELABEL), SW_SHOWNA);
+  ::ShowWindow(::GetDlgItem(dialog, IDC_ACCOUNTNAME), SW_SHOWNA);
+}
+
+// With several accounts, the values one address check serves all of them
+// with say that they are shared.
+void MarkSharedValues(HWND dialog) {
+  ::SetDlgItemTextA(dialog, IDC_CHECKIPURLHINT, "for all accounts; empty: public check services");
+  ::SetDlgItemTextA(dialog, IDC_PROXYHINT, "for all accounts; host:port, or empty: the system's");
+  ::SetDlgItemTextA(dialog, IDC_IPV6CHECKURLHINT, "for all accounts; empty: this computer's own address");
+}
+
 void Fill(HWND dialog, DialogState& state) {
-  const Settings s = ReadSettings();
+  std::size_t accounts = 0;
+  const Settings s = AccountToShow(state, accounts);
   state.stored_provider = ProviderOf(s);
   state.password_stored = s.password_set;
   state.second_secret_stored = s.second_secret_set;
-  state.layout.Remember(dialog);
+  state.name_row = state.new_account || accounts > 1;
+  if (state.name_row) OpenNameRow(dialog, state.new_account, state.new_account ? std::string() : s.account_name);
+  if (state.new_account || accounts > 1) MarkSharedValues(dialog);
+  state.layout.Remember(dialog, state.name_row ? kNameRowUnits : 0);
   for (int id : {IDC_SERVER, IDC_HOSTNAME, IDC_USERNAME, IDC_PASSWORD, IDC_CHECKIPURL, IDC_PROXY,
                  IDC_IPV6CHECKURL, IDC_ZONE, IDC_SECRET2}) {
     ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, kMaxField, 0);
@@ -261,6 +358,10 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
       auto* state = reinterpret_cast<DialogState*>(lparam);
       ::SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
       Fill(dialog, *state);
+      if (state->new_account) {
+        ::SetFocus(::GetDlgItem(dialog, IDC_ACCOUNTNAME));
+        return FALSE;
+      }
       return TRUE;
     }
     case WM_COMMAND:
@@ -284,6 +385,12 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
             ::SetDlgItemTextW(dialog, id, text.c_str());
             WipeText(text);
           }
+          if (saved == ERROR_ALREADY_EXISTS) {
+            // Made elsewhere meanwhile (or a key of that name left behind).
+            RefuseText(dialog, IDC_ACCOUNTNAME,
+                       "There is an account named \"" + edited.account_name + "\" already: choose another name.");
+            return TRUE;
+          }
           const std::wstring why = L"The settings could not be saved:\n\n" + SystemMessageW(saved);
           ::MessageBoxW(dialog, why.c_str(), WidenUtf8(kCaption).c_str(), MB_OK | MB_ICONERROR);
           return TRUE;
@@ -304,18 +411,24 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
-bool ShowSettingsDialog(HINSTANCE instance, HWND owner) {
+bool ShowSettingsDialog(HINSTANCE instance, HWND owner, const std::string& account, bool new_account) {
   // A Unicode dialog: its edit fields keep any character the user types.
   DialogState state;
+  state.account = account;
+  state.new_account = new_account;
   return ::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), owner, DialogProc,
                            reinterpret_cast<LPARAM>(&state)) == IDOK;
 }
 
 int RunSettingsAlone(HINSTANCE instance) {
-  if (!ShowSettingsDialog(instance, nullptr)) return 1;
-  // The window that started us learns of it from the key; the log says who.
-  LogEvent("settings changed");
-  return 0;
+  const AccountEdit edit = ElevatedEditOf(__argc, __argv);
+  if (edit.kind == AccountEdit::Kind::kFirst && ReadAccounts().size() <= 1) {
+    if (!ShowSettingsDialog(instance, nullptr, std::string(), false)) return 1;
+    // The window that started us learns of it from the key; the log says who.
+    LogEvent("settings changed");
+    return 0;
+  }
+  return RunAccountsEditor(instance, edit) ? 0 : 1;
 }
 
 }  // namespace qvr

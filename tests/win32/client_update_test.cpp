@@ -14,6 +14,7 @@
 #include "client/windows/service_requests.h"
 #include "client/windows/settings.h"
 #include "dyndns2_support.h"
+#include "window_layout_support.h"
 #include "tests/support/window_shot.h"
 
 #include <aclapi.h>
@@ -540,13 +541,6 @@ std::string ItemText(HWND dialog, int id) {
 
 bool Shown(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != FALSE; }
 
-RECT ClientRectOf(HWND dialog, HWND control) {
-  RECT r{};
-  ::GetWindowRect(control, &r);
-  ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-
 // Picks a preset as the user does: the list's entry, then the notification
 // the list sends its dialog.
 void ChooseProvider(HWND dialog, std::string_view name) {
@@ -557,27 +551,6 @@ void ChooseProvider(HWND dialog, std::string_view name) {
   ::SendMessageA(list, CB_SETCURSEL, index, 0);
   ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROVIDER, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
-}
-
-// Every field the dialog shows lies inside it and clear of the others.
-void ExpectLaidOut(HWND dialog) {
-  RECT client{};
-  ::GetClientRect(dialog, &client);
-  std::vector<std::pair<int, RECT>> shown;
-  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
-       child = ::GetWindow(child, GW_HWNDNEXT)) {
-    if (!::IsWindowVisible(child)) continue;
-    RECT r = ClientRectOf(dialog, child);
-    if (::GetDlgCtrlID(child) == IDC_PROVIDER) r.bottom = r.top + 20;  // the closed list
-    const int id = ::GetDlgCtrlID(child);
-    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-        << "control " << id << " leaves the dialog";
-    for (const auto& [other, o] : shown) {
-      RECT both{};
-      EXPECT_FALSE(::IntersectRect(&both, &r, &o)) << "controls " << id << " and " << other;
-    }
-    shown.emplace_back(id, r);
-  }
 }
 
 HWND WaitForBox(const Process& client, HWND dialog) {
@@ -598,16 +571,6 @@ void TypeInto(HWND dialog, int id, const wchar_t* text) {
   HWND edit = ::GetDlgItem(dialog, id);
   ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
   for (const wchar_t* c = text; *c; ++c) ::PostMessageW(edit, WM_CHAR, *c, 1);
-}
-
-// Beside the end-to-end tests' pictures, in the build tree's e2e-shots.
-std::string ShotPath(const std::string& name) {
-  char exe[MAX_PATH] = {};
-  ::GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  const std::string dir(exe);
-  const std::string folder = dir.substr(0, dir.find_last_of('\\')) + "\\..\\e2e-shots";
-  ::CreateDirectoryA(folder.c_str(), nullptr);
-  return folder + "\\" + name + ".bmp";
 }
 
 // Walks the list of presets in a dialog opened on the stored Custom
@@ -791,43 +754,6 @@ TEST_F(ClientUpdate, TheSettingsDialogShowsEachPresetsFieldsAndChecksThemBeforeS
             ERROR_SUCCESS);
   EXPECT_FALSE(Contains(std::string(blob, size), "sk1_fedcba"));
 }
-
-// The machine's scale for programs started from now on (Wine reads it as a
-// program starts); the value before comes back at the end.
-class ScaleForNewPrograms {
- public:
-  explicit ScaleForNewPrograms(DWORD dpi) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
-      return;
-    }
-    key_.Reset(key);
-    DWORD size = sizeof before_;
-    had_ = ::RegQueryValueExA(key, "LogPixels", nullptr, nullptr,
-                              reinterpret_cast<BYTE*>(&before_), &size) == ERROR_SUCCESS;
-    set_ = ::RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                            sizeof dpi) == ERROR_SUCCESS;
-  }
-  ~ScaleForNewPrograms() {
-    if (!key_) return;
-    if (had_) {
-      ::RegSetValueExA(key_.Get(), "LogPixels", 0, REG_DWORD,
-                       reinterpret_cast<const BYTE*>(&before_), sizeof before_);
-    } else {
-      ::RegDeleteValueA(key_.Get(), "LogPixels");
-    }
-  }
-  ScaleForNewPrograms(const ScaleForNewPrograms&) = delete;
-  ScaleForNewPrograms& operator=(const ScaleForNewPrograms&) = delete;
-  bool set() const { return set_; }
-
- private:
-  UniqueHkey key_;
-  DWORD before_ = 0;
-  bool had_ = false;
-  bool set_ = false;
-};
 
 TEST_F(ClientUpdate, EachPresetsFieldsFitTheSettingsDialogAtTwiceTheScale) {
   ScaleForNewPrograms scale(192);

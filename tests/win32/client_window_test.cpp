@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "client/window/client_resources.h"
+#include "client/window/tray_tip.h"
 #include "client_support.h"
+#include "dyndns2_support.h"
+#include "tests/support/window_shot.h"
+#include "window_layout_support.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 namespace {
@@ -193,6 +198,367 @@ TEST(ClientWindow, AWindowThatCannotWriteBesideTheProgramLogsBelowAProfileNamedB
     RunWindowThatCannotWriteBesideTheProgram();
   }
   ExpectAWholeRun(ReadAll(profile.File("Orvex QVR\\" + std::string(kEventLogFile))));
+}
+
+// ---- Several accounts
+
+TEST(ClientWindow, TheIconSaysTheWorstStateAndItsTipFitsWholeLines) {
+  using qvr::TrayState;
+  struct Row {
+    std::vector<TrayState> states;
+    TrayState worst;
+  };
+  const Row rows[] = {
+      {{}, TrayState::kUpdated},
+      {{TrayState::kUpdated, TrayState::kWorking}, TrayState::kWorking},
+      {{TrayState::kWorking, TrayState::kTrouble, TrayState::kUpdated}, TrayState::kTrouble},
+      {{TrayState::kTrouble, TrayState::kStopped, TrayState::kWorking}, TrayState::kStopped},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.states.size());
+    EXPECT_EQ(qvr::WorstTrayState(row.states), row.worst);
+  }
+
+  const std::string heading = "Orvex QVR: trouble";
+  const std::string line(30, 'a');  // 31 units with its line break
+  struct Tip {
+    const char* why;
+    std::vector<std::string> lines;
+    std::size_t units;
+    std::string expected;
+  };
+  const Tip tips[] = {
+      {"all fit", {"home: updated", "work: trouble"}, 127, heading + "\nhome: updated\nwork: trouble"},
+      {"all fit exactly, no room left for a count", {line, line}, heading.size() + 62,
+       heading + "\n" + line + "\n" + line},
+      {"whole lines, then how many are missing", {line, line, line, line}, 127,
+       heading + "\n" + line + "\n" + line + "\n" + line + "\n+1 more"},
+      {"a first line too long on its own is cut after a whole character",
+       {"\xC3\xA9" + std::string(200, 'b'), "x"}, 40,
+       heading + "\n\xC3\xA9" + std::string(9, 'b') + "...\n+1 more"},
+  };
+  for (const Tip& tip : tips) {
+    SCOPED_TRACE(tip.why);
+    const std::string fitted = qvr::FitTrayTip(heading, tip.lines, tip.units);
+    EXPECT_EQ(fitted, tip.expected);
+    EXPECT_LE(Wide(fitted).size(), tip.units);
+  }
+  // Characters beyond the basic plane take two units each and are never split.
+  const std::string wide_line = "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80";  // three of them
+  EXPECT_EQ(qvr::FitTrayTip("h", {wide_line}, 8), "h\n" + wide_line);
+  const std::string fitted = qvr::FitTrayTip("h", {wide_line}, 7);
+  EXPECT_LE(Wide(fitted).size(), 7u) << fitted;
+  EXPECT_EQ(fitted, "h\n\xF0\x9F\x98\x80...");
+}
+
+// The texts of a list view in another process, row by row: its memory is
+// the other process's, so the item and its text travel through a block
+// made there.
+std::vector<std::vector<std::string>> ListRows(HWND list, DWORD pid) {
+  std::vector<std::vector<std::string>> rows;
+  UniqueHandle process(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
+  if (!process) return rows;
+  constexpr SIZE_T kText = 512;
+  auto* remote = static_cast<char*>(::VirtualAllocEx(process.Get(), nullptr, sizeof(LVITEMW) + kText * 2,
+                                                     MEM_COMMIT, PAGE_READWRITE));
+  if (!remote) return rows;
+  HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const int columns = static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  const int count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < columns; ++column) {
+      LVITEMW item{};
+      item.iSubItem = column;
+      item.cchTextMax = kText;
+      item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+      SIZE_T moved = 0;
+      ::WriteProcessMemory(process.Get(), remote, &item, sizeof item, &moved);
+      const LRESULT n = ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                       reinterpret_cast<LPARAM>(remote));
+      wchar_t text[kText] = {};
+      ::ReadProcessMemory(process.Get(), remote + sizeof(LVITEMW), text, sizeof text - 2, &moved);
+      std::wstring wide(text, static_cast<size_t>(n > 0 ? n : 0));
+      std::string utf8(wide.size() * 3, '\0');
+      utf8.resize(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                                            utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                                                            nullptr)));
+      cells.push_back(utf8);
+    }
+    rows.push_back(cells);
+  }
+  ::VirtualFreeEx(process.Get(), remote, 0, MEM_RELEASE);
+  return rows;
+}
+
+bool Visible(HWND window, int id) {
+  HWND control = ::GetDlgItem(window, id);
+  return control != nullptr && ::IsWindowVisible(control);
+}
+
+// Selects the list's row as the keyboard does: to the top, then down.
+void SelectRow(HWND list, int row) {
+  ::SendMessageW(list, WM_KEYDOWN, VK_HOME, 0);
+  for (int i = 0; i < row; ++i) ::SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+}
+
+// Accounts beside the first: one subkey each below the settings key, and
+// their secrets below the machine's protected subkey; gone at the end.
+class FurtherAccounts {
+ public:
+  FurtherAccounts() { Clean(); }
+  ~FurtherAccounts() { Clean(); }
+  FurtherAccounts(const FurtherAccounts&) = delete;
+  FurtherAccounts& operator=(const FurtherAccounts&) = delete;
+
+  void Add(const std::string& name, const std::vector<std::pair<const char*, std::string>>& values) const {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, Path(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    UniqueHkey owned(key);
+    for (const auto& [value, text] : values) {
+      ::RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+    }
+  }
+  static std::string Path(const std::string& name) { return std::string(qvr::kSettingsKey) + "\\" + name; }
+  static bool Exists(const std::string& name) { return KeyExists(HKEY_LOCAL_MACHINE, Path(name).c_str()); }
+  static std::string Text(const std::string& name, const char* value) {
+    wchar_t text[512] = {};
+    DWORD size = sizeof text;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, Wide(Path(name)).c_str(), Wide(value).c_str(), RRF_RT_REG_SZ, nullptr,
+                       text, &size) != ERROR_SUCCESS) {
+      return "(none)";
+    }
+    std::string utf8(512 * 3, '\0');
+    utf8.resize(static_cast<size_t>(
+        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+    if (!utf8.empty()) utf8.pop_back();
+    return utf8;
+  }
+
+ private:
+  static void Clean() {
+    for (const char* name : {"home", "work", "office", "spare"}) {
+      ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, Path(name).c_str());
+      ::RegDeleteTreeA(HKEY_LOCAL_MACHINE,
+                       (std::string(qvr::kSettingsKey) + "\\" + qvr::kSecretSubkey + "\\" + name).c_str());
+    }
+  }
+};
+
+// Three accounts: the first (the settings key's own values) and two more,
+// one of them at a server that refuses its password.
+class ThreeAccounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(server_.port(), 0);
+    ASSERT_NE(refusing_.port(), 0);
+    server_.SetAddress("84.17.2.7");
+    refusing_.SetAnswer("badauth");
+    settings_.Set("Server", server_.HostAndPort());
+    settings_.Set("HostName", "home.example.org");
+    settings_.Set("UserName", "tester");
+    settings_.Set("Password", "s3cret pass:word");
+    settings_.Set("CheckIPUrl", "http://" + server_.HostAndPort() + "/checkip");
+    accounts_.Add("home", {{"Server", server_.HostAndPort()},
+                           {"HostName", "cabin.example.net, boat.example.net"},
+                           {"UserName", "cabin"},
+                           {"Password", "another pass"}});
+    accounts_.Add("work", {{"Server", refusing_.HostAndPort()},
+                           {"HostName", "office.example.com"},
+                           {"UserName", "worker"},
+                           {"Password", "old pass"}});
+    exe_ = folder_.AddClient(ClientV221());
+  }
+
+  // Starts the client and waits for its list with three rows whose cycles
+  // have ended (a result in each).
+  HWND StartWithList(Process& client) {
+    HWND window = WaitForWindow(kWindowClass, (kCaptionPrefix + std::string("v2.2.1")).c_str(), client.id());
+    if (!window) return nullptr;
+    HWND list = ::GetDlgItem(window, IDC_ACCOUNT_LIST);
+    for (int i = 0; i < 300; ++i) {
+      const auto rows = ListRows(list, client.id());
+      bool results = rows.size() == 3;
+      for (const auto& row : rows) results = results && row.size() == 6 && row[3] != "(none)";
+      if (results && ::IsWindowVisible(list)) break;
+      ::Sleep(50);
+    }
+    return window;
+  }
+
+  Dyndns2Server server_;
+  Dyndns2Server refusing_;
+  ClientSettings settings_;
+  FurtherAccounts accounts_;
+  ScratchFolder folder_;
+  std::string exe_;
+};
+
+TEST(ClientWindow, OneAccountLooksAsBeforeWithAnAddAccountAction) {
+  ClientSettings settings;
+  settings.Set("HostName", "home.example.org");
+  settings.Set("CheckIPUrl", "http://127.0.0.1:9/checkip");
+  ScratchFolder folder;
+  const std::string exe = folder.AddClient(ClientV221());
+  Process client(Quoted(exe));
+  HWND window = WaitForWindow(kWindowClass, (kCaptionPrefix + std::string("v2.2.1")).c_str(), client.id());
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntil([](HWND w, DWORD) { return ::IsWindowVisible(w) != FALSE; }, window, 0));
+  EXPECT_FALSE(Visible(window, IDC_ACCOUNT_LIST));
+  EXPECT_FALSE(Visible(window, IDC_REMOVE_ACCOUNT));
+  for (int id : {IDC_ADD_ACCOUNT, IDC_UPDATE_NOW, IDC_OPEN_LOG, IDC_SETTINGS_BUTTON}) EXPECT_TRUE(Visible(window, id)) << id;
+  EXPECT_EQ(WindowText(::GetDlgItem(window, IDC_SETTINGS_BUTTON)), "&Settings...");
+  EXPECT_EQ(WindowText(::GetDlgItem(window, IDC_ADD_ACCOUNT)), "&Add account...");
+  // The lines of before, in their places.
+  EXPECT_EQ(WindowText(::GetDlgItem(window, 1002)), "Host name: home.example.org");
+  RECT client_area{};
+  ::GetClientRect(window, &client_area);
+  EXPECT_EQ(client_area.right, 480);
+  ExpectLaidOut(window);
+  ::UpdateWindow(window);
+  ::Sleep(200);
+  EXPECT_TRUE(test_support::SaveWindowShot(window, ShotPath("client-window")));
+  ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_EXIT, 0), 0);
+  EXPECT_EQ(client.WaitExit(10000), 0u);
+}
+
+TEST_F(ThreeAccounts, TheWindowListsThemAndAddEditRemoveChangeTheRegistry) {
+  Process client(Quoted(exe_));
+  HWND window = StartWithList(client);
+  ASSERT_NE(window, nullptr);
+  HWND list = ::GetDlgItem(window, IDC_ACCOUNT_LIST);
+  ASSERT_TRUE(::IsWindowVisible(list));
+  auto rows = ListRows(list, client.id());
+  ASSERT_EQ(rows.size(), 3u);
+  // The first account first, then by name; each with its own provider,
+  // names, address and result.
+  EXPECT_EQ(rows[0][0], "Default (Custom)");
+  EXPECT_EQ(rows[1][0], "home (Custom)");
+  EXPECT_EQ(rows[2][0], "work (Custom)");
+  EXPECT_EQ(rows[0][1], "home.example.org");
+  EXPECT_EQ(rows[1][1], "cabin.example.net, boat.example.net");
+  EXPECT_EQ(rows[0][2], "84.17.2.7");
+  EXPECT_NE(rows[1][3].find("good"), std::string::npos) << rows[1][3];
+  EXPECT_NE(rows[2][3].find("badauth"), std::string::npos) << rows[2][3];
+  EXPECT_EQ(rows[2][5].rfind("Updates stopped (badauth", 0), 0u) << rows[2][5];
+  EXPECT_EQ(rows[0][5], "Updates every 10 minutes");
+  for (int id : {IDC_ADD_ACCOUNT, IDC_SETTINGS_BUTTON, IDC_REMOVE_ACCOUNT, IDC_UPDATE_NOW, IDC_OPEN_LOG}) {
+    EXPECT_TRUE(Visible(window, id)) << id;
+  }
+  EXPECT_EQ(WindowText(::GetDlgItem(window, IDC_SETTINGS_BUTTON)), "&Edit...");
+  // The single account's lines give way to the list.
+  EXPECT_FALSE(Visible(window, 1002));
+  // The first account cannot be removed while others exist.
+  SelectRow(list, 0);
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDC_REMOVE_ACCOUNT)));
+
+  // Add: a new account named in the dialog; a name in use is refused.
+  ::PostMessageA(::GetDlgItem(window, IDC_ADD_ACCOUNT), BM_CLICK, 0, 0);
+  HWND dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitUntil([](HWND d, DWORD) { return ::IsWindowVisible(d) != FALSE; }, dialog, 0));
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dialog, IDC_ACCOUNTNAME)));
+  ExpectLaidOut(dialog);
+  const auto type = [&](int id, const wchar_t* text) {
+    ::SendDlgItemMessageW(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  };
+  type(IDC_ACCOUNTNAME, L"HOME");
+  type(IDC_SERVER, Wide(server_.HostAndPort()).c_str());
+  type(IDC_HOSTNAME, L"spare.example.org");
+  type(IDC_USERNAME, L"spare");
+  type(IDC_PASSWORD, L"spare pass");
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([](HWND, DWORD pid) {
+    for (HWND found = nullptr; (found = ::FindWindowExA(nullptr, found, "#32770", "Orvex QVR Settings")) != nullptr;) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(found, &owner);
+      if (owner == pid && ::GetDlgItem(found, IDC_ACCOUNTNAME) == nullptr && ::IsWindowVisible(found)) return true;
+    }
+    return false;
+  }, nullptr, client.id()));
+  for (HWND found = nullptr; (found = ::FindWindowExA(nullptr, found, "#32770", "Orvex QVR Settings")) != nullptr;) {
+    if (::GetDlgItem(found, IDC_ACCOUNTNAME) == nullptr) box = found;
+  }
+  ASSERT_NE(box, nullptr);
+  char said[512] = {};
+  ::GetDlgItemTextA(box, 0xFFFF, said, sizeof said);
+  EXPECT_EQ(std::string(said), "There is an account named \"home\" already: choose another name.");
+  ::PostMessageA(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntil([](HWND b, DWORD) { return !::IsWindow(b); }, box, 0));
+  type(IDC_ACCOUNTNAME, L"spare");
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntil([](HWND d, DWORD) { return !::IsWindow(d); }, dialog, 0));
+  EXPECT_TRUE(FurtherAccounts::Exists("spare"));
+  EXPECT_EQ(FurtherAccounts::Text("spare", "HostName"), "spare.example.org");
+  EXPECT_EQ(FurtherAccounts::Text("spare", "UserName"), "spare");
+  EXPECT_EQ(FurtherAccounts::Text("spare", "Password"), "(none)");  // protected, never in the clear
+  ASSERT_TRUE(WaitUntil([](HWND l, DWORD pid) { return ListRows(l, pid).size() == 4; }, list, client.id()));
+
+  // Edit: the selected account's dialog shows its name, read-only, and
+  // saves to its own subkey.
+  SelectRow(list, 1);
+  ::PostMessageA(::GetDlgItem(window, IDC_SETTINGS_BUTTON), BM_CLICK, 0, 0);
+  dialog = WaitForWindow("#32770", "Orvex QVR Settings", client.id());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitUntil([](HWND d, DWORD) { return ::IsWindowVisible(d) != FALSE; }, dialog, 0));
+  char name[128] = {};
+  ::GetDlgItemTextA(dialog, IDC_ACCOUNTNAME, name, sizeof name);
+  EXPECT_EQ(std::string(name), "home");
+  EXPECT_TRUE(::GetWindowLongW(::GetDlgItem(dialog, IDC_ACCOUNTNAME), GWL_STYLE) & ES_READONLY);
+  char hosts[256] = {};
+  ::GetDlgItemTextA(dialog, IDC_HOSTNAME, hosts, sizeof hosts);
+  EXPECT_EQ(std::string(hosts), "cabin.example.net, boat.example.net");
+  type(IDC_HOSTNAME, L"cabin.example.net");
+  ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntil([](HWND d, DWORD) { return !::IsWindow(d); }, dialog, 0));
+  EXPECT_EQ(FurtherAccounts::Text("home", "HostName"), "cabin.example.net");
+  EXPECT_EQ(settings_.GetString("HostName"), "home.example.org");
+
+  // Remove: asked first; the account's key goes, the others stay.
+  rows = ListRows(list, client.id());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2][0].rfind("spare", 0), 0u);
+  SelectRow(list, 2);
+  ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(window, IDC_REMOVE_ACCOUNT)));
+  ::PostMessageA(::GetDlgItem(window, IDC_REMOVE_ACCOUNT), BM_CLICK, 0, 0);
+  box = WaitForWindow("#32770", qvr::kProductName, client.id());
+  ASSERT_NE(box, nullptr);
+  ::PostMessageA(::GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntil([](HWND, DWORD) { return !FurtherAccounts::Exists("spare"); }, nullptr, 0));
+  EXPECT_TRUE(FurtherAccounts::Exists("home"));
+  EXPECT_TRUE(FurtherAccounts::Exists("work"));
+  ASSERT_TRUE(WaitUntil([](HWND l, DWORD pid) { return ListRows(l, pid).size() == 3; }, list, client.id()));
+
+  ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_EXIT, 0), 0);
+  EXPECT_EQ(client.WaitExit(10000), 0u);
+}
+
+// The list at the usual scale and at twice it: every control inside the
+// window and clear of the others, pictured for the documentation.
+TEST_F(ThreeAccounts, TheListFitsTheWindowAtOnceAndTwiceTheScale) {
+  for (const DWORD dpi : {96u, 192u}) {
+    SCOPED_TRACE(dpi);
+    ScaleForNewPrograms scale(dpi);
+    ASSERT_TRUE(scale.set());
+    Process client(Quoted(exe_));
+    HWND window = StartWithList(client);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(window, IDC_ACCOUNT_LIST)));
+    RECT client_area{};
+    ::GetClientRect(window, &client_area);
+    EXPECT_EQ(client_area.right, static_cast<LONG>(700 * dpi / 96)) << "the window is not at " << dpi << " DPI";
+    ExpectLaidOut(window);
+    // The whole window on the screen, for its picture.
+    ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::Sleep(300);
+    EXPECT_TRUE(test_support::SaveWindowShot(window, ShotPath("client-accounts-" + std::to_string(dpi) + "dpi")));
+    ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_EXIT, 0), 0);
+    EXPECT_EQ(client.WaitExit(10000), 0u);
+  }
 }
 
 }  // namespace
