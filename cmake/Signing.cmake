@@ -72,6 +72,6 @@ function(qvr_sign_after_link target description)
       -DPKCS12=${QVR_SIGN_PKCS12} -DCERTIFICATE=${QVR_SIGN_CERTIFICATE} -DKEY=${QVR_SIGN_KEY}
       -DPASSWORD_FILE=${QVR_SIGN_PASSWORD_FILE} -DTIMESTAMP_URL=${QVR_SIGN_TIMESTAMP_URL}
       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sign_file.cmake
-    COMMENT "Signing $<TARGET_FILE_NAME:${target}>"
+    COMMENT "Signing ${target}"
     VERBATIM)
 endfunction()

@@ -14,15 +14,15 @@ signed_build.py. Exits 0 when reproducible, 1 with the differences.
 """
 import hashlib
 import os
-import re
 import sys
 import time
 
-from shipped_rebuild import Rebuild, read_cache, shipped_files
+from shipped_rebuild import Rebuild, read_cache, shipped_files, source_files
 
-# What __DATE__ and __TIME__ would have written.
-DATE_TEXT = re.compile(rb"(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 0-3][0-9] 20[0-9][0-9]")
-TIME_TEXT = re.compile(rb"(?<![0-9:])[0-2][0-9]:[0-5][0-9]:[0-5][0-9](?![0-9:])")
+# A build that wrote its clock into a file would write one of these (the
+# compiler's __DATE__ and __TIME__ are refused at compile time).
+DATE_FORMATS = ("%b %e %Y", "%Y-%m-%d", "%d %b %Y", "%Y%m%d", "%d.%m.%Y", "%m/%d/%Y")
+TIME_FORMAT = "%H:%M:%S"
 # Folders the outputs live in, but no file of theirs may name.
 FIRST, SECOND = "first-rebuild", "second-rebuild-in-another-folder"
 
@@ -52,16 +52,30 @@ def list_problems(label, build):
     return found, files
 
 
-def leaks(label, name, data, paths):
+def clock_texts(spans):
+    """Every second of the builds' spans as a time of day, and their days as
+    dates, in local and universal time."""
+    texts = set()
+    for started, ended in spans:
+        for second in range(int(started), int(ended) + 2):
+            for moment in (time.localtime(second), time.gmtime(second)):
+                texts.add(time.strftime(TIME_FORMAT, moment))
+                texts.update(time.strftime(f, moment) for f in DATE_FORMATS)
+    return texts
+
+
+def leaks(label, name, data, paths, clock, sources):
+    """Build paths in DATA, and times of the builds that the sources do not
+    hold themselves (the readme's sample log lines have times of their own)."""
     found = []
     for path in paths:
         for encoding in ("utf-8", "utf-16-le"):
             if path.encode(encoding) in data:
                 found.append(f"{label}: {name} holds the build path {path} ({encoding})")
-    for pattern, what in ((DATE_TEXT, "a date"), (TIME_TEXT, "a time of day")):
-        match = pattern.search(data)
-        if match:
-            found.append(f"{label}: {name} holds {what}, {match.group().decode()!r}, at {match.start()}")
+    for text in sorted(clock):
+        for encoding in ("utf-8", "utf-16-le"):
+            if text.encode(encoding) in data and text.encode("utf-8") not in sources:
+                found.append(f"{label}: {name} holds {text!r}, a time of its build ({encoding})")
     return found
 
 
@@ -72,6 +86,7 @@ def main():
     source, tree, work = (os.path.realpath(p) for p in sys.argv[1:4])
     targets = ["shipped_sums"] + sys.argv[4:]
     builds = []
+    spans = []
     for name, extra_env in ((FIRST, {}), (SECOND, {"TZ": "Pacific/Kiritimati"})):
         rebuild = Rebuild(source, tree, os.path.join(work, name), "sources")
         rebuild.copy_sources()
@@ -82,6 +97,7 @@ def main():
                 print(f.read()[-6000:])
             print(f"FAIL: the build in {rebuild.copy} failed (log: {log})")
             return 1
+        spans.append((started, time.time()))
         print(f"built in {rebuild.build} in {time.time() - started:.0f} s")
         builds.append((name, rebuild.build))
         # Another second on the clock for the second build, whatever the first took.
@@ -119,9 +135,13 @@ def main():
 
     paths = {source, tree, work} | {build for _, build in builds} | {FIRST, SECOND}
     paths |= {os.path.dirname(build) for _, build in builds}
+    # The tree was built before; its own times are not known here, but a
+    # file that held them would differ from the rebuilds'.
+    clock = clock_texts(spans)
+    sources = b"\0".join(read(os.path.join(source, name)) for name in source_files(source, tree))
     for label, build, files in lists:
         for name, (_, path) in sorted(files.items()):
-            problems += leaks(label, name, read(path), sorted(paths))
+            problems += leaks(label, name, read(path), sorted(paths), clock, sources)
 
     for line in problems:
         print(f"FAIL: {line}")
