@@ -4,9 +4,11 @@
 
 # Stripped, unreferenced sections dropped, and the quiet terminate handler in
 # place of the one that carries the demangler (runtime/quiet_terminate.cpp).
+# The same bytes from every build of the same sources (cmake/Reproducible.cmake).
 function(qvr_shipped_link target)
   target_link_options(${target} PRIVATE -s -Wl,--gc-sections)
   target_link_libraries(${target} PRIVATE qvr_quiet_terminate)
+  qvr_reproducible_link(${target})
 endfunction()
 
 # qvr_shipped_program(<target>): the link above, and the library's failures

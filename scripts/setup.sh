@@ -14,6 +14,7 @@ packages=(
   python3 openssl ca-certificates
   debootstrap
   ccache
+  osslsigncode
 )
 
 missing=()

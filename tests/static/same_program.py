@@ -8,7 +8,8 @@ own and its payload client's).
   same_program.py SHIPPED TESTED
 
 Exits 0 when equal, 1 when they differ, 77 (skipped) when SHIPPED is not
-built.
+built or is signed: a signature carries the time it was made, and so does
+the signed client inside; static.reproducible compares the unsigned builds.
 """
 import os
 import struct
@@ -31,11 +32,25 @@ def without_link_stamps(data):
     return bytes(data)
 
 
+def signed(data):
+    """Whether the PE file has a certificate table (an Authenticode signature)."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = pe + 24
+    directories = optional + (96 if struct.unpack_from("<H", data, optional)[0] == 0x10B else 112)
+    security = directories + 8 * 4
+    return security + 8 <= len(data) and struct.unpack_from("<II", data, security) != (0, 0)
+
+
 def main():
     shipped, tested = sys.argv[1:3]
     if not os.path.isfile(shipped):
         print(f"{shipped} is not built (cmake --build --preset win32): nothing to compare")
         return SKIPPED
+    with open(shipped, "rb") as f:
+        if signed(f.read()):
+            print(f"{shipped} is signed: its signatures differ from any other build's; "
+                  "static.reproducible compares the programs unsigned")
+            return SKIPPED
     with open(shipped, "rb") as f:
         a = without_link_stamps(f.read())
     with open(tested, "rb") as f:
