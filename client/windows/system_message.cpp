@@ -11,7 +11,9 @@ std::wstring SystemMessageW(DWORD error) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       error, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
   platform::win32::UniqueLocal<wchar_t*> owned(raw);
-  if (length == 0 || raw == nullptr) return L"error " + std::to_wstring(error);
+  // Widened from the narrow number: the library's wide number text goes
+  // through its wide printf, which would bring some 20 KB with it.
+  if (length == 0 || raw == nullptr) return L"error " + WidenUtf8(std::to_string(error));
   std::wstring text(raw, length);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
     text.pop_back();

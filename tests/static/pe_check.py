@@ -18,7 +18,7 @@ import xml.etree.ElementTree as ET
 MACHINES = {"x86": 0x014C, "amd64": 0x8664}
 MAGIC = {"x86": 0x10B, "amd64": 0x20B}  # PE32, PE32+
 SUBSYSTEM_GUI = 2
-RT_BITMAP, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 14, 16, 24
+RT_BITMAP, RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 3, 14, 16, 24
 LANG_EN_US = 1033
 VFT_APP = 1
 # DLLs the system always loads from its own folder (the KnownDLLs list of
@@ -257,6 +257,60 @@ def check_group_icon(res, c, sizes=(16, 32, 48)):
     c.expect(set(sizes) <= have, f"icon sizes {sorted(have)}, expected {list(sizes)}")
 
 
+# The client's icons: the program icon at the small and large sizes of 100,
+# 125, 150 and 200 % and the shell's largest view; the notification-area
+# icons (resources 200-203) at the small sizes.
+CLIENT_ICON_SIZES = {"MAINICON": (16, 20, 24, 32, 40, 48, 64, 256)}
+CLIENT_ICON_SIZES.update({i: (16, 20, 24, 32) for i in (200, 201, 202, 203)})
+
+
+def bitmap_form_size(side):
+    """Bytes of an icon image of `side` pixels as a 32-bit bitmap with its mask."""
+    return 40 + 4 * side * side + side * ((side + 31) // 32 * 4)
+
+
+def icon_image_problem(image, side):
+    """What is wrong with one icon image of `side` pixels, or None: 32 bits
+    with alpha, and PNG-compressed only where that is smaller (always at 256)."""
+    if image[:8] == b"\x89PNG\r\n\x1a\n":
+        width, height, depth, colour = struct.unpack_from(">IIBB", image, 16)
+        if (width, height) != (side, side):
+            return f"a PNG of {width}x{height}"
+        if (depth, colour) != (8, 6):
+            return f"a PNG of depth {depth} and colour type {colour}, not 32-bit RGBA"
+        if len(image) >= bitmap_form_size(side):
+            return f"a PNG of {len(image)} bytes, no smaller than its bitmap form"
+        return None
+    size, width, height, _, bpp = struct.unpack_from("<IiiHH", image, 0)
+    if size != 40:
+        return "neither PNG nor a bitmap"
+    if (width, height, bpp) != (side, 2 * side, 32):
+        return f"a bitmap of {width}x{height // 2} and {bpp} bits"
+    if side >= 256:
+        return "an uncompressed bitmap"
+    return None
+
+
+def check_client_icons(res, c):
+    for name, sizes in CLIENT_ICON_SIZES.items():
+        groups = find(res, RT_GROUP_ICON, name)
+        if not c.expect(len(groups) == 1, f"no RT_GROUP_ICON {name}"):
+            continue
+        data = next(iter(groups.values()))
+        count = struct.unpack_from("<H", data, 4)[0]
+        have = []
+        for i in range(count):
+            width, _, _, _, _, _, _, image_id = struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i)
+            side = width or 256
+            have.append(side)
+            images = find(res, RT_ICON, image_id)
+            if not c.expect(len(images) == 1, f"icon {name}: no image {image_id} of {side} pixels"):
+                continue
+            problem = icon_image_problem(next(iter(images.values())), side)
+            c.expect(problem is None, f"icon {name}: the {side}-pixel image is {problem}")
+        c.expect(sorted(have) == sorted(sizes), f"icon {name} sizes {sorted(have)}, expected {list(sizes)}")
+
+
 def check_bitmap(res, name, width, height, c):
     bitmaps = find(res, RT_BITMAP, name)
     if not c.expect(len(bitmaps) == 1, f"no RT_BITMAP {name}"):
@@ -269,7 +323,7 @@ def check_client(pe, arch, version, c):
     check_common(pe, arch, c)
     res = pe.resources()
     check_manifest(res, arch, c, allow_execution_level=True)
-    check_group_icon(res, c)
+    check_client_icons(res, c)
     if version:
         dots = ".".join(str(x) for x in (*[int(p) for p in version.lstrip("v").split(".")], 0))
         check_version(res, c, version, {"FileVersion": dots, "ProductVersion": version,

@@ -51,6 +51,10 @@ def main():
                f'processorArchitecture="{"z" * len(args.arch)}"'.encode()), "manifest identity"),
         ("product name", patch(good, "QVR v2.2.1.0".encode("utf-16-le"), "QVR v2.2.2.0".encode("utf-16-le")),
          "ProductName"),
+        # The carried client's 256-pixel icon image as a PNG without alpha.
+        ("client icon without alpha",
+         patch(good, b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x06",
+               b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x02"), "not 32-bit RGBA"),
     ]
     problems = []
     baseline = pe_check.check_bytes(good, "good", args.arch, args.profile, args.version, args.client, args.readme)

@@ -1,14 +1,18 @@
 // The interactive client's contract with the installer: its window is found
-// by class and caption, and the shutdown message ends it cleanly. Its icon in
-// the notification area, and where it logs when it cannot write beside the
-// program.
+// by class and caption, and the shutdown message ends it cleanly. Its icons
+// (in the program file, on the window and in the notification area), and
+// where it logs when it cannot write beside the program.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "client/window/client_resources.h"
 #include "client/window/tray_tip.h"
+#include "client/windows/system_library.h"
 #include "client_support.h"
 #include "dyndns2_support.h"
+#include "platform/win32/ui_handles.h"
 #include "tests/support/window_shot.h"
 #include "window_layout_support.h"
 
@@ -116,6 +120,98 @@ TEST(ClientWindow, TheIconComesAndGoesWithTheProgramAndClosingHidesTheWindowToIt
   EXPECT_EQ(client.WaitExit(10000), 0u);
   EXPECT_FALSE(HasTrayIcon(window));
   EXPECT_EQ(LogEvents(folder.File(kEventLogFile)), (std::vector<std::string>{"started", "stopped"}));
+}
+
+// An icon drawn by the system on a square of `key` colour: its pixels as
+// 0x00RRGGBB, the top row first; empty when it cannot be drawn.
+std::vector<std::uint32_t> Drawn(HICON icon, int side, std::uint32_t key) {
+  platform::win32::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = side;
+  info.bmiHeader.biHeight = -side;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  platform::win32::UniqueBitmap bitmap(::CreateDIBSection(dc.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!dc || !bitmap || bits == nullptr) return {};
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  std::fill(pixels, pixels + side * side, key);
+  HGDIOBJ old = ::SelectObject(dc.Get(), bitmap.Get());
+  const BOOL drawn = ::DrawIconEx(dc.Get(), 0, 0, icon, side, side, 0, nullptr, DI_NORMAL);
+  ::GdiFlush();
+  ::SelectObject(dc.Get(), old);
+  if (!drawn) return {};
+  std::vector<std::uint32_t> out(pixels, pixels + side * side);
+  for (std::uint32_t& p : out) p &= 0xFFFFFF;
+  return out;
+}
+
+// The icons as the system takes them from the program file: for every size
+// it asks for (the small and the large icon at 100 to 200 %, the shell's
+// largest view), the group has an image of exactly that size, which its
+// decoder reads whether PNG-compressed or not; drawn, the corner stays
+// transparent and the globe fills the middle; and the notification area's
+// four states look different at every size.
+TEST(ClientWindow, EveryIconHasAnImageTheSystemReadsAtEachSizeItAsksFor) {
+  struct Group {
+    const char* name;
+    std::vector<int> sides;
+  };
+  const std::vector<int> small = {16, 20, 24, 32};
+  const Group groups[] = {
+      {"MAINICON", {16, 20, 24, 32, 40, 48, 64, 256}},
+      {MAKEINTRESOURCEA(IDI_TRAY_UPDATED), small},
+      {MAKEINTRESOURCEA(IDI_TRAY_WORKING), small},
+      {MAKEINTRESOURCEA(IDI_TRAY_STOPPED), small},
+      {MAKEINTRESOURCEA(IDI_TRAY_TROUBLE), small},
+  };
+  constexpr std::uint32_t kKey = 0xFF00FF;
+  qvr::UniqueModule client(::LoadLibraryExA(ClientV221().c_str(), nullptr,
+                                            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  ASSERT_TRUE(client) << ::GetLastError();
+  // The tray states' pictures per size, to tell them apart.
+  std::vector<std::vector<std::uint32_t>> states[33];
+  for (const Group& group : groups) {
+    SCOPED_TRACE(IS_INTRESOURCE(group.name) ? std::to_string(reinterpret_cast<std::uintptr_t>(group.name))
+                                            : std::string(group.name));
+    HRSRC found = ::FindResourceA(client.Get(), group.name, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
+    ASSERT_NE(found, nullptr);
+    auto* directory = static_cast<BYTE*>(::LockResource(::LoadResource(client.Get(), found)));
+    ASSERT_NE(directory, nullptr);
+    for (int side : group.sides) {
+      SCOPED_TRACE(side);
+      const int id = ::LookupIconIdFromDirectoryEx(directory, TRUE, side, side, LR_DEFAULTCOLOR);
+      ASSERT_NE(id, 0);
+      HRSRC image = ::FindResourceA(client.Get(), MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_ICON));
+      ASSERT_NE(image, nullptr);
+      auto* bytes = static_cast<BYTE*>(::LockResource(::LoadResource(client.Get(), image)));
+      // Its own size (0, 0): a nearer image scaled would not pass as this one.
+      platform::win32::UniqueIcon icon(::CreateIconFromResourceEx(
+          bytes, ::SizeofResource(client.Get(), image), TRUE, 0x00030000, 0, 0, LR_DEFAULTCOLOR));
+      ASSERT_TRUE(icon) << "the system cannot read the image";
+      ICONINFO parts{};
+      ASSERT_TRUE(::GetIconInfo(icon.Get(), &parts));
+      platform::win32::UniqueBitmap colour(parts.hbmColor), mask(parts.hbmMask);
+      BITMAP shape{};
+      ASSERT_NE(::GetObjectA(colour.Get(), sizeof shape, &shape), 0);
+      EXPECT_EQ(shape.bmWidth, side);
+      EXPECT_EQ(shape.bmHeight, side);
+
+      const std::vector<std::uint32_t> drawn = Drawn(icon.Get(), side, kKey);
+      ASSERT_EQ(drawn.size(), static_cast<std::size_t>(side * side));
+      EXPECT_EQ(drawn[0], kKey) << "the top left corner is not transparent";
+      EXPECT_NE(drawn[(side / 2) * side + side / 2], kKey) << "nothing drawn in the middle";
+      if (IS_INTRESOURCE(group.name)) states[side].push_back(drawn);
+    }
+  }
+  for (int side : small) {
+    SCOPED_TRACE(side);
+    ASSERT_EQ(states[side].size(), 4u);
+    for (std::size_t a = 0; a < 4; ++a) {
+      for (std::size_t b = a + 1; b < 4; ++b) EXPECT_NE(states[side][a], states[side][b]) << a << " and " << b;
+    }
+  }
 }
 
 // A program folder the window may not write to (Program Files for a user
