@@ -1,8 +1,9 @@
-// Extraction: the installer's payload step (each resource saved to its file
-// through the toolkit's resource stream, as InstallFiles does) against a
-// plain CopyFile of the same bytes, each into an empty folder, alternately
-// in the same run. Two payloads: the shipped one (the client and its
-// readme) and a 16 MiB one, where the rate shows above the start-up noise.
+// Extraction: the installer's payload step (each packed resource decoded and
+// saved to its file through the toolkit's resource stream, as InstallFiles
+// does) against a plain CopyFile of the decoded bytes, each into an empty
+// folder, alternately in the same run; and the decoding alone. Two
+// payloads: the shipped one (the client and its readme) and a 16 MiB one
+// that does not compress, where the rate shows above the start-up noise.
 //   extract_timer RUNS WORK_FOLDER
 // Prints one line per run and RESULT lines per payload.
 #include <windows.h>
@@ -33,18 +34,29 @@ double TimeExtract(const Payload& p, const std::string& to) {
   EmptyFolder(to, p.resources);
   const double started = bench::NowMs();
   for (const auto& name : p.resources)
-    toolkit::ResourceStream(name, qvr::res::kPayloadType).SaveToFile(to + "\\" + name);
+    toolkit::ResourceStream(name, qvr::res::kPayloadType, toolkit::Stored::kLzma)
+        .SaveToFile(to + "\\" + name);
   return bench::NowMs() - started;
 }
 
-// The same bytes written straight to their files, without the temporary
+// The decoding alone, into memory.
+double TimeDecode(const Payload& p) {
+  const double started = bench::NowMs();
+  for (const auto& name : p.resources)
+    (void)toolkit::ResourceStream(name, qvr::res::kPayloadType, toolkit::Stored::kLzma);
+  return bench::NowMs() - started;
+}
+
+// The decoded bytes written straight to their files, without the temporary
 // file, the flush and the move of the installer's safe replace: shows what
 // that safety costs.
-double TimePlainWrite(const Payload& p, const std::string& to) {
+double TimePlainWrite(const Payload& p, const std::vector<toolkit::ResourceStream>& decoded,
+                      const std::string& to) {
   EmptyFolder(to, p.resources);
   const double started = bench::NowMs();
-  for (const auto& name : p.resources) {
-    const auto bytes = toolkit::ResourceStream(name, qvr::res::kPayloadType).Bytes();
+  for (std::size_t i = 0; i < p.resources.size(); ++i) {
+    const std::string& name = p.resources[i];
+    const auto bytes = decoded[i].Bytes();
     HANDLE file = CreateFileA((to + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
@@ -91,11 +103,14 @@ int main(int argc, char** argv) {
     for (const Payload& p : payloads) {
       // The copy's source: the same bytes, as files.
       EmptyFolder(source, p.resources);
-      for (const auto& name : p.resources)
-        toolkit::ResourceStream(name, qvr::res::kPayloadType).SaveToFile(source + "\\" + name);
+      std::vector<toolkit::ResourceStream> decoded;
+      for (const auto& name : p.resources) {
+        decoded.emplace_back(name, qvr::res::kPayloadType, toolkit::Stored::kLzma);
+        decoded.back().SaveToFile(source + "\\" + name);
+      }
       TimeExtract(p, target);  // unmeasured: both start from a warm cache
       TimeCopy(p, source, target);
-      std::vector<double> extracts, copies, ratios, plain_ratios;
+      std::vector<double> extracts, copies, ratios, plain_ratios, decodes;
       for (int run = 0; run < runs; ++run) {
         double extract_ms, copy_ms;
         if (run % 2 == 0) {
@@ -105,9 +120,11 @@ int main(int argc, char** argv) {
           copy_ms = TimeCopy(p, source, target);
           extract_ms = TimeExtract(p, target);
         }
-        const double plain_ms = TimePlainWrite(p, target);
-        std::printf("%s run %d: extract %.2f ms, copy %.2f ms, plain write %.2f ms\n", p.label,
-                    run + 1, extract_ms, copy_ms, plain_ms);
+        const double plain_ms = TimePlainWrite(p, decoded, target);
+        const double decode_ms = TimeDecode(p);
+        std::printf("%s run %d: extract %.2f ms, copy %.2f ms, plain write %.2f ms, decode %.2f ms\n",
+                    p.label, run + 1, extract_ms, copy_ms, plain_ms, decode_ms);
+        decodes.push_back(decode_ms);
         plain_ratios.push_back(plain_ms / copy_ms);
         extracts.push_back(extract_ms);
         copies.push_back(copy_ms);
@@ -118,6 +135,7 @@ int main(int argc, char** argv) {
       bench::Result((prefix + ".extract_ms").c_str(), bench::Median(extracts));
       bench::Result((prefix + ".ratio").c_str(), bench::Median(ratios));
       bench::Result((prefix + ".plain_write_ratio").c_str(), bench::Median(plain_ratios));
+      bench::Result((prefix + ".decode_ms").c_str(), bench::Median(decodes));
       EmptyFolder(source, p.resources);
       EmptyFolder(target, p.resources);
     }

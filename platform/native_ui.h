@@ -66,9 +66,15 @@ struct WidgetSpec {
   bool accepts_dropped_files = false;   // edit: files dropped from the shell
   bool oem_convert = false;             // edit: typed characters via the OEM code page
   int tab_order = 0;
-  std::string resource;       // picture: bitmap resource name
+  // Picture and browse button: the name of a bitmap stored packed, as a
+  // resource of type kPackedBitmapType.
+  std::string resource;
   bool transparent = false;   // picture
 };
+
+// Bitmaps are stored LZMA-compressed (unpack/lzma_decode.h): the bitmap as a
+// BITMAP resource would hold it, uncompressed 24 or 32 bits a pixel.
+inline constexpr char kPackedBitmapType[] = "LZMABITMAP";
 
 // Events from the native side; the toolkit implements this. Calls arrive on
 // the UI thread only, from inside RunLoop, PumpMessages or a modal box.

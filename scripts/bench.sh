@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the installer against its performance goals and prints one table:
-# sizes of the shipped x86 programs, first paint against a bare window,
+# sizes of the shipped x86 programs (the installer beside an NSIS Modern UI
+# installer of the same client and readme), first paint against a bare window,
 # extraction against a file copy, the peak working set, the time from Next
 # to Finish, and the client's update loop over 200 cycles (memory and
 # handles after the 10th and the 200th). Every timing is the median of
@@ -24,7 +25,8 @@ case $only in
   *) echo "usage: bash scripts/bench.sh [first-paint]" >&2; exit 2 ;;
 esac
 
-bash scripts/setup.sh >"$out/setup.log" 2>&1 || { cat "$out/setup.log"; exit 1; }
+# nsis: makensis, for the size comparison.
+bash scripts/setup.sh nsis >"$out/setup.log" 2>&1 || { cat "$out/setup.log"; exit 1; }
 
 # The emulated x86 pair needs the x86 stage (minutes, once per machine): it is
 # set up beside the builds, as the test command does.
@@ -66,6 +68,18 @@ if [[ $only == all ]]; then
     >"$out/sizes.txt" || failed+=("sizes")
 fi
 size_of() { awk -v n="$1" '$1 == n { print $2 }' "$out/sizes.txt"; }
+# The same client and readme in an NSIS Modern UI installer (x86).
+nsis_exe=$out/nsis/OrvexSetup-nsis.exe
+if [[ $only == all ]]; then
+  rm -rf "$out/nsis" && mkdir -p "$out/nsis"
+  if makensis -V2 -DCLIENT="$root/build/win32/client/QVR20.exe" -DREADME="$root/resources/Readme.txt" \
+    -DICON="$root/resources/installer.ico" -DOUTFILE="$root/$nsis_exe" bench/nsis/comparison.nsi \
+    >"$out/nsis.log" 2>&1; then
+    echo "nsis $(stat -c %s "$nsis_exe")" >>"$out/sizes.txt"
+  else
+    failed+=("NSIS installer (log: $out/nsis.log)")
+  fi
+fi
 
 # Under wine64, in a prefix of the benchmark's own.
 w64=build/win64
@@ -142,8 +156,11 @@ echo
 row "figure" "measured" "floor" "ratio" "goal"
 row "----------------------------------------------" "------------------------" "----------------------" "--------" "----------------"
 if [[ $only == all ]]; then
-  row "x86 installer" "$(kib "$(size_of installer)")" "" "" ""
+  nsis_ratio=$( [[ -n $(size_of installer) && -n $(size_of nsis) ]] &&
+    awk -v a="$(size_of installer)" -v b="$(size_of nsis)" 'BEGIN { printf "%.2f", a / b }' || echo n/a)
+  row "x86 installer" "$(kib "$(size_of installer)")" "NSIS $(kib "$(size_of nsis)")" "$nsis_ratio" "<= 1.9"
   row "x86 installer stub (without its payload)" "$(kib "$(size_of stub)")" "" "" "<= 128 KiB"
+  row "  its payload, packed" "$(kib "$(size_of payload)")" "decoded $(kib "$(size_of payload_decoded)")" "" ""
   row "x86 client" "$(kib "$(size_of client)")" "" "" "<= 64 KiB"
 fi
 row "first paint, wine64 (64-bit build)" "$(num "$(result $p64 program_ms)" '%.0f ms')" \
@@ -164,6 +181,8 @@ row "extraction, shipped payload, wine64" "$(num "$(result $ex shipped.extract_m
   "CopyFile $(num "$(result $ex shipped.copy_ms)" '%.2f ms')" "$(num "$(result $ex shipped.ratio)" '%.2f')" "<= 1.3"
 row "extraction, 16 MiB payload, wine64" "$(num "$(result $ex 16MiB.extract_ms)" '%.1f ms')" \
   "CopyFile $(num "$(result $ex 16MiB.copy_ms)" '%.1f ms')" "$(num "$(result $ex 16MiB.ratio)" '%.2f')" "<= 1.3"
+row "  of which decoding, shipped payload" "$(num "$(result $ex shipped.decode_ms)" '%.2f ms')" "" "" ""
+row "  of which decoding, 16 MiB payload" "$(num "$(result $ex 16MiB.decode_ms)" '%.1f ms')" "" "" ""
 row "  the same bytes written in place, 16 MiB" "" "CopyFile" "$(num "$(result $ex 16MiB.plain_write_ratio)" '%.2f')" "(for reference)"
 peak=$(result $wk peak_working_set_mb)
 floor_peak=$(result $p64 floor_peak_working_set_mb)

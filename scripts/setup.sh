@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs every package the project needs from Debian's archive. Idempotent:
-# packages that are already present are skipped, and apt is not touched at all
-# when nothing is missing.
+# Installs every package the project needs from Debian's archive, and those
+# named as arguments (what one command needs beyond that, e.g. the
+# benchmark's nsis). Idempotent: packages that are already present are
+# skipped, and apt is not touched at all when nothing is missing.
 set -euo pipefail
 
 packages=(
   cmake make g++ googletest
   libjsmn-dev
+  lzma-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 fonts-wine fonts-dejavu-core
@@ -15,6 +17,7 @@ packages=(
   debootstrap
   ccache
   osslsigncode
+  "$@"
 )
 
 missing=()

@@ -65,9 +65,14 @@ static_assert(SameLink(kProgramGroup[0].link_name, qvr::kProgramGroupLinks[0]) &
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 platform::FileSystem& Files() { return platform::Current().files(); }
 
-// Writes one payload resource to `path`, and says how many bytes it holds.
-std::size_t WritePayloadFile(std::string_view resource, const std::string& path, bool own_list) {
-  const toolkit::ResourceStream stream(resource, qvr::res::kPayloadType);
+// One payload resource, decoded.
+toolkit::ResourceStream PayloadFile(std::string_view resource) {
+  return toolkit::ResourceStream(resource, qvr::res::kPayloadType, toolkit::Stored::kLzma);
+}
+
+// Writes one payload file to `path`, and says how many bytes it holds.
+std::size_t WritePayloadFile(const toolkit::ResourceStream& stream, const std::string& path,
+                             bool own_list) {
   stream.SaveToFile(path, own_list);
   toolkit::Log("Written: " + path + " (" + std::to_string(stream.Size()) + " bytes)");
   return stream.Size();
@@ -75,12 +80,14 @@ std::size_t WritePayloadFile(std::string_view resource, const std::string& path,
 
 // Each payload file is written beside its target and then put in its place,
 // so a client that cannot be replaced (still running, disk full) stays as it
-// was. Raises on the first failure. Returns the bytes written. `own_list`:
-// each file gets the protected list as its own.
+// was. Both are decoded before either is written: a damaged one leaves the
+// folder as it was. Raises on the first failure. Returns the bytes written.
+// `own_list`: each file gets the protected list as its own.
 std::size_t ExtractPayload(const std::string& folder, bool own_list) {
-  std::size_t bytes = WritePayloadFile(qvr::res::kPayloadClient, ClientPathIn(folder), own_list);
-  bytes += WritePayloadFile(qvr::res::kPayloadReadme, PathInFolder(folder, qvr::kReadmeFile),
-                            own_list);
+  const toolkit::ResourceStream client = PayloadFile(qvr::res::kPayloadClient);
+  const toolkit::ResourceStream readme = PayloadFile(qvr::res::kPayloadReadme);
+  std::size_t bytes = WritePayloadFile(client, ClientPathIn(folder), own_list);
+  bytes += WritePayloadFile(readme, PathInFolder(folder, qvr::kReadmeFile), own_list);
   // The old client's event log goes with every install; one that cannot be
   // deleted is no reason to fail.
   const std::string log = PathInFolder(folder, qvr::kEventLogFile);

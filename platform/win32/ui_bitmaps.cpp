@@ -1,7 +1,13 @@
 #include "platform/win32/ui_bitmaps.h"
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <vector>
+
+#include "platform/native_ui.h"
+#include "unpack/dib_layout.h"
+#include "unpack/lzma_decode.h"
 
 namespace platform::win32 {
 namespace {
@@ -29,8 +35,30 @@ BITMAPINFO TopDownInfo(int width, int height, WORD bits) {
 
 UniqueBitmap LoadBitmapResource(const std::string& name) {
   if (name.empty()) return UniqueBitmap();
-  return UniqueBitmap(static_cast<HBITMAP>(::LoadImageA(
-      ::GetModuleHandleA(nullptr), name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  HRSRC info = ::FindResourceA(nullptr, name.c_str(), kPackedBitmapType);
+  HGLOBAL loaded = info ? ::LoadResource(nullptr, info) : nullptr;
+  const void* data = loaded ? ::LockResource(loaded) : nullptr;
+  if (!data) return UniqueBitmap();
+  const std::span<const std::uint8_t> packed(static_cast<const std::uint8_t*>(data),
+                                             ::SizeofResource(nullptr, info));
+  unpack::DecodedBytes dib;
+  unpack::DibLayout layout;
+  if (unpack::DecodeLzma(packed, dib) != unpack::LzmaResult::kOk ||
+      !unpack::ReadDibLayout(dib.Bytes(), layout))
+    return UniqueBitmap();
+
+  // A section of its own, as LoadImage with LR_CREATEDIBSECTION makes one;
+  // the header was checked above, so the rows fit it.
+  BITMAPINFO header{};
+  std::memcpy(&header.bmiHeader, dib.Bytes().data(), sizeof(BITMAPINFOHEADER));
+  header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  header.bmiHeader.biSizeImage = 0;  // uncompressed: the system works it out
+  void* bits = nullptr;
+  UniqueBitmap bitmap(::CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) return UniqueBitmap();
+  std::memcpy(bits, dib.Bytes().data() + layout.header_bytes, layout.pixel_bytes);
+  ::GdiFlush();
+  return bitmap;
 }
 
 SIZE BitmapSize(HBITMAP bitmap) {

@@ -10,8 +10,9 @@
 
 namespace platform::win32 {
 
-// The resource `name` of type BITMAP as a device-independent bitmap; empty
-// when the program carries no such resource.
+// The packed bitmap `name` (kPackedBitmapType) of the running program as a
+// device-independent bitmap; empty when the program carries no such
+// resource, or one that does not decode to a bitmap.
 UniqueBitmap LoadBitmapResource(const std::string& name);
 
 // A copy of the part (x, y, width, height) of `source`. With `keyed`, every

@@ -2,7 +2,9 @@
 """Static checks of a built Windows program: header, imports, resources.
 
 Parses the PE file only; nothing is ever run, so it works for the x86 build
-on a machine that cannot execute 32-bit code.
+on a machine that cannot execute 32-bit code. The installer's payload and
+pictures are stored LZMA-compressed: they are decoded (with liblzma, not the
+installer's decoder) and checked as what they decode to.
 
   pe_check.py --arch x86|amd64 --profile client [--version v2.2.1] FILE
   pe_check.py --arch x86|amd64 --profile installer [--client EXE] [--readme TXT] FILE
@@ -10,15 +12,21 @@ on a machine that cannot execute 32-bit code.
 Exits 0 when every check holds, 1 with one line per failed check otherwise.
 """
 import argparse
+import os
 import re
 import struct
 import sys
 import xml.etree.ElementTree as ET
 
+# How the build packs the payload and the pictures, and reads them back.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+from lzma_pack import unpack  # noqa: E402
+
 MACHINES = {"x86": 0x014C, "amd64": 0x8664}
 MAGIC = {"x86": 0x10B, "amd64": 0x20B}  # PE32, PE32+
 SUBSYSTEM_GUI = 2
 RT_BITMAP, RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 3, 14, 16, 24
+PACKED_BITMAP = "LZMABITMAP"
 LANG_EN_US = 1033
 VFT_APP = 1
 # DLLs the system always loads from its own folder (the KnownDLLs list of
@@ -311,12 +319,29 @@ def check_client_icons(res, c):
         c.expect(sorted(have) == sorted(sizes), f"icon {name} sizes {sorted(have)}, expected {list(sizes)}")
 
 
+def packed(res, rtype, name, c, lang=None):
+    """The decoded bytes of the one packed resource of that type and name,
+    or None (with a failure) when there is none or it does not decode."""
+    items = find(res, rtype, name, lang)
+    where = f"{rtype} {name}" + (f" resource in language {lang}" if lang is not None else "")
+    if not c.expect(len(items) == 1, f"no {where}"):
+        return None
+    try:
+        return unpack(next(iter(items.values())))
+    except ValueError as e:
+        c.expect(False, f"{rtype} {name} does not decode: {e}")
+        return None
+
+
 def check_bitmap(res, name, width, height, c):
-    bitmaps = find(res, RT_BITMAP, name)
-    if not c.expect(len(bitmaps) == 1, f"no RT_BITMAP {name}"):
+    c.expect(not find(res, RT_BITMAP, name), f"RT_BITMAP {name} is stored unpacked")
+    dib = packed(res, PACKED_BITMAP, name, c)
+    if dib is None:
         return
-    w, h, _, bpp = struct.unpack_from("<iiHH", next(iter(bitmaps.values())), 4)
+    w, h, _, bpp = struct.unpack_from("<iiHH", dib, 4)
     c.expect((w, abs(h), bpp) == (width, height, 24), f"bitmap {name} is {w}x{abs(h)}x{bpp}, expected {width}x{height}x24")
+    row = (w * bpp // 8 + 3) & ~3
+    c.expect(len(dib) >= 40 + row * abs(h), f"bitmap {name} lacks pixel rows")
 
 
 def check_client(pe, arch, version, c):
@@ -349,9 +374,14 @@ def check_installer(pe, arch, client_file, readme_file, c):
     check_bitmap(res, "FOLDERGLYPH", 32, 16, c)
     payload = {}
     for name in ("QVR", "README"):
-        items = find(res, "DATA", name, LANG_EN_US)
-        if c.expect(len(items) == 1, f"no DATA {name} resource in language {LANG_EN_US}"):
-            payload[name] = next(iter(items.values()))
+        data = packed(res, "DATA", name, c, LANG_EN_US)
+        if data is not None:
+            payload[name] = data
+    check_payload(payload, arch, client_file, readme_file, c)
+
+
+def check_payload(payload, arch, client_file, readme_file, c):
+    """Checks of the decoded payload: {"QVR": bytes, "README": bytes}."""
     if "QVR" in payload:
         try:
             inner = Checker(c.label + " [DATA QVR]")

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Proves that pe_check notices faults: damages a good installer image in
-memory, one fault at a time, and expects the matching complaint.
+memory, one fault at a time, and expects the matching complaint. Faults in
+what the packed payload decodes to are put into the decoded payload, since a
+changed packed resource would change the image's layout.
 
   pe_check_selftest.py <pe_check arguments for a good installer image>
 """
@@ -26,14 +28,21 @@ def resource_bytes(data, rtype, name):
     return next(v for k, v in pe_check.PeFile(data).resources().items() if k[:2] == (rtype, name))
 
 
+def flip_middle(packed):
+    """The packed bytes with one bit changed in the middle of the stream."""
+    at = 13 + (len(packed) - 17) // 2
+    return packed[:at] + bytes([packed[at] ^ 0x08]) + packed[at + 1:]
+
+
 def main():
     args = pe_check.parse_args(sys.argv[1:])
     with open(args.file, "rb") as f:
         good = f.read()
     pe_off = struct.unpack_from("<I", good, 0x3C)[0]
     other = "x86" if args.arch == "amd64" else "amd64"
-    readme = resource_bytes(good, "DATA", "README")
-    client = resource_bytes(good, "DATA", "QVR")
+    packed_readme = resource_bytes(good, "DATA", "README")
+    packed_client = resource_bytes(good, "DATA", "QVR")
+    packed_logo = resource_bytes(good, pe_check.PACKED_BITMAP, "LOGO")
     faults = [
         ("other machine", with_u16(good, pe_off + 4, pe_check.MACHINES[other]), "machine"),
         ("console subsystem", with_u16(good, pe_off + 24 + 68, 3), "subsystem"),
@@ -41,11 +50,14 @@ def main():
         # Resource names are stored as a length and UTF-16 text.
         ("payload renamed", patch(good, b"\x03\x00" + "QVR".encode("utf-16-le"),
                                   b"\x03\x00" + "QVX".encode("utf-16-le")), "no DATA QVR"),
-        ("readme changed", patch(good, readme, readme[:-3] + b"x\r\n"), "DATA README differs"),
-        ("readme with LF ends", patch(good, readme, readme.replace(b"\r\n", b" \n")), "CR LF"),
-        ("payload of other machine",
-         patch(good, client, with_u16(client, struct.unpack_from("<I", client, 0x3C)[0] + 4,
-                                      pe_check.MACHINES[other])), "[DATA QVR]: machine"),
+        ("payload damaged", patch(good, packed_client, flip_middle(packed_client)),
+         "DATA QVR does not decode"),
+        ("readme damaged", patch(good, packed_readme, flip_middle(packed_readme)),
+         "DATA README does not decode"),
+        ("logo damaged", patch(good, packed_logo, flip_middle(packed_logo)),
+         "LZMABITMAP LOGO does not decode"),
+        ("logo renamed", patch(good, b"\x04\x00" + "LOGO".encode("utf-16-le"),
+                               b"\x04\x00" + "LOGX".encode("utf-16-le")), "no LZMABITMAP LOGO"),
         ("manifest architecture",
          patch(good, f'processorArchitecture="{args.arch}"'.encode(),
                f'processorArchitecture="{"z" * len(args.arch)}"'.encode()), "manifest identity"),
@@ -56,6 +68,17 @@ def main():
          patch(good, b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x06",
                b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x02"), "not 32-bit RGBA"),
     ]
+    readme = pe_check.unpack(packed_readme)
+    client = pe_check.unpack(packed_client)
+    payload_faults = [
+        ("readme changed", {"QVR": client, "README": readme[:-3] + b"x\r\n"}, "DATA README differs"),
+        ("readme with LF ends", {"QVR": client, "README": readme.replace(b"\r\n", b"\n")}, "CR LF"),
+        ("payload of other machine",
+         {"QVR": with_u16(client, struct.unpack_from("<I", client, 0x3C)[0] + 4, pe_check.MACHINES[other]),
+          "README": readme}, "[DATA QVR]: machine"),
+        ("client changed", {"QVR": client[:-1] + bytes([client[-1] ^ 1]), "README": readme},
+         "DATA QVR differs"),
+    ]
     problems = []
     baseline = pe_check.check_bytes(good, "good", args.arch, args.profile, args.version, args.client, args.readme)
     if baseline:
@@ -65,6 +88,11 @@ def main():
                                         args.client, args.readme)
         if not any(complaint in line for line in failures):
             problems.append(f"{label}: expected a complaint with {complaint!r}, got {failures}")
+    for label, payload, complaint in payload_faults:
+        c = pe_check.Checker(label)
+        pe_check.check_payload(payload, args.arch, args.client, args.readme, c)
+        if not any(complaint in line for line in c.failures):
+            problems.append(f"{label}: expected a complaint with {complaint!r}, got {c.failures}")
     for line in problems:
         print(line)
     print("ok" if not problems else f"{len(problems)} fault(s) went unnoticed")

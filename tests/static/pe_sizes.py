@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Size figures of the shipped programs: the installer, its stub (the
-installer without the payload resources it carries) and the client.
+installer without the payload resources it carries, as stored: packed), the
+payload decoded, and the client.
 
   pe_sizes.py INSTALLER CLIENT
 
@@ -13,7 +14,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pe_check import PeError, PeFile, find  # noqa: E402
+from pe_check import PeError, PeFile, find, unpack  # noqa: E402
 
 PAYLOAD = ("QVR", "README")
 
@@ -21,15 +22,19 @@ PAYLOAD = ("QVR", "README")
 def figures(installer_path, client_path):
     with open(installer_path, "rb") as f:
         installer = f.read()
-    payload = 0
+    payload = decoded = 0
     resources = PeFile(installer).resources()
     for name in PAYLOAD:
         items = find(resources, "DATA", name)
         if not items:
             raise PeError(f"{installer_path} carries no DATA {name}")
         payload += sum(len(v) for v in items.values())
+        try:
+            decoded += sum(len(unpack(v)) for v in items.values())
+        except ValueError as e:
+            raise PeError(f"DATA {name} does not decode: {e}") from e
     return [("installer", len(installer)), ("payload", payload), ("stub", len(installer) - payload),
-            ("client", os.path.getsize(client_path))]
+            ("payload_decoded", decoded), ("client", os.path.getsize(client_path))]
 
 
 def main(argv):

@@ -1,7 +1,7 @@
 // Bad input from the machine, through whole runs of the installer: registry
 // values of the wrong type or size where it reads a folder, a version, a
 // shell folder or the tray password, and a payload missing from the
-// program. Each ends in a stated state: the message the program gives (the
+// program or damaged in it. Each ends in a stated state: the message the program gives (the
 // registry's own error, the failure message, the folder's reason), no
 // crash, and nothing half-written (no temporary file, no file that is a
 // piece, no uninstall entry that mixes two installs, a password never
@@ -16,6 +16,7 @@
 
 #include "client/contract.h"
 #include "platform/sim/sim_platform.h"
+#include "tests/support/lzma_pack.h"
 #include "tests/unit/installer_machine.h"
 #include "tests/unit/whole_run.h"
 
@@ -45,6 +46,23 @@ Bytes Huge(std::string_view tail) {
   Bytes bytes = Of(text);
   bytes.push_back(0);
   return bytes;
+}
+
+using test_support::PackLzma;
+
+// Packed payloads that must not decode: one bit changed in the middle of the
+// stream, the second half gone, the CRC of the decoded bytes changed.
+Bytes Damaged(Bytes packed) {
+  packed[13 + (packed.size() - 17) / 2] ^= 0x10;
+  return packed;
+}
+Bytes CutShort(Bytes packed) {
+  packed.resize(packed.size() / 2);
+  return packed;
+}
+Bytes WrongCrc(Bytes packed) {
+  packed.back() ^= 0x01;
+  return packed;
 }
 
 struct Machine : InstallerMachine {
@@ -122,10 +140,17 @@ TEST(BadInput, EveryBadValueAndAMissingPayloadEndInAStatedState) {
       // The payload the program carries.
       {"no client resource", [&](Machine& m) { m.sim.sim_resources().RemoveResource("QVR", "DATA"); },
        "ended after message+question", "There was an error installing the Orvex QVR.", nullptr},
-      // The client written before it stays, whole (as files written before a
-      // failure do); no entry names it.
+      // Both files are read before either is written: nothing is.
       {"no readme resource", [&](Machine& m) { m.sim.sim_resources().RemoveResource("README", "DATA"); },
-       "ended after message+question", "There was an error installing the Orvex QVR.", kDefaultFolder},
+       "ended after message+question", "There was an error installing the Orvex QVR.", nullptr},
+      // A packed payload that does not decode: damaged in the middle of its
+      // stream, cut short, or its readme's CRC changed.
+      {"client resource damaged", [&](Machine& m) { m.sim.sim_resources().AddResource("QVR", "DATA", Damaged(PackLzma(kClient))); },
+       "ended after message+question", "There was an error installing the Orvex QVR.", nullptr},
+      {"client resource cut short", [&](Machine& m) { m.sim.sim_resources().AddResource("QVR", "DATA", CutShort(PackLzma(kClient))); },
+       "ended after message+question", "There was an error installing the Orvex QVR.", nullptr},
+      {"readme resource with a wrong CRC", [&](Machine& m) { m.sim.sim_resources().AddResource("README", "DATA", WrongCrc(PackLzma(kReadme))); },
+       "ended after message+question", "There was an error installing the Orvex QVR.", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

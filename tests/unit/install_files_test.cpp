@@ -13,6 +13,7 @@
 #include "platform/sim/sim_platform.h"
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
+#include "tests/support/lzma_pack.h"
 #include "tests/unit/installer_machine.h"
 #include "wizard/unit1.h"
 
@@ -43,6 +44,20 @@ const std::string kSite = std::string("https://") + QVR_VENDOR_HOST;
 const std::vector<std::uint8_t> kClient = {'M', 'Z', 0x90, 0x00, 0x03, 0x00, 0xFF, 0x80, 'n', 'e', 'w'};
 const std::vector<std::uint8_t> kReadmeText = {'R', 'e', 'a', 'd', '\r', '\n', 'm', 'e', '\r', '\n'};
 std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+// Packed as the build packs the payload; and two ways it arrives damaged:
+// one bit changed in the middle of the stream, the last third gone.
+std::vector<std::uint8_t> Packed(const std::vector<std::uint8_t>& bytes) {
+  return test_support::PackLzma(bytes);
+}
+std::vector<std::uint8_t> FlipOneBit(std::vector<std::uint8_t> packed) {
+  packed[13 + (packed.size() - 17) / 2] ^= 0x04;
+  return packed;
+}
+std::vector<std::uint8_t> CutShort(std::vector<std::uint8_t> packed) {
+  packed.resize(packed.size() * 2 / 3);
+  return packed;
+}
 
 // An administrator on the NT family, with this test's payload.
 struct Machine : InstallerMachine {
@@ -362,10 +377,20 @@ TEST_F(InstallFilesTest, AFailedExtractionReturnsFalseKeepsTheOldFilesAndLeavesN
       {"the folder is read-only", [this] { Files().DenyWrites(kFolder); }, old_exe, old_readme},
       {"the client is not in the program",
        [this] { Sim().sim_resources().RemoveResource("QVR", "DATA"); }, old_exe, old_readme},
+      // Both files are decoded before either is written.
+      {"the readme is not in the program",
+       [this] { Sim().sim_resources().RemoveResource("README", "DATA"); }, old_exe, old_readme},
+      {"the packed client is damaged",
+       [this] { Sim().sim_resources().AddResource("QVR", "DATA", FlipOneBit(Packed(kClient))); },
+       old_exe, old_readme},
+      {"the packed client is cut short",
+       [this] { Sim().sim_resources().AddResource("QVR", "DATA", CutShort(Packed(kClient))); },
+       old_exe, old_readme},
+      {"the packed readme is damaged",
+       [this] { Sim().sim_resources().AddResource("README", "DATA", FlipOneBit(Packed(kReadmeText))); },
+       old_exe, old_readme},
       // Files written before the failing step stay.
       {"the readme is held open", [this] { Files().SetInUse(kReadme, true); }, kClient, old_readme},
-      {"the readme is not in the program",
-       [this] { Sim().sim_resources().RemoveResource("README", "DATA"); }, kClient, old_readme},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

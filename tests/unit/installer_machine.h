@@ -1,6 +1,6 @@
 // One simulated machine with the installer's program on it: the platform
 // made current, the application object started, the payload among the
-// program's resources. Form() starts the globals and builds the wizard
+// program's resources, packed as the build packs it. Form() starts the globals and builds the wizard
 // window, after whatever set-up of the user and registry they read.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "client/contract.h"
 #include "globals/globals.h"
 #include "platform/sim/sim_platform.h"
+#include "tests/support/lzma_pack.h"
 #include "toolkit/application.h"
 #include "wizard/unit1.h"
 
@@ -24,8 +25,8 @@ struct InstallerMachine {
     app.Reset();
     app.SetTitle("Orvex QVR Installer");
     app.Initialize();
-    sim.sim_resources().AddResource("QVR", "DATA", client);
-    sim.sim_resources().AddResource("README", "DATA", readme);
+    sim.sim_resources().AddResource("QVR", "DATA", test_support::PackLzma(client));
+    sim.sim_resources().AddResource("README", "DATA", test_support::PackLzma(readme));
   }
   ~InstallerMachine() {
     form.reset();

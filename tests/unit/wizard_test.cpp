@@ -13,6 +13,7 @@
 #include "toolkit/application.h"
 #include "toolkit/registry_key.h"
 #include "toolkit/run_log.h"
+#include "tests/support/lzma_pack.h"
 #include "tests/unit/journal_order.h"
 #include "tests/unit/toolkit_test_support.h"
 #include "wizard/release_history.h"
@@ -26,14 +27,15 @@ constexpr int kEsc = -1;  // in a script of answers: Esc pressed in the box
 
 toolkit::Application& App() { return toolkit::Application::Instance(); }
 
-const std::vector<std::uint8_t> kPayload = {'M', 'Z'};
+const std::vector<std::uint8_t> kPayload = test_support::PackLzma("MZ");
 
 class WizardTest : public toolkit_test::ToolkitTest {
  protected:
   WizardTest() {
     App().SetTitle("Orvex QVR Installer");
     GlobalsStartup();
-    // The payload, so that the Copy Files page installs and offers Finish.
+    // The payload, packed as the build packs it, so that the Copy Files page
+    // installs and offers Finish.
     sim_.sim_resources().AddResource("QVR", "DATA", kPayload);
     sim_.sim_resources().AddResource("README", "DATA", kPayload);
   }
