@@ -19,18 +19,26 @@ Fn Find(HMODULE module, const char* name, WORD ordinal) {
 }
 
 // Loaded once and never unloaded: the controls' window classes live in it.
+// The system's one-time initialisation rather than a function's static: the
+// compiler's guard for one would bring the C++ library's exception and
+// threading support into programs built without them.
+INIT_ONCE g_loaded = INIT_ONCE_STATIC_INIT;
+Library g_library;
+
+BOOL CALLBACK Load(PINIT_ONCE, PVOID, PVOID*) {
+  HMODULE module = ::LoadLibraryA("comctl32.dll");
+  if (module == nullptr) return TRUE;
+  g_library.init = Find<decltype(g_library.init)>(module, "InitCommonControlsEx", 0);
+  g_library.set_subclass = Find<decltype(g_library.set_subclass)>(module, "SetWindowSubclass", 410);
+  g_library.remove_subclass =
+      Find<decltype(g_library.remove_subclass)>(module, "RemoveWindowSubclass", 412);
+  g_library.def_subclass = Find<decltype(g_library.def_subclass)>(module, "DefSubclassProc", 413);
+  return TRUE;
+}
+
 const Library& Get() {
-  static const Library library = [] {
-    Library l;
-    HMODULE module = ::LoadLibraryA("comctl32.dll");
-    if (module == nullptr) return l;
-    l.init = Find<decltype(l.init)>(module, "InitCommonControlsEx", 0);
-    l.set_subclass = Find<decltype(l.set_subclass)>(module, "SetWindowSubclass", 410);
-    l.remove_subclass = Find<decltype(l.remove_subclass)>(module, "RemoveWindowSubclass", 412);
-    l.def_subclass = Find<decltype(l.def_subclass)>(module, "DefSubclassProc", 413);
-    return l;
-  }();
-  return library;
+  ::InitOnceExecuteOnce(&g_loaded, Load, nullptr, nullptr);
+  return g_library;
 }
 
 }  // namespace

@@ -63,10 +63,6 @@ def main():
                f'processorArchitecture="{"z" * len(args.arch)}"'.encode()), "manifest identity"),
         ("product name", patch(good, "QVR v2.2.1.0".encode("utf-16-le"), "QVR v2.2.2.0".encode("utf-16-le")),
          "ProductName"),
-        # The carried client's 256-pixel icon image as a PNG without alpha.
-        ("client icon without alpha",
-         patch(good, b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x06",
-               b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x02"), "not 32-bit RGBA"),
     ]
     readme = pe_check.unpack(packed_readme)
     client = pe_check.unpack(packed_client)
@@ -78,6 +74,11 @@ def main():
           "README": readme}, "[DATA QVR]: machine"),
         ("client changed", {"QVR": client[:-1] + bytes([client[-1] ^ 1]), "README": readme},
          "DATA QVR differs"),
+        # The carried client's 256-pixel icon image as a PNG without alpha.
+        ("client icon without alpha",
+         {"QVR": patch(client, b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x06",
+                       b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x02"), "README": readme},
+         "not 32-bit RGBA"),
     ]
     problems = []
     baseline = pe_check.check_bytes(good, "good", args.arch, args.profile, args.version, args.client, args.readme)
