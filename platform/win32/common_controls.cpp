@@ -18,19 +18,26 @@ Fn Find(HMODULE module, const char* name, WORD ordinal) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
 }
 
+Library g_library;
+INIT_ONCE g_loaded = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK Load(PINIT_ONCE, PVOID, PVOID*) {
+  HMODULE module = ::LoadLibraryA("comctl32.dll");
+  if (module == nullptr) return TRUE;
+  g_library.init = Find<decltype(g_library.init)>(module, "InitCommonControlsEx", 0);
+  g_library.set_subclass = Find<decltype(g_library.set_subclass)>(module, "SetWindowSubclass", 410);
+  g_library.remove_subclass = Find<decltype(g_library.remove_subclass)>(module, "RemoveWindowSubclass", 412);
+  g_library.def_subclass = Find<decltype(g_library.def_subclass)>(module, "DefSubclassProc", 413);
+  return TRUE;
+}
+
 // Loaded once and never unloaded: the controls' window classes live in it.
+// The system's one-time initialisation rather than a guarded local static:
+// the guard would bring the C++ library's threading support (and with it
+// the unwinder) into the client, which is built without either.
 const Library& Get() {
-  static const Library library = [] {
-    Library l;
-    HMODULE module = ::LoadLibraryA("comctl32.dll");
-    if (module == nullptr) return l;
-    l.init = Find<decltype(l.init)>(module, "InitCommonControlsEx", 0);
-    l.set_subclass = Find<decltype(l.set_subclass)>(module, "SetWindowSubclass", 410);
-    l.remove_subclass = Find<decltype(l.remove_subclass)>(module, "RemoveWindowSubclass", 412);
-    l.def_subclass = Find<decltype(l.def_subclass)>(module, "DefSubclassProc", 413);
-    return l;
-  }();
-  return library;
+  ::InitOnceExecuteOnce(&g_loaded, Load, nullptr, nullptr);
+  return g_library;
 }
 
 }  // namespace
