@@ -40,3 +40,11 @@ function(qvr_compile_without_exceptions target)
     target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)
   endif()
 endfunction()
+
+# qvr_compile_for_size(<target>): for our own code in the shipped programs,
+# no local copies of a function with its arguments reshaped (GCC's IPA-SRA):
+# each translation unit made its own of the string members, which C++20
+# builds in every unit instead of taking them from the library.
+function(qvr_compile_for_size target)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-ipa-sra>)
+endfunction()

@@ -1,8 +1,8 @@
 """The drawings the program pictures are made of, with ImageMagick's convert:
-the globe with its update arrow, and the client's notification-area icons
-(the globe with a badge saying the state). Shared by make-art.py (the
-committed pictures) and make_client_icons.py (the client's icons, made at
-build time).
+the globe with its update arrow, the client's notification-area icons (the
+globe with a badge saying the state) and the installer's icon (the globe with
+a parcel). Shared by make-art.py (the committed pictures) and the icon makers
+the build runs (make_client_icons.py, make_installer_icon.py).
 """
 import math
 import os
@@ -95,3 +95,17 @@ def tray(state, size, out, tmp):
         args += ["-draw", f"line {pt(c[0], y0 + b * 0.40)} {pt(c[0], y0 + b * 0.70)}",
                  "-draw", f"point {pt(c[0], y0 + b * 0.85)}"]
     convert(*args, out)
+
+
+def setup(size, out, tmp):
+    """The installer's icon: the client's globe with a parcel in the lower
+    right corner."""
+    globe(size, tmp, "none")
+    b = size * 45 // 100
+    w = max(1.0, size / 32)
+    lid = size - b + b // 3
+    convert(tmp,
+            "-fill", "rgb(176,120,64)", "-stroke", "rgb(96,64,32)", "-strokewidth", f"{w:.2f}",
+            "-draw", f"rectangle {size - b},{size - b} {size - 1},{size - 1}",
+            "-draw", f"line {size - b},{lid} {size - 1},{lid}",
+            out)

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Redraws the installer's committed pictures (logo, browse glyph, icon) with
+"""Redraws the installer's committed pictures (logo, browse glyph) with
 ImageMagick.
 
 The outputs are committed; run this only after changing the drawing (here
 or in globe_art.py), and commit what it writes. The client's icons are not
-among them: the build makes those (make_client_icons.py).
+among them, nor is the installer's: the build makes those
+(make_client_icons.py, make_installer_icon.py).
 
 Transparency follows the toolkit's rule for bitmaps: the bottom-left pixel
 gives the colour that counts as transparent. Both bitmaps use the 3D face
@@ -42,20 +43,6 @@ def main():
         folder("rgb(200,200,200)", "rgb(128,128,128)", t("folder-disabled.png"))
         convert(t("folder.png"), t("folder-disabled.png"), "+append",
                 "-type", "TrueColor", "BMP3:folder-glyph.bmp")
-
-        # The installer's icon, 16, 32 and 48 pixels on a transparent
-        # background: the client's globe with a parcel in the lower right
-        # corner.
-        sizes = (16, 32, 48)
-        for s in sizes:
-            globe(s, t(f"client-{s}.png"), "none")
-            b = s * 45 // 100
-            convert(t(f"client-{s}.png"),
-                    "-fill", "rgb(176,120,64)", "-stroke", "rgb(96,64,32)", "-strokewidth", "1",
-                    "-draw", f"rectangle {s - b},{s - b} {s - 1},{s - 1}",
-                    "-draw", f"line {s - b},{s - b + b // 3} {s - 1},{s - b + b // 3}",
-                    t(f"setup-{s}.png"))
-        convert(*[t(f"setup-{s}.png") for s in sizes], "installer.ico")
 
 
 if __name__ == "__main__":

@@ -73,7 +73,7 @@ nsis_exe=$out/nsis/OrvexSetup-nsis.exe
 if [[ $only == all ]]; then
   rm -rf "$out/nsis" && mkdir -p "$out/nsis"
   if makensis -V2 -DCLIENT="$root/build/win32/client/QVR20.exe" -DREADME="$root/resources/Readme.txt" \
-    -DICON="$root/resources/installer.ico" -DOUTFILE="$root/$nsis_exe" bench/nsis/comparison.nsi \
+    -DICON="$root/build/win32/resources/icons/installer.ico" -DOUTFILE="$root/$nsis_exe" bench/nsis/comparison.nsi \
     >"$out/nsis.log" 2>&1; then
     echo "nsis $(stat -c %s "$nsis_exe")" >>"$out/sizes.txt"
   else

@@ -1,6 +1,6 @@
 #include "wizard/close_actions.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -15,9 +15,14 @@ struct Words {
 constexpr Words kStart{"Started", "Starting", "start"};
 constexpr Words kOpen{"Opened", "Opening", "open"};
 
+// By hand rather than with snprintf: the only formatted number in the
+// installer, and the C library's formatter for it (with its floating-point
+// conversion) came to some 25 KB of the program.
 std::string Hex(platform::HResult value) {
-  char text[16] = {};
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto bits = static_cast<std::uint32_t>(value);
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(bits >> shift) & 0xFu];
   return text;
 }
 

@@ -7,6 +7,6 @@
 namespace wizard {
 
 // One entry per line, without line ends.
-const std::vector<std::string>& ReleaseHistory();
+std::vector<std::string> ReleaseHistory();
 
 }  // namespace wizard

@@ -18,24 +18,23 @@ Fn Find(HMODULE module, const char* name, WORD ordinal) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
 }
 
-// Loaded once and never unloaded: the controls' window classes live in it.
-// The system's one-time initialisation rather than a function's static: the
-// compiler's guard for one would bring the C++ library's exception and
-// threading support into programs built without them.
-INIT_ONCE g_loaded = INIT_ONCE_STATIC_INIT;
 Library g_library;
+INIT_ONCE g_loaded = INIT_ONCE_STATIC_INIT;
 
 BOOL CALLBACK Load(PINIT_ONCE, PVOID, PVOID*) {
   HMODULE module = ::LoadLibraryA("comctl32.dll");
   if (module == nullptr) return TRUE;
   g_library.init = Find<decltype(g_library.init)>(module, "InitCommonControlsEx", 0);
   g_library.set_subclass = Find<decltype(g_library.set_subclass)>(module, "SetWindowSubclass", 410);
-  g_library.remove_subclass =
-      Find<decltype(g_library.remove_subclass)>(module, "RemoveWindowSubclass", 412);
+  g_library.remove_subclass = Find<decltype(g_library.remove_subclass)>(module, "RemoveWindowSubclass", 412);
   g_library.def_subclass = Find<decltype(g_library.def_subclass)>(module, "DefSubclassProc", 413);
   return TRUE;
 }
 
+// Loaded once and never unloaded: the controls' window classes live in it.
+// The system's one-time initialisation rather than a guarded local static:
+// the guard would bring the C++ library's threading support (and with it
+// the unwinder) into the client, which is built without either.
 const Library& Get() {
   ::InitOnceExecuteOnce(&g_loaded, Load, nullptr, nullptr);
   return g_library;

@@ -255,20 +255,12 @@ def check_version(res, c, file_version, strings):
         c.expect(table.get(k) == v, f"version string {k} is {table.get(k)!r}, expected {v!r}")
 
 
-def check_group_icon(res, c, sizes=(16, 32, 48)):
-    icons = find(res, RT_GROUP_ICON, "MAINICON")
-    if not c.expect(len(icons) == 1, "no RT_GROUP_ICON MAINICON"):
-        return
-    data = next(iter(icons.values()))
-    count = struct.unpack_from("<H", data, 4)[0]
-    have = {data[6 + 14 * i] or 256 for i in range(count)}
-    c.expect(set(sizes) <= have, f"icon sizes {sorted(have)}, expected {list(sizes)}")
-
-
-# The client's icons: the program icon at the small and large sizes of 100,
-# 125, 150 and 200 % and the shell's largest view; the notification-area
-# icons (resources 200-203) at the small sizes.
-CLIENT_ICON_SIZES = {"MAINICON": (16, 20, 24, 32, 40, 48, 64, 256)}
+# A program icon: the small and large sizes of 100, 125, 150 and 200 % and
+# the shell's largest view. The client's notification-area icons (resources
+# 200-203) come at the small sizes.
+PROGRAM_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+INSTALLER_ICON_SIZES = {"MAINICON": PROGRAM_ICON_SIZES}
+CLIENT_ICON_SIZES = {"MAINICON": PROGRAM_ICON_SIZES}
 CLIENT_ICON_SIZES.update({i: (16, 20, 24, 32) for i in (200, 201, 202, 203)})
 
 
@@ -299,8 +291,10 @@ def icon_image_problem(image, side):
     return None
 
 
-def check_client_icons(res, c):
-    for name, sizes in CLIENT_ICON_SIZES.items():
+def check_icons(res, c, sizes_by_name):
+    """Every icon of `sizes_by_name` holds exactly those sizes, each image
+    in the form icon_image_problem asks for."""
+    for name, sizes in sizes_by_name.items():
         groups = find(res, RT_GROUP_ICON, name)
         if not c.expect(len(groups) == 1, f"no RT_GROUP_ICON {name}"):
             continue
@@ -348,7 +342,7 @@ def check_client(pe, arch, version, c):
     check_common(pe, arch, c)
     res = pe.resources()
     check_manifest(res, arch, c, allow_execution_level=True)
-    check_client_icons(res, c)
+    check_icons(res, c, CLIENT_ICON_SIZES)
     if version:
         dots = ".".join(str(x) for x in (*[int(p) for p in version.lstrip("v").split(".")], 0))
         check_version(res, c, version, {"FileVersion": dots, "ProductVersion": version,
@@ -365,7 +359,7 @@ def check_installer(pe, arch, client_file, readme_file, c):
     check_common(pe, arch, c)
     res = pe.resources()
     check_manifest(res, arch, c, allow_execution_level=False)
-    check_group_icon(res, c)
+    check_icons(res, c, INSTALLER_ICON_SIZES)
     check_version(res, c, "2.2.1.0", {
         "FileDescription": "Orvex QVR Installer", "ProductName": "QVR v2.2.1.0",
         "CompanyName": "Brastow & OrvexNet", "FileVersion": "2.2.1.0", "ProductVersion": "2.2.1.0",

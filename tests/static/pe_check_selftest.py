@@ -63,6 +63,15 @@ def main():
                f'processorArchitecture="{"z" * len(args.arch)}"'.encode()), "manifest identity"),
         ("product name", patch(good, "QVR v2.2.1.0".encode("utf-16-le"), "QVR v2.2.2.0".encode("utf-16-le")),
          "ProductName"),
+        # The installer's own 256-pixel icon image as a PNG without alpha.
+        ("icon without alpha",
+         patch(good, b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x06",
+               b"IHDR" + struct.pack(">II", 256, 256) + b"\x08\x02"), "not 32-bit RGBA"),
+        # Its group entry for 20 pixels (width, height, colours, reserved,
+        # planes, bits) naming another size: 20 is missing.
+        ("icon size missing",
+         patch(good, struct.pack("<BBBBHH", 20, 20, 0, 0, 1, 32), struct.pack("<BBBBHH", 21, 21, 0, 0, 1, 32)),
+         "expected [16, 20, 24"),
     ]
     readme = pe_check.unpack(packed_readme)
     client = pe_check.unpack(packed_client)

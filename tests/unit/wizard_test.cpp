@@ -254,6 +254,7 @@ TEST_F(WizardTest, FinishStartsTheClientAndTheReadmeAsTheDesktopUserOnce) {
   const std::string exe = std::string("C:\\Program Files\\Orvex\\") + qvr::kClientExe;
   const std::string readme = std::string("C:\\Program Files\\Orvex\\") + qvr::kReadmeFile;
   constexpr auto kLost = static_cast<platform::HResult>(0x80010108u);  // RPC_E_DISCONNECTED
+  constexpr auto kBusy = static_cast<platform::HResult>(0x8001010Au);  // RPC_E_SERVERCALL_RETRYLATER
   struct Row {
     const char* name;
     bool elevated;
@@ -277,6 +278,11 @@ TEST_F(WizardTest, FinishStartsTheClientAndTheReadmeAsTheDesktopUserOnce) {
        {"The desktop's shell could not start " + exe + " (0x00000001)",
         "Started " + exe + " from the installer",
         "The desktop's shell could not open " + readme + " (0x00000001)",
+        "Opened " + readme + " from the installer"}},
+      {"the desktop's shell was busy", true, kBusy, 2, 1, 1,
+       {"The desktop's shell could not start " + exe + " (0x8001010A)",
+        "Started " + exe + " from the installer",
+        "The desktop's shell could not open " + readme + " (0x8001010A)",
         "Opened " + readme + " from the installer"}},
       {"the desktop's shell's answer was lost", true, kLost, 2, 0, 0,
        {"The desktop's shell was asked to start " + exe +
