@@ -5,7 +5,6 @@
 // system's hosts file and the server's throw-away CA is trusted in the
 // system's store (Wine resolves and trusts as the system it runs on does).
 // The server records each request as it arrived, and answers as the API.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,31 +60,7 @@ class ClientProvider : public ::testing::Test {
     }
   }
 
-  // One cycle of the shipped client. Under a heavily loaded machine Wine's
-  // TLS layer now and then fails a handshake with our server before a byte
-  // of the request is sent (WinHTTP's 12157, the server's handshake log
-  // holds no request); the client rightly backs off for a minute. Such a run is
-  // tried once more, from the state before it, and says so: a handshake
-  // that fails again, or any other outcome, stands.
   DWORD Once() const {
-    const std::string before = Log();
-    DWORD code = RunOnce();
-    const std::string after = Log();
-    if (code == 5 && after.size() > before.size() &&
-        after.compare(0, before.size(), before) == 0 &&
-        Contains(after.substr(before.size()), "network error 12157")) {
-      std::fprintf(stderr,
-                   "Wine's TLS handshake failed before the request was sent (handshakes the server "
-                   "logged as failed: %zu); once more\n",
-                   server_.RefusedHandshakes());
-      settings_.Delete("RetryAfter");
-      settings_.Delete("Failures");
-      WriteAll(folder_.File(kEventLogFile), before);
-      code = RunOnce();
-    }
-    return code;
-  }
-  DWORD RunOnce() const {
     Process client(Quoted(exe_) + " -once");
     return client.WaitExit(60000);
   }
@@ -565,7 +540,7 @@ TEST_F(ClientProviderUntrusted, ACertificateTheSystemDoesNotTrustIsRefusedBefore
   settings_.Set("Provider", "DuckDNS");
   settings_.Set("HostName", "home");
   settings_.Set("Password", token);
-  EXPECT_EQ(RunOnce(), 5u) << Log();
+  EXPECT_EQ(Once(), 5u) << Log();
   EXPECT_GE(server_.RefusedHandshakes(), 1u);
   EXPECT_TRUE(Contains(Log(), "network error")) << Log();
   EXPECT_EQ(server_.RequestsTo("www.duckdns.org").size(), 0u);
