@@ -18,6 +18,7 @@ that cannot be replaced), and a file that was missing is removed again.
   loopback_names.py undo [ROOT]    take out whatever a dead run left behind
                                    (a live run's are its own to take out)
 """
+import base64
 import fcntl
 import os
 import subprocess
@@ -113,10 +114,52 @@ def _openssl(*args, cwd):
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
+def _der_item(data, at):
+    """(contents, end) of the DER item at `at`."""
+    length = data[at + 1]
+    at += 2
+    if length & 0x80:
+        count = length & 0x7F
+        length = int.from_bytes(data[at:at + count], "big")
+        at += count
+    return data[at:at + length], at + length
+
+
+def _signature_integers(pem_path):
+    """The r and s of a certificate's ECDSA signature, as DER stored them."""
+    with open(pem_path, encoding="ascii") as f:
+        der = base64.b64decode("".join(l for l in f.read().splitlines() if "-----" not in l))
+    cert, _ = _der_item(der, 0)
+    _, at = _der_item(cert, 0)            # the signed part
+    _, at = _der_item(cert, at)           # the signature's algorithm
+    bits, _ = _der_item(cert, at)         # the signature, after its unused-bits byte
+    pair, _ = _der_item(bits[1:], 0)
+    r, at = _der_item(pair, 0)
+    s, _ = _der_item(pair, at)
+    return r, s
+
+
+def _wine_reads_signature(pem_path):
+    """Wine's certificate chain check refuses an ECDSA P-256 signature whose r
+    or s has a leading zero byte (DER stores it in 31 bytes or fewer; about
+    one signature in 128): every client then fails the TLS handshake
+    with that server (WinHTTP 12157), as if the CA were not trusted."""
+    return all(len(part) >= 32 for part in _signature_integers(pem_path))
+
+
 def make_certificate(folder):
     """A fresh CA and a certificate for NAMES signed by it, in FOLDER:
     ca.pem, server.pem, server.key. The CA's key is deleted once it has
-    signed, so nothing can be signed with it afterwards."""
+    signed, so nothing can be signed with it afterwards. Made anew while
+    either signature is one Wine cannot check."""
+    for _ in range(20):
+        _make_certificate(folder)
+        if all(_wine_reads_signature(os.path.join(folder, name)) for name in ("ca.pem", "server.pem")):
+            return
+    raise RuntimeError("no certificate pair whose signatures Wine can check in 20 tries")
+
+
+def _make_certificate(folder):
     os.makedirs(folder, exist_ok=True)
     days = "2"
     # P-256 keys: made in milliseconds even under the x86 emulator, where an
