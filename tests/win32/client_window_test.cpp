@@ -636,7 +636,9 @@ TEST_F(ThreeAccounts, TheWindowListsThemAndAddEditRemoveChangeTheRegistry) {
   // Remove: asked first; the account's key goes, the others stay.
   rows = ListRows(list, client.id());
   ASSERT_EQ(rows.size(), 4u);
-  if (kListTextsReadable) EXPECT_EQ(rows[2][0].rfind("spare", 0), 0u);
+  if (kListTextsReadable) {
+    EXPECT_EQ(rows[2][0].rfind("spare", 0), 0u);
+  }
   SelectRow(list, 2);
   ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(window, IDC_REMOVE_ACCOUNT)));
   ::PostMessageA(::GetDlgItem(window, IDC_REMOVE_ACCOUNT), BM_CLICK, 0, 0);
